@@ -1,0 +1,78 @@
+// Host control: what the editor itself does around the parsers. The command
+// line and the tests use it to load buffers, link them, run a walk and read
+// the message record.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "host/kestrel.h"
+#include "host/kesboot.h"
+
+namespace host {
+
+// Drops every buffer, saved position, registration, message and record,
+// and resets counters and directories (current dir = process cwd).
+void Reset();
+
+// Buffers. Text is taken as bytes; a CR before an LF is dropped and a final
+// line feed ends the last line. The first buffer created becomes current.
+BufferHandle CreateBuffer(const std::string& name, std::string text, bool system = false);
+// Loads a file; false with *error set when it cannot be read.
+bool LoadFile(const std::string& path, std::string* text, std::string* error);
+void LinkSource(BufferHandle output, BufferHandle source);
+void SetOtherBuffer(BufferHandle other);
+void SetOutputContext(BufferHandle output);
+void SetBufferTabs(BufferHandle buffer, const std::string& stops);
+const std::string* BufferText(BufferHandle buffer);  // null when unknown
+std::vector<BufferHandle> Buffers();
+
+// Directories.
+void SetHostCurrentDir(const std::string& dir);   // no existence check
+const std::string& HostCurrentDir();
+void SetExecDir(const std::string& dir);          // what ExecQCmndDir answers
+void SetProgramDir(const std::string& dir);       // what ExpandFormat("%-x") gives
+
+// The message record.
+struct Record {
+  bool has_file = false;
+  std::string file;
+  int32_t line = 0;
+  int32_t column = 0;
+  bool has_message = false;
+  std::string message;
+};
+const Record& CurrentRecord();
+const std::vector<std::string>& ParserList();
+
+// Registry. Exports are looked up in the loaded library, or in the running
+// program when none was loaded.
+bool LoadLibrary(const std::string& path, std::string* error);
+void* LookupExport(const std::string& upper_name);
+struct Registration {
+  std::string prototype, result_type, name, arg_type;
+};
+const std::vector<Registration>& Registrations();
+const Registration* FindRegistration(const std::string& name);  // case ignored
+// Calls a registered function with text arguments converted to its
+// argument type. False with *error set when it cannot be called.
+bool Call(const std::string& name, const std::vector<std::string>& args, intptr_t* result,
+          std::string* error);
+const std::string& LastCallError();
+
+// Messages from ShowMessage; by default also written to standard error.
+void CaptureMessages(bool capture);
+const std::vector<std::string>& Messages();
+int WaitForKeyCount();
+
+// Resource balance: what parser calls must leave behind (all zero).
+struct Balance {
+  long strings = 0, blocks = 0, positions = 0, bad_frees = 0;
+  bool operator==(const Balance&) const = default;
+};
+Balance CurrentBalance();
+
+// Pattern translation into the engine's syntax (exposed for tests and
+// benchmarks); empty on a pattern that cannot be translated.
+std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark);
+
+}  // namespace host

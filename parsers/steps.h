@@ -1,0 +1,103 @@
+// The common steps parsers are built from. A parser keeps its working state
+// in a Call: the result it holds, the host strings it obtained and its work
+// block; all of them are released when the Call goes out of scope, so every
+// way out of a parser leaves nothing behind.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "helpers/helpers.h"
+#include "host/kesboot.h"
+#include "host/kestrel.h"
+#include "parsers/parser.h"
+
+namespace steps {
+
+constexpr int32_t kMaxLine = 0x7fff;      // GetLineText maximum
+constexpr uint16_t kWorkBlockSize = 0x400;  // TokenFields work block
+
+struct Call {
+  ParserResult result = 0;
+  char* block = nullptr;  // work block, see WorkBlock()
+
+  Call() = default;
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+  ~Call();
+
+  // Takes ownership of a host string (null allowed) and returns it.
+  char* Keep(char* s);
+  // Releases an owned string before the end of the call.
+  void Release(char*& s);
+
+ private:
+  static constexpr int kSlots = 32;
+  char* owned_[kSlots] = {};
+  int count_ = 0;
+};
+
+// ClearFields: line and column 0. ClearAllFields: also the message text.
+void ClearFields();
+void ClearAllFields();
+
+// FindMessage: SearchBuffer from the cursor; true when found (the cursor at
+// the \c point or the match start). Callers turn false into NotFoundExit.
+bool FindMessage(const char* pattern, int32_t flags = 0x12);
+
+// Exits. StandardExit moves to the line end; StayExit keeps the cursor;
+// NotFoundExit moves to the line end and returns 0; QuietNotFoundExit
+// returns 0 at once. Owned strings are released by the Call itself.
+ParserResult StandardExit(Call& call);
+ParserResult StayExit(Call& call);
+ParserResult NotFoundExit(Call& call);
+ParserResult QuietNotFoundExit(Call& call);
+
+// Line reads; each returns an owned host string or null.
+char* ReadRest(Call& call);       // cursor to line end
+char* ReadWholeLine(Call& call);  // whole current line, cursor unchanged
+// LineUp/LineDown(1), GotoLineStart, read. With restore the cursor is put
+// back. Null when the line does not exist (the cursor does not move then).
+char* ReadLineAbove(Call& call, bool restore);
+char* ReadLineBelow(Call& call, bool restore);
+
+// Text scanning. Blanks are space, \t, \n, \v, \f and \r only.
+bool IsBlank(int c);
+char* SkipBlanks(char* p);
+const char* SkipBlanks(const char* p);
+char* SkipNonBlanks(char* p);
+const char* SkipNonBlanks(const char* p);
+int32_t ParseLong(const char* p);
+// Overwrite the first/last c with NUL; returns the text after it, or null
+// (nothing changed) when c does not occur.
+char* CutAtFirst(char* s, char c);
+char* CutAtLast(char* s, char c);
+
+// TokenFields: the work block (obtained on first use) and the next token of
+// *rest with the delimiter set, copied into the block. Returns the block, or
+// null when no token is left (the block is then not written). A token
+// longer than the block is cut to its first kWorkBlockSize-1 characters.
+char* WorkBlock(Call& call);
+char* NextField(Call& call, const char** rest, const char* delimiters);
+
+// SeverityByKeyword: the first n characters at `at` equal keyword's.
+bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignore_case);
+
+// CaretColumn: from the cursor, count spaces (1) and tabs (8); when the
+// character that stops the count is marker, ERRORCOLUMN(column) and true.
+bool CaretColumn(char marker);
+
+// FileFromHeader: search (backward with flags 0x10/0x11) for a header; when
+// found report the text from the \c point, trimmed of trim_set, as the
+// file. The cursor is restored in either case. True when reported.
+bool FileFromHeader(const char* pattern, int32_t flags, const char* trim_set);
+
+// HeaderFromTop: the text from the \c point of the first header of the
+// buffer (forward search from offset 0), cursor restored; owned or null.
+char* HeaderFromTop(Call& call, const char* pattern);
+
+// FileFromSourceBuffer: ERRORSRCFILE(source buffer name), null included.
+void FileFromSourceBuffer();
+
+// A program file name rather than a source: ends in .exe or .EXE.
+bool IsProgramName(const char* name);
+
+}  // namespace steps
