@@ -1,0 +1,197 @@
+// File operations. Names come from tool output written on other systems, so
+// every operation accepts '\\' and '/' as separators and a drive prefix
+// («D:»), which file access ignores. The host's current directory is its
+// own; the process's working directory is never changed. Names are only
+// looked up, never opened, run or written.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+#include "host/internal.h"
+
+using namespace host::internal;
+
+namespace {
+
+struct PathParts {
+  std::string drive, dir, name, ext;
+};
+
+bool IsSep(char c) { return c == '/' || c == '\\'; }
+
+bool HasDrive(std::string_view p) {
+  return p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':';
+}
+
+PathParts Split(std::string_view p) {
+  PathParts parts;
+  if (HasDrive(p)) {
+    parts.drive = std::string(p.substr(0, 2));
+    p.remove_prefix(2);
+  }
+  size_t sep = p.find_last_of("/\\");
+  std::string_view base = p;
+  if (sep != std::string_view::npos) {
+    parts.dir = std::string(p.substr(0, sep + 1));
+    base = p.substr(sep + 1);
+  }
+  size_t dot = base.rfind('.');
+  if (dot != std::string_view::npos) {
+    parts.name = std::string(base.substr(0, dot));
+    parts.ext = std::string(base.substr(dot));
+  } else {
+    parts.name = std::string(base);
+  }
+  return parts;
+}
+
+// Absolute '/'-separated path with "." and ".." resolved lexically; the
+// drive is dropped.
+std::string Absolute(std::string_view p) {
+  if (HasDrive(p)) p.remove_prefix(2);
+  std::string joined;
+  if (p.empty() || !IsSep(p[0])) joined = S().cwd + "/";
+  joined += p;
+  std::vector<std::string> parts;
+  std::string part;
+  auto flush = [&] {
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    part.clear();
+  };
+  for (char c : joined) {
+    if (IsSep(c))
+      flush();
+    else
+      part += c;
+  }
+  flush();
+  std::string out;
+  for (auto& s : parts) out += "/" + s;
+  return out.empty() ? "/" : out;
+}
+
+bool IsRegular(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t FileExists(const char* path) { return path && *path && IsRegular(Absolute(path)) ? 1 : 0; }
+
+int32_t LocateFile(const char* path, int32_t) { return FileExists(path); }
+
+char* QualifyPath(const char* path) {
+  if (!path) return nullptr;
+  std::string_view p(path);
+  std::string drive = HasDrive(p) ? std::string(p.substr(0, 2)) : "";
+  return NewString(drive + Absolute(p));
+}
+
+void SplitPath(const char* path, char** drive, char** dir, char** name, char** ext) {
+  PathParts parts = Split(path ? path : "");
+  if (drive) *drive = NewString(parts.drive);
+  if (dir) *dir = NewString(parts.dir);
+  if (name) *name = NewString(parts.name);
+  if (ext) *ext = NewString(parts.ext);
+}
+
+char* GetCurrentDir(int16_t) { return NewString(S().cwd); }
+
+int16_t SetCurrentDir(const char* dir) {
+  if (!dir || !*dir) return 0;
+  std::string abs = Absolute(dir);
+  if (!IsDirectory(abs)) return 0;
+  S().cwd = abs;
+  return 1;
+}
+
+const char* FindFileMatch(const char* pattern, int16_t) {
+  if (!pattern) return nullptr;
+  std::string anchored = std::string("^(") + pattern + ")$";
+  std::vector<std::string> names;
+  if (DIR* d = opendir(S().cwd.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != ".." && IsRegular(S().cwd + "/" + n)) names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  for (auto& n : names) {
+    int32_t len = 0;
+    if (MatchString(anchored.c_str(), n.c_str(), kSearchRegex | kSearchIgnoreCase | kSearchLongest, &len) == 1 &&
+        static_cast<size_t>(len) == n.size()) {
+      S().find_match_result = n;
+      return S().find_match_result.c_str();
+    }
+  }
+  return nullptr;
+}
+
+char* FormatPath(const char* path, const char* format) {
+  if (!path || !format) return nullptr;
+  PathParts parts = Split(path);
+  std::string out;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%' || !f[1]) {
+      out += *f;
+      continue;
+    }
+    switch (*++f) {
+      case 'v': out += parts.drive; break;
+      case 'p': out += parts.dir; break;
+      case 'f': out += parts.name; break;
+      case 'e': out += parts.ext; break;
+      case '%': out += '%'; break;
+      default: out += '%'; out += *f; break;
+    }
+  }
+  return NewString(out);
+}
+
+char* GetEnvVar(const char* name) {
+  const char* v = name ? std::getenv(name) : nullptr;
+  return v ? NewString(v) : nullptr;
+}
+
+const char* ExpandFormat(const char* format) {
+  State& s = S();
+  if (format && std::string_view(format) == "%-x") {
+    if (s.program_dir.empty()) {
+      char buf[4096];
+      ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+      std::string exe = n > 0 ? std::string(buf, n) : s.cwd + "/";
+      s.program_dir = exe.substr(0, exe.find_last_of('/'));
+      if (s.program_dir.empty()) s.program_dir = "/";
+    }
+    return s.program_dir.c_str();
+  }
+  s.expand_result = format ? format : "";
+  return s.expand_result.c_str();
+}
+
+}  // extern "C"
+
+namespace host {
+void SetHostCurrentDir(const std::string& dir) { S().cwd = Absolute(dir); }
+const std::string& HostCurrentDir() { return S().cwd; }
+void SetExecDir(const std::string& dir) { S().exec_dir = dir; }
+void SetProgramDir(const std::string& dir) { S().program_dir = dir; }
+}  // namespace host

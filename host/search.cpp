@@ -1,0 +1,353 @@
+// Pattern search. Host expressions are translated into RE2 syntax, so every
+// search runs in time linear in the text: no backtracking engine is used.
+//
+// Translation rules:
+// - without flag 0x80 repetitions and optional parts are lazy (*? +? ??);
+// - `\c` becomes the only capturing group, an empty one whose position is
+//   reported; every other group is non-capturing;
+// - `.` and negated brackets never match a line feed; `\n` does;
+// - letters are folded by hand (ASCII only) and the engine runs in Latin-1,
+//   so bytes 0x80-0xff are plain bytes;
+// - `^`/`$` are line anchors;
+// - a repetition with nothing to repeat is a literal character, except a
+//   leading `*`, which reads the pattern as a name wildcard: "*.(exe|EXE)"
+//   matches the names that end in .exe or .EXE.
+#include <re2/re2.h>
+
+#include <bitset>
+#include <cctype>
+#include <cstdio>
+#include <unordered_map>
+
+#include "host/internal.h"
+
+using namespace host::internal;
+
+namespace {
+
+void AppendByte(std::string& out, unsigned char c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "\\x{%02x}", c);
+  out += buf;
+}
+
+void AppendLiteral(std::string& out, unsigned char c, bool icase) {
+  if (icase && std::isalpha(c) && c < 0x80) {
+    out += '[';
+    out += static_cast<char>(std::tolower(c));
+    out += static_cast<char>(std::toupper(c));
+    out += ']';
+  } else if (c < 0x80 && std::isalnum(c)) {
+    out += static_cast<char>(c);
+  } else {
+    AppendByte(out, c);
+  }
+}
+
+void AppendClass(std::string& out, const std::bitset<256>& set) {
+  if (set.none()) {
+    out += "[^\\x{00}-\\x{ff}]";
+    return;
+  }
+  out += '[';
+  for (int c = 0; c < 256;) {
+    if (!set[c]) {
+      ++c;
+      continue;
+    }
+    int e = c;
+    while (e + 1 < 256 && set[e + 1]) ++e;
+    AppendByte(out, static_cast<unsigned char>(c));
+    if (e > c) {
+      out += '-';
+      AppendByte(out, static_cast<unsigned char>(e));
+    }
+    c = e + 1;
+  }
+  out += ']';
+}
+
+// Reads one bracket element at p[j] (an escape or a plain byte).
+unsigned char BracketChar(const char* p, size_t& j) {
+  unsigned char c = static_cast<unsigned char>(p[j++]);
+  if (c == '\\' && p[j]) {
+    unsigned char e = static_cast<unsigned char>(p[j++]);
+    if (e == 't') return '\t';
+    if (e == 'n') return '\n';
+    return e;
+  }
+  return c;
+}
+
+// Translates a bracket starting at p[i] == '['; false when it is not closed.
+bool TranslateBracket(const char* p, size_t& i, bool icase, std::string& out) {
+  size_t j = i + 1;
+  bool negated = p[j] == '^';
+  if (negated) ++j;
+  std::bitset<256> set;
+  bool first = true;
+  while (p[j] && (p[j] != ']' || first)) {
+    first = false;
+    unsigned char lo = BracketChar(p, j);
+    if (p[j] == '-' && p[j + 1] && p[j + 1] != ']') {
+      ++j;
+      unsigned char hi = BracketChar(p, j);
+      for (int c = lo; c <= hi; ++c) set.set(c);
+    } else {
+      set.set(lo);
+    }
+  }
+  if (p[j] != ']') return false;
+  if (icase)
+    for (int c = 'a'; c <= 'z'; ++c)
+      if (set[c] || set[c - 32]) set.set(c), set.set(c - 32);
+  if (negated) {
+    set.flip();
+    set.reset('\n');
+  }
+  AppendClass(out, set);
+  i = j + 1;
+  return true;
+}
+
+}  // namespace
+
+namespace host {
+
+std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark) {
+  bool icase = flags & kSearchIgnoreCase;
+  bool lazy = !(flags & kSearchLongest);
+  *has_mark = false;
+  std::string out;
+  const char* p = pattern ? pattern : "";
+  if (!(flags & kSearchRegex)) {
+    for (size_t i = 0; p[i]; ++i) AppendLiteral(out, static_cast<unsigned char>(p[i]), icase);
+    return out;
+  }
+  size_t i = 0;
+  bool wildcard = p[0] == '*';
+  if (wildcard) {
+    out += "^[^\\n]*";
+    i = 1;
+    if (p[1] == '.') {
+      out += "\\.";
+      i = 2;
+    }
+    out += "(?:";
+  }
+  int depth = 0;
+  bool can_repeat = false;
+  while (p[i]) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    switch (c) {
+      case '\\': {
+        unsigned char e = static_cast<unsigned char>(p[i + 1]);
+        if (!e) {
+          AppendByte(out, '\\');
+          ++i;
+          can_repeat = true;
+          break;
+        }
+        i += 2;
+        if (e == 'c') {
+          if (!*has_mark) out += "()";
+          *has_mark = true;
+          can_repeat = false;
+          break;
+        }
+        if (e == 't') e = '\t';
+        else if (e == 'n') e = '\n';
+        AppendLiteral(out, e, icase);
+        can_repeat = true;
+        break;
+      }
+      case '.':
+        out += "[^\\n]";
+        ++i;
+        can_repeat = true;
+        break;
+      case '[':
+        if (!TranslateBracket(p, i, icase, out)) {
+          AppendByte(out, '[');
+          ++i;
+        }
+        can_repeat = true;
+        break;
+      case '(':
+        out += "(?:";
+        ++depth;
+        ++i;
+        can_repeat = false;
+        break;
+      case ')':
+        if (depth > 0) {
+          out += ')';
+          --depth;
+        } else {
+          AppendByte(out, ')');
+        }
+        ++i;
+        can_repeat = true;
+        break;
+      case '|':
+        out += '|';
+        ++i;
+        can_repeat = false;
+        break;
+      case '^':
+      case '$':
+        out += static_cast<char>(c);
+        ++i;
+        can_repeat = false;
+        break;
+      case '*':
+      case '+':
+      case '?':
+        if (can_repeat) {
+          out += static_cast<char>(c);
+          if (lazy) out += '?';
+        } else {
+          AppendByte(out, c);
+        }
+        ++i;
+        can_repeat = false;
+        break;
+      default:
+        AppendLiteral(out, c, icase);
+        ++i;
+        can_repeat = true;
+        break;
+    }
+  }
+  while (depth-- > 0) out += ')';
+  if (wildcard) out += ")$";
+  return out;
+}
+
+}  // namespace host
+
+namespace {
+
+struct Compiled {
+  std::unique_ptr<RE2> re;
+  bool has_mark = false;
+};
+
+// Compiled patterns by flags and text; parsers repeat the same few patterns
+// on every call of a walk.
+const Compiled* Compile(const char* pattern, int32_t flags) {
+  static std::unordered_map<std::string, Compiled> cache;
+  int32_t key_flags = flags & (kSearchIgnoreCase | kSearchRegex | kSearchLongest);
+  std::string key = std::to_string(key_flags) + ':' + (pattern ? pattern : "");
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second.re->ok() ? &it->second : nullptr;
+  if (cache.size() > 1024) cache.clear();
+  Compiled c;
+  std::string translated = "(?m)" + host::TranslatePattern(pattern, key_flags, &c.has_mark);
+  RE2::Options opt;
+  opt.set_encoding(RE2::Options::EncodingLatin1);
+  opt.set_log_errors(false);
+  opt.set_max_mem(64 << 20);
+  c.re = std::make_unique<RE2>(translated, opt);
+  auto& slot = cache[key] = std::move(c);
+  return slot.re->ok() ? &slot : nullptr;
+}
+
+struct Hit {
+  size_t start, point, end;
+};
+
+// Leftmost match starting at or after `from` within text[from, to).
+bool MatchAt(const Compiled& c, std::string_view text, size_t from, size_t to, Hit* hit) {
+  re2::StringPiece sub[2];
+  int n = c.has_mark ? 2 : 1;
+  if (!c.re->Match(re2::StringPiece(text.data(), text.size()), from, to, RE2::UNANCHORED, sub, n))
+    return false;
+  hit->start = sub[0].data() - text.data();
+  hit->end = hit->start + sub[0].size();
+  hit->point = (c.has_mark && sub[1].data()) ? sub[1].data() - text.data() : hit->start;
+  return true;
+}
+
+// The match that starts nearest before `limit`. Line by line upwards; a
+// match may reach into the line below the one it starts on.
+bool MatchBefore(const Compiled& c, const Buffer& b, size_t limit, Hit* hit) {
+  if (limit == 0) return false;
+  std::string_view text(b.text);
+  for (int32_t line = b.LineOf(static_cast<int32_t>(limit - 1)); line >= 0; --line) {
+    size_t from = b.starts[line];
+    size_t line_limit = std::min<size_t>(limit, static_cast<size_t>(b.LineEnd(line)) + 1);
+    size_t window = line + 1 < b.lines() ? static_cast<size_t>(b.LineEnd(line + 1)) : text.size();
+    bool found = false;
+    Hit h;
+    while (from < line_limit && MatchAt(c, text, from, window, &h) && h.start < line_limit) {
+      *hit = h;
+      found = true;
+      from = h.start + 1;
+    }
+    if (found) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t SearchBuffer(const char* pattern, int32_t flags, int32_t* length) {
+  Buffer* b = Cur();
+  const Compiled* c = Compile(pattern, flags);
+  if (!b || !c) return 0;
+  Hit h;
+  bool found = (flags & kSearchForward)
+                   ? MatchAt(*c, b->text, static_cast<size_t>(b->cursor), b->text.size(), &h)
+                   : MatchBefore(*c, *b, static_cast<size_t>(b->cursor), &h);
+  if (!found) return 0;
+  b->cursor = static_cast<int32_t>(h.point);
+  if (length) *length = static_cast<int32_t>(h.end - h.point);
+  return 1;
+}
+
+int32_t MatchString(const char* pattern, const char* text, int16_t flags, int32_t* length) {
+  const Compiled* c = Compile(pattern, flags);
+  if (!c || !text) return 0;
+  std::string_view t(text);
+  Hit h;
+  if (!MatchAt(*c, t, 0, t.size(), &h)) return 0;
+  if (length) *length = static_cast<int32_t>(h.end - h.point);
+  return static_cast<int32_t>(h.point) + 1;
+}
+
+static char* Replace(const char* pattern, const char* replacement, const char* text, bool all) {
+  if (!text) return nullptr;
+  const Compiled* c = Compile(pattern, kSearchRegex | kSearchLongest);
+  if (!c) return DupString(text);
+  std::string_view t(text);
+  std::string out;
+  std::string_view rep(replacement ? replacement : "");
+  size_t pos = 0, copied = 0;
+  Hit h;
+  while (pos <= t.size() && MatchAt(*c, t, pos, t.size(), &h)) {
+    out.append(t.substr(copied, h.start - copied));
+    out.append(rep);
+    if (h.end == h.start) {
+      if (h.start < t.size()) out.push_back(t[h.start]);
+      pos = copied = h.start + 1;
+    } else {
+      pos = copied = h.end;
+    }
+    if (!all) break;
+  }
+  if (copied < t.size()) out.append(t.substr(copied));
+  return NewString(out);
+}
+
+char* ReplaceAll(const char* pattern, const char* replacement, const char* text, int32_t) {
+  return Replace(pattern, replacement, text, true);
+}
+
+char* ReplaceFirst(const char* pattern, const char* replacement, const char* text, int32_t) {
+  return Replace(pattern, replacement, text, false);
+}
+
+}  // extern "C"

@@ -1,0 +1,210 @@
+#include "parsers/steps.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+namespace steps {
+
+Call::~Call() {
+  for (int i = 0; i < count_; ++i) FreeString(owned_[i]);
+  FreeMemory(block);
+}
+
+char* Call::Keep(char* s) {
+  if (!s) return nullptr;
+  if (count_ == kSlots) {  // more strings than any parser holds: release the oldest
+    FreeString(owned_[0]);
+    std::memmove(owned_, owned_ + 1, sizeof(char*) * (kSlots - 1));
+    --count_;
+  }
+  owned_[count_++] = s;
+  return s;
+}
+
+void Call::Release(char*& s) {
+  if (!s) return;
+  for (int i = 0; i < count_; ++i) {
+    if (owned_[i] == s) {
+      owned_[i] = owned_[--count_];
+      break;
+    }
+  }
+  FreeString(s);
+  s = nullptr;
+}
+
+void ClearFields() {
+  ERRORLINE(0);
+  ERRORCOLUMN(0);
+}
+
+void ClearAllFields() {
+  ClearFields();
+  ERRORMSGLINE(nullptr);
+}
+
+bool FindMessage(const char* pattern, int32_t flags) { return SearchBuffer(pattern, flags, nullptr) != 0; }
+
+ParserResult StandardExit(Call& call) {
+  GotoLineEnd();
+  return call.result;
+}
+
+ParserResult StayExit(Call& call) { return call.result; }
+
+ParserResult NotFoundExit(Call&) {
+  GotoLineEnd();
+  return 0;
+}
+
+ParserResult QuietNotFoundExit(Call&) { return 0; }
+
+char* ReadRest(Call& call) { return call.Keep(GetLineText(kMaxLine)); }
+
+char* ReadWholeLine(Call& call) {
+  PushPosition();
+  GotoLineStart();
+  char* text = call.Keep(GetLineText(kMaxLine));
+  PopPosition();
+  return text;
+}
+
+static char* ReadNeighbour(Call& call, bool restore, int16_t (*move)(int32_t)) {
+  if (restore) PushPosition();
+  char* text = nullptr;
+  if (move(1)) {
+    GotoLineStart();
+    text = call.Keep(GetLineText(kMaxLine));
+  }
+  if (restore) PopPosition();
+  return text;
+}
+
+char* ReadLineAbove(Call& call, bool restore) { return ReadNeighbour(call, restore, LineUp); }
+char* ReadLineBelow(Call& call, bool restore) { return ReadNeighbour(call, restore, LineDown); }
+
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char* SkipBlanks(char* p) {
+  while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+const char* SkipBlanks(const char* p) { return SkipBlanks(const_cast<char*>(p)); }
+
+char* SkipNonBlanks(char* p) {
+  while (*p && !IsBlank(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+const char* SkipNonBlanks(const char* p) { return SkipNonBlanks(const_cast<char*>(p)); }
+
+int32_t ParseLong(const char* p) {
+  if (!p) return 0;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  uint32_t value = 0;
+  while (*p >= '0' && *p <= '9') value = value * 10u + static_cast<uint32_t>(*p++ - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
+
+char* CutAtFirst(char* s, char c) {
+  char* at = s ? std::strchr(s, c) : nullptr;
+  if (!at || !c) return nullptr;
+  *at = '\0';
+  return at + 1;
+}
+
+char* CutAtLast(char* s, char c) {
+  char* at = s ? std::strrchr(s, c) : nullptr;
+  if (!at || !c) return nullptr;
+  *at = '\0';
+  return at + 1;
+}
+
+char* WorkBlock(Call& call) {
+  if (!call.block) call.block = static_cast<char*>(AllocMemory(kWorkBlockSize));
+  return call.block;
+}
+
+char* NextField(Call& call, const char** rest, const char* delimiters) {
+  if (!rest || !*rest) return nullptr;
+  char* block = WorkBlock(call);
+  if (!block) return nullptr;
+  const char* delims = delimiters ? delimiters : "";
+  const char* p = *rest;
+  p += std::strspn(p, delims);
+  if (!*p) {
+    *rest = nullptr;
+    return nullptr;
+  }
+  size_t n = std::strcspn(p, delims);
+  size_t copy = n < kWorkBlockSize - 1u ? n : kWorkBlockSize - 1u;
+  std::memcpy(block, p, copy);
+  block[copy] = '\0';
+  p += n;
+  p += std::strspn(p, delims);
+  *rest = p;
+  return block;
+}
+
+bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignore_case) {
+  if (!at || !keyword) return false;
+  return ignore_case ? strncasecmp(at, keyword, n) == 0 : std::strncmp(at, keyword, n) == 0;
+}
+
+bool CaretColumn(char marker) {
+  int32_t column = 1;
+  for (;;) {
+    int32_t c = GetChar();
+    if (c == '\t')
+      column += 8;
+    else if (c == ' ')
+      column += 1;
+    else {
+      if (c == static_cast<unsigned char>(marker)) {
+        ERRORCOLUMN(column);
+        return true;
+      }
+      return false;
+    }
+    NextChar(1);
+  }
+}
+
+bool FileFromHeader(const char* pattern, int32_t flags, const char* trim_set) {
+  bool reported = false;
+  PushPosition();
+  if (SearchBuffer(pattern, flags, nullptr)) {
+    if (char* text = GetLineText(kMaxLine)) {
+      TRIM(text, trim_set);
+      ERRORSRCFILE(text);
+      FreeString(text);
+      reported = true;
+    }
+  }
+  PopPosition();
+  return reported;
+}
+
+char* HeaderFromTop(Call& call, const char* pattern) {
+  int32_t saved = GetOffset();
+  SetOffset(0);
+  char* text = nullptr;
+  if (SearchBuffer(pattern, 0x12, nullptr)) text = call.Keep(GetLineText(kMaxLine));
+  SetOffset(saved);
+  return text;
+}
+
+void FileFromSourceBuffer() {
+  char* name = GETSOURCEBUFFERNAME();
+  ERRORSRCFILE(name);
+  FreeString(name);
+}
+
+bool IsProgramName(const char* name) { return MatchString("*.(exe|EXE)", name, 0x12, nullptr) > 0; }
+
+}  // namespace steps
