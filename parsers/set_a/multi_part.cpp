@@ -1,0 +1,371 @@
+// Parsers that find a message with one search but take it apart in a way of
+// their own: the file from the whole line while the cursor stays at the
+// pattern's mark, fields cut as tokens, the severity from a leading keyword
+// alone, a message continued on the next line, or several messages on one
+// line kept between calls.
+#include <cstring>
+
+#include "parsers/set_a/steps_a1.h"
+#include "parsers/state.h"
+#include "parsers/steps.h"
+
+using namespace steps_a1;
+
+static bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// «PROG.CBL, line 12: Warning: text». The file is cut from the whole line;
+// line and message are read from the cursor mark in front of the number,
+// where the cursor stays: the anchored pattern cannot match there again.
+DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
+  steps::Call c;
+  ERRORCOLUMN(0);
+  if (!steps::FindMessage("^[A-Z0-9/\\\\_].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", 0x13))
+    return steps::QuietNotFoundExit(c);
+  char* line = steps::ReadWholeLine(c);
+  if (!line) return steps::StayExit(c);
+  char* end = std::strchr(line, ',');
+  if (!end) end = std::strchr(line, ':');
+  if (!end) return steps::StayExit(c);
+  *end = '\0';
+  ERRORSRCFILE(line);
+  c.Release(line);
+
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StayExit(c);
+  ERRORLINE(steps::ParseLong(text));
+  char* p = SkipAnyOf(text, STEPS_A1_BLANKS "0123456789:,");
+  c.result = steps::SeverityByKeyword(p, "Warning:", 8, false) ? 1 : 2;
+  ERRORMSGLINE(p);
+  return steps::StayExit(c);
+}
+
+// «"file", line 8 pos 3; (E) text». A rooted name without a drive takes the
+// drive of the source buffer's file. The cursor stays at the mark in front
+// of the line number.
+DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^\"[\\.a-zA-Z/\\\\_].+\", line \\c[0-9]+ ", 0x13))
+    return steps::QuietNotFoundExit(c);
+  char* line = steps::ReadWholeLine(c);
+  if (!line) return steps::StayExit(c);
+  char* name = RunTo(line, '"');
+  if (*name) ++name;
+  char* close = RunTo(name, '"');
+  if (!*close) return steps::StayExit(c);
+  *close = '\0';
+
+  char* file;
+  if (*name == '/' || *name == '\\') {
+    char* source = c.Keep(GETSOURCEBUFFERNAME());
+    char* drive = source ? FormatPath(source, "%v") : nullptr;
+    c.Release(source);
+    file = c.Keep(AppendString(drive, name));  // consumes drive
+  } else {
+    file = c.Keep(DupString(name));
+  }
+  ERRORSRCFILE(file);
+  c.Release(file);
+
+  // Behind the closing quote: «, line » and the number.
+  char* p = close + 1;
+  for (int i = 0; i < 7; ++i) p = StepOne(p);
+  ERRORLINE(steps::ParseLong(p));
+  p = steps::SkipBlanks(SkipDigits(p));
+  if (steps::SeverityByKeyword(p, "pos ", 4, true)) ERRORCOLUMN(steps::ParseLong(p + 4));
+
+  p = RunTo(p, ';');
+  if (!*p) return steps::StayExit(c);
+  char* msg = StepOne(StepOne(p));
+  c.result = steps::SeverityByKeyword(msg, "(E)", 3, false) ? 2 : 1;
+  ERRORMSGLINE(msg);
+  return steps::StayExit(c);
+}
+
+// «#error pass file:line message» or «#warning ...». The pass name and the
+// location word are stepped over as tokens; the line number is found by
+// stepping back from the message over digits and blanks to the ':'.
+static ParserResult HashKeywordPassLocation() {
+  steps::Call c;
+  if (!steps::FindMessage("^#\\c(error|warning) .*:[0-9]+[ \t]", 0x13))
+    return steps::QuietNotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* pos;
+  if (steps::SeverityByKeyword(text, "error", 5, false)) {
+    c.result = 2;
+    pos = StepOne(text + 5);
+  } else if (steps::SeverityByKeyword(text, "warning", 7, false)) {
+    c.result = 1;
+    pos = StepOne(text + 7);
+  } else {
+    return steps::StandardExit(c);
+  }
+
+  const char* after_pass = NEXTTOK(pos, nullptr, " \t");
+  if (!after_pass) return steps::StandardExit(c);
+  char* location = text + (steps::SkipBlanks(after_pass) - text);
+  const char* after_location = NEXTTOK(location, nullptr, " \t");
+  char* msg;
+  if (after_location) {
+    msg = text + (steps::SkipBlanks(after_location) - text);
+  } else {
+    // A single word behind the keyword: it is the location (no pass name)
+    // and the message is empty.
+    location = text + (steps::SkipBlanks(pos) - text);
+    msg = text + (after_pass - text);
+  }
+  ERRORMSGLINE(msg);
+
+  char* at = msg;
+  if (at > location) {
+    do --at;
+    while (at > location && (IsDigit(*at) || steps::IsBlank(*at)));
+  }
+  ERRORLINE(steps::ParseLong(*at == ':' ? at + 1 : at));
+  *at = '\0';
+  ERRORSRCFILE(location);
+  return steps::StandardExit(c);
+}
+
+DOVIRIVA_PARSER(WhitesmithC, "_WHITESMITHCERRORINFO") { return HashKeywordPassLocation(); }
+
+DOVIRIVA_PARSER(White68, "_WHITE68ERRORINFO") { return HashKeywordPassLocation(); }
+
+// «**** 12 [file line]: ERROR --- text» (numbered) or
+// «**** [... file,Line n]: WARNING --- text]».
+DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!steps::FindMessage("**** ", 0x02)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = SkipAnyOf(text, " *");
+  bool numbered = IsDigit(*p);
+  if (numbered)
+    p = RunTo(p, '[');
+  else if (*p == '[')
+    p = RunTo(p, ' ');
+  else
+    return steps::StandardExit(c);
+  if (!*p || !p[1]) return steps::StandardExit(c);
+  char* file = p + 1;
+  char* end = file;
+  while (*end && *end != ',' && *end != ' ') ++end;
+  char saved = *end;
+  *end = '\0';
+  ERRORSRCFILE(c.Keep(DupString(file)));
+  *end = saved;
+  if (!saved) return steps::StandardExit(c);
+
+  p = end;
+  if (numbered) {
+    p = StepOne(p);
+    if (!*p) return steps::StandardExit(c);
+  } else {
+    p = std::strstr(p, "Line ");
+    if (!p) return steps::StandardExit(c);
+    p += 5;
+  }
+  ERRORLINE(steps::ParseLong(p));
+
+  p = RunTo(p, ':');
+  if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
+  p += 2;
+  c.result = steps::SeverityByKeyword(p, "ERROR", 5, false) ? 2 : 1;
+
+  p = RunTo(p, '-');
+  if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
+  p = SkipAnyOf(p, "- ");
+  if (!*p) return steps::StandardExit(c);
+  if (!numbered) p[std::strlen(p) - 1] = '\0';  // the ']' that closes this layout
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «ERROR file line:column: text» cut into four tokens.
+DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^(ERROR|WARNING)", 0x13)) return steps::QuietNotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  // Once the text runs out of tokens the block keeps the last one, which
+  // the remaining fields then see again. Tokens longer than the block are
+  // cut to its size.
+  char* token = steps::WorkBlock(c);
+  const char* rest = text;
+  steps::NextField(c, &rest, " ");
+  if (std::strcmp(token, "ERROR") == 0)
+    c.result = 2;
+  else if (std::strncmp(token, "WARNING", 7) == 0)
+    c.result = 1;
+  else
+    return steps::StandardExit(c);
+
+  steps::NextField(c, &rest, " ");
+  ERRORSRCFILE(token);
+  steps::NextField(c, &rest, ":");
+  ERRORLINE(steps::ParseLong(token));
+  steps::NextField(c, &rest, ":");
+  ERRORCOLUMN(steps::ParseLong(token));
+  ERRORMSGLINE(rest && *rest ? rest : nullptr);
+  // The line end, not the line start: a forward search matches at the
+  // cursor, so the next call would find this line again.
+  return steps::StandardExit(c);
+}
+
+// «Fatal: text», «Error: text» or «Warning: text»; make names no source
+// file, so none is reported, only the text behind the keyword.
+DOVIRIVA_PARSER(BorlandMake, "_BORLANDMAKEERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^(Fatal|Error|Warning): ")) return steps::QuietNotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  const char* msg = nullptr;
+  if (steps::SeverityByKeyword(text, "Fatal: ", 7, false) ||
+      steps::SeverityByKeyword(text, "Error: ", 7, false)) {
+    c.result = 2;
+    msg = text + 7;
+  } else if (steps::SeverityByKeyword(text, "Warning: ", 9, false)) {
+    c.result = 1;
+    msg = text + 9;
+  }
+  ERRORSRCFILE(nullptr);
+  ERRORMSGLINE(msg);
+  // The line end: a forward search from the line start would match again.
+  return steps::StandardExit(c);
+}
+
+// «x:"file"line 3: warning text» or «x:"inc.h"(a.c)line 9: error text». A
+// file of an included-file message that does not exist is looked up along
+// the directories of INC.
+DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ \t]*:\"\\c.*\"(\\(.*\\))?line [0-9]+: (error|info|warning)"))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = steps::CutAtFirst(text, '"');
+  if (!p) return steps::StandardExit(c);
+  ERRORSRCFILE(text);
+  bool included = *p == '(';
+
+  p = steps::SkipBlanks(steps::SkipNonBlanks(p));
+  ERRORLINE(steps::ParseLong(p));
+  p = SkipAnyOf(p, STEPS_A1_BLANKS "0123456789:");
+  if (steps::SeverityByKeyword(p, "error", 5, false))
+    c.result = 2;
+  else if (steps::SeverityByKeyword(p, "warning", 7, false) ||
+           steps::SeverityByKeyword(p, "info", 4, false))
+    c.result = 1;
+  ERRORMSGLINE(p);
+
+  if (included && !FileExists(text)) {
+    char* inc = c.Keep(GetEnvVar("INC"));
+    if (inc) {
+      char* found = c.Keep(SEARCHPATH(text, inc));
+      if (found) ERRORSRCFILE(found);
+    }
+  }
+  return steps::StandardExit(c);
+}
+
+// «:E1:file:line: text», continued on the next line when that line starts
+// with a blank.
+DOVIRIVA_PARSER(Intermet, "_INTERMETERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^:..:", 0x13)) return steps::QuietNotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  // The first word holds the location: the file from offset 4 up to the
+  // ':' in front of the line number's digits.
+  char* word_end = steps::SkipNonBlanks(text);
+  if (!*word_end || word_end - text < 2) return steps::StandardExit(c);
+  char* at = word_end - 2;
+  while (at > text && IsDigit(*at)) --at;
+  if (*at != ':' || at < text + 4) return steps::StandardExit(c);
+  *at = '\0';
+  ERRORSRCFILE(text + 4);
+  ERRORLINE(steps::ParseLong(at + 1));
+
+  char* msg = steps::SkipBlanks(word_end);
+  if (LineDown(1)) {
+    GotoLineStart();
+    char* next = c.Keep(GetLineText(steps::kMaxLine));
+    if (next && steps::IsBlank(static_cast<unsigned char>(*next))) {
+      msg = c.Keep(AppendString(DupString(msg), next));  // the cursor stays on the continuation
+    } else {
+      LineUp(1);
+      GotoLineStart();
+    }
+  }
+  // When the message line is the last line the cursor stays on it: going up
+  // a line would put it before the message, which the next call would find
+  // again.
+  ERRORMSGLINE(msg);
+  c.result = MatchString("Warning", msg, 0x03, nullptr) > 0 ? 1 : 2;
+  return steps::StandardExit(c);
+}
+
+// «(file:line) First message. Second message.»: one line carries several
+// messages, reported one per call. The line is kept between calls; the
+// cursor stays at the search's mark.
+namespace {
+char* MapInfoLine = nullptr;  // the last matched line (host string) or none
+char* MapInfoPos = nullptr;   // read position inside MapInfoLine
+
+void MapInfoReset() {
+  FreeString(MapInfoLine);
+  MapInfoLine = nullptr;
+  MapInfoPos = nullptr;
+}
+}  // namespace
+
+DOVIRIVA_STATE(&MapInfoLine);
+DOVIRIVA_STATE_RESET(MapInfoReset);
+
+DOVIRIVA_PARSER(MapInfo, "_MAPINFOERRORINFO") {
+  if (!MapInfoPos) MapInfoPos = MapInfoLine;
+  int32_t at = MapInfoLine ? MatchString("[^ ]", MapInfoPos, 0x12, nullptr) : 0;
+  if (at > 0) {
+    MapInfoPos += at - 1;  // a further message of the remembered line
+  } else {
+    MapInfoReset();
+    if (!steps::FindMessage("\\(\\c.*\\..*:[0-9]+\\) +")) return 0;
+    char* text = GetLineText(steps::kMaxLine);
+    if (!text) return 0;
+    MapInfoLine = MapInfoPos = text;
+
+    char* p = RunTo(text, ':');
+    bool colon = *p != '\0';
+    *p = '\0';
+    ERRORSRCFILE(text);
+    if (colon) {
+      ++p;
+      char* close = RunTo(p, ')');
+      bool closed = *close != '\0';
+      *close = '\0';
+      ERRORLINE(steps::ParseLong(p));
+      p = closed ? close + 1 : close;
+    }
+    MapInfoPos = steps::SkipBlanks(p);
+  }
+
+  at = MatchString(". ", MapInfoPos, 0x02, nullptr);
+  if (at > 0) {
+    char* space = MapInfoPos + at;
+    *space = '\0';
+    ERRORMSGLINE(MapInfoPos);
+    MapInfoPos = space + 1;
+  } else {
+    ERRORMSGLINE(MapInfoPos);
+    MapInfoReset();
+  }
+  return 2;
+}

@@ -1,0 +1,320 @@
+// Parsers of tools that print each message on one line holding the file,
+// the line number and the text. Each call finds the next such line with one
+// forward search, cuts the fields out of the line text in place, reports
+// them and leaves the cursor at the end of the line.
+#include <cstring>
+
+#include "parsers/set_a/steps_a1.h"
+#include "parsers/steps.h"
+
+using namespace steps_a1;
+
+// «file.ext, line: [warning: ]message»
+DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^.*\\.[a-zA-Z]+, [0-9]+:")) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* file = steps::SkipBlanks(text);
+  char* p = steps::CutAtFirst(file, ',');
+  if (!p) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
+
+  p = RunToDigit(p);
+  if (!*p) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(p));
+  p = SkipAnyOf(SkipDigits(p), STEPS_A1_BLANKS ":");
+
+  if (steps::SeverityByKeyword(p, "warning: ", 9, false)) {
+    c.result = 1;
+    p += 9;
+  } else {
+    c.result = 2;
+  }
+  if (*p) ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «file(line)[:] word message»; a ':' behind the line number marks an error.
+DOVIRIVA_PARSER(VLC, "_VLCERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  // The parentheses group: any line that starts with a name character and
+  // holds a digit matches.
+  if (!steps::FindMessage("^[a-zA-Z0-9_].*([0-9]+)")) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = RunTo(text, '(');
+  bool paren = *p != '\0';
+  *p = '\0';
+  ERRORSRCFILE(text);
+  if (!paren || !p[1]) return steps::StandardExit(c);
+
+  ++p;
+  ERRORLINE(steps::ParseLong(p));
+  p = steps::SkipBlanks(StepOne(SkipDigits(p)));  // the digits and the ')'
+  if (*p == ':') {
+    c.result = 2;
+    p = steps::SkipBlanks(p + 1);
+  } else {
+    c.result = 1;
+  }
+  p = steps::SkipBlanks(steps::SkipNonBlanks(p));  // the kind or code word
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «file: line: message»; every matched line is an error. Shared by the two
+// tools that print this layout.
+static ParserResult FileColonLineColon() {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ ]*: ?[0-9]+:")) return steps::NotFoundExit(c);
+  c.result = 2;
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = steps::CutAtFirst(text, ':');
+  if (!p) return steps::StandardExit(c);
+  ERRORSRCFILE(text);
+
+  p = steps::SkipBlanks(p);
+  char* rest = steps::CutAtFirst(p, ':');
+  ERRORLINE(steps::ParseLong(p));
+  if (!rest) return steps::StandardExit(c);
+  ERRORMSGLINE(steps::SkipBlanks(rest));
+  return steps::StandardExit(c);
+}
+
+DOVIRIVA_PARSER(Avocet, "_AVOCETERRORINFO") { return FileColonLineColon(); }
+
+DOVIRIVA_PARSER(ZilogZ8, "_ZILOGZ8ERRORINFO") { return FileColonLineColon(); }
+
+// «file(line): Error! E123: message» or «... Warning! W201: ...»
+DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ ]*\\([0-9]+\\) ?: (Error|Warning)! [EW][0-9]+:"))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = steps::CutAtFirst(text, '(');
+  if (!p) return steps::StandardExit(c);
+  ERRORSRCFILE(text);
+  p = steps::SkipBlanks(p);
+  char* rest = steps::CutAtFirst(p, ')');
+  ERRORLINE(steps::ParseLong(p));
+  if (!rest) return steps::StandardExit(c);
+
+  p = SkipAnyOf(rest, STEPS_A1_BLANKS ":");
+  if (steps::SeverityByKeyword(p, "Error!", 6, true)) {
+    c.result = 2;
+    p += 6;
+  } else if (steps::SeverityByKeyword(p, "Warning!", 8, true)) {
+    c.result = 1;
+    p += 8;
+  } else {
+    return steps::StandardExit(c);
+  }
+  // Behind the severity word and its blank comes the message code and ':'.
+  p = MessageBehind(StepOne(p), ':');
+  if (p) ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «*** ERROR AT LINE n OF file: message» (also WARNING and REMARK).
+DOVIRIVA_PARSER(IntelC386, "_INTELC386ERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^\\*\\*\\* \\c(ERR|WAR|REM).+ AT LINE [0-9]+ OF"))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  c.result = steps::SeverityByKeyword(text, "ERROR", 5, false) ? 2 : 1;
+  char* p = RunToDigit(text);
+  if (!*p) return steps::StandardExit(c);
+  char* end = SkipDigits(p);
+  char* rest = *end ? end + 1 : end;
+  *end = '\0';
+  ERRORLINE(steps::ParseLong(p));
+
+  // Past «OF» comes the file word; a ':' that ends it is not part of it.
+  p = steps::SkipBlanks(steps::SkipNonBlanks(steps::SkipBlanks(rest)));
+  char* file = p;
+  end = steps::SkipNonBlanks(p);
+  if (end > file && end[-1] == ':') --end;
+  char* msg = *end ? end + 1 : end;
+  *end = '\0';
+  // A line that stops short reports the missing fields as none rather than
+  // leaving an earlier message's file or text standing.
+  ERRORSRCFILE(*file ? file : nullptr);
+  msg = steps::SkipBlanks(msg);
+  ERRORMSGLINE(*msg ? msg : nullptr);
+  return steps::StandardExit(c);
+}
+
+// «*** Error ... n of file: message», keywords in any letter case.
+DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^\\*\\*\\* \\c", 0x13)) return steps::NotFoundExit(c);
+  char* text = c.Keep(GetLineText(0x7fffffff));
+  if (!text) return steps::StandardExit(c);
+
+  if (steps::SeverityByKeyword(text, "Error", 5, true))
+    c.result = 2;
+  else if (steps::SeverityByKeyword(text, "Warning", 7, true) ||
+           steps::SeverityByKeyword(text, "Remark", 6, true))
+    c.result = 1;
+  else
+    return steps::StandardExit(c);
+
+  char* p = RunToDigit(text);
+  if (!*p) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(p));
+  p = SkipDigits(p);
+  if (!steps::SeverityByKeyword(p, " of ", 4, true)) return steps::StandardExit(c);
+  char* file = p + 4;
+  char* space = RunTo(file, ' ');
+  if (!*space || space == file || space[-1] != ':') return steps::StandardExit(c);
+  space[-1] = '\0';
+  ERRORSRCFILE(file);
+  ERRORMSGLINE(steps::SkipBlanks(space));
+  return steps::StandardExit(c);
+}
+
+// «awk: fatal error in file ... n: message»
+DOVIRIVA_PARSER(ThompsonAWK, "_THOMPSONAWKERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("awk: fatal error in \\c")) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  c.result = 2;
+
+  char* rest = CutWord(text);
+  ERRORSRCFILE(text);
+  char* p = RunToDigit(rest);
+  if (!*p) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(p));
+  char* msg = MessageBehind(p, ':');
+  if (!msg) {
+    // No ':' behind the number: whatever follows the number is the message.
+    msg = steps::SkipBlanks(SkipDigits(p));
+    if (!*msg) msg = nullptr;
+  }
+  ERRORMSGLINE(msg);
+  return steps::StandardExit(c);
+}
+
+// «ERROR: file(line): message» or «WARNING: ...»
+DOVIRIVA_PARSER(VHDL, "_VHDLERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("(ERROR|WARNING):[ \t]*\\c[^ \t]*\\([0-9]*\\):", 0x92))
+    return steps::NotFoundExit(c);
+  // The keyword stands in front of the cursor mark, before its ':' and blanks.
+  int32_t mark = GetColumn() - 1;
+  char* line = steps::ReadWholeLine(c);
+  char* text = steps::ReadRest(c);
+  if (!line || !text) return steps::StandardExit(c);
+  int32_t at = static_cast<int32_t>(std::strlen(line));
+  if (mark < at) at = mark;
+  while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
+  if (at > 0 && line[at - 1] == ':') --at;
+  c.result = at >= 5 && std::strncmp(line + at - 5, "ERROR", 5) == 0 ? 2 : 1;
+
+  char* p = RunTo(text, '(');
+  bool paren = *p != '\0';
+  *p = '\0';
+  ERRORSRCFILE(text);
+  if (!paren) return steps::StandardExit(c);
+  ++p;
+  ERRORLINE(steps::ParseLong(p));
+  p = MessageBehind(p, ':');
+  if (p) ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «...(module) : error L2029: message»; the linker names a module, no line.
+DOVIRIVA_PARSER(MSLink, "_MSLINKERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("\\(\\c.*\\) : (error|warning) L[0-9]+: ")) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = steps::CutAtFirst(text, ')');
+  if (!p) return steps::StandardExit(c);
+  ERRORSRCFILE(text);
+  p = MessageBehind(p, ':');
+  if (!p) return steps::StandardExit(c);
+  c.result = steps::SeverityByKeyword(p, "error", 5, false) ? 2 : 1;
+  p = MessageBehind(p, ':');  // behind the message number
+  if (p) ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «Error on line n of file: message» or «Warning on line ...»
+DOVIRIVA_PARSER(SGIFortran77, "_SGIFORTRAN77ERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^(Error|Warning) on line [0-9]+ of .*:")) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  c.result = steps::SeverityByKeyword(text, "Error", 5, false) ? 2 : 1;
+  char* p = RunToDigit(text);
+  ERRORLINE(steps::ParseLong(p));
+  p = SkipDigits(p);
+  if (!steps::SeverityByKeyword(p, " of ", 4, false)) return steps::StandardExit(c);
+  p += 4;
+  char* rest = steps::CutAtFirst(p, ':');
+  if (!rest) return steps::StandardExit(c);
+  ERRORSRCFILE(p);
+  ERRORMSGLINE(steps::SkipBlanks(rest));
+  return steps::StandardExit(c);
+}
+
+// Fixed columns: the file word first, the line number at offset 45, the
+// column at offset 51 and the message from offset 54 on.
+DOVIRIVA_PARSER(UNIBench, "_UNIBENCHERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^0-9 \t]")) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  if (std::strlen(text) < 0x37) return steps::StandardExit(c);
+
+  CutWord(text);
+  ERRORSRCFILE(text);
+  ERRORLINE(steps::ParseLong(text + 0x2d));
+  ERRORCOLUMN(steps::ParseLong(text + 0x33));
+  ERRORMSGLINE(text + 0x36);
+  c.result = 2;
+  return steps::StandardExit(c);
+}
+
+// «Error[n]: message (object ...)»; the object file in parentheses is the
+// file, no line.
+DOVIRIVA_PARSER(ALink, "_ALINKERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^Error\\[[0-9]+\\]: \\c")) return steps::NotFoundExit(c);
+  c.result = 2;
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = steps::CutAtFirst(text, '(');
+  if (!p) return steps::StandardExit(c);
+  ERRORMSGLINE(text);
+  p = steps::SkipBlanks(p);
+  *steps::SkipNonBlanks(p) = '\0';
+  // Nothing behind the '(': no file, rather than an earlier message's.
+  ERRORSRCFILE(*p ? c.Keep(DupString(p)) : nullptr);
+  return steps::StandardExit(c);
+}
