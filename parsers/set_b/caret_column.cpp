@@ -1,0 +1,225 @@
+// Messages split into tokens with NEXTTOK, two of them with the column taken
+// from a caret on the line above: VADS, Motorola, MicroStation, HP68kC,
+// ic960. Lines that match but cannot be taken apart are reported on screen.
+#include <strings.h>
+
+#include <cstring>
+#include <vector>
+
+#include "parsers/set_b/common_b.h"
+#include "parsers/steps.h"
+
+using common_b::IsDigit;
+using common_b::LineBlock;
+using common_b::RunTo;
+using common_b::RunToDigit;
+using common_b::SkipSet;
+using common_b::StepOver;
+
+namespace {
+
+// Moves to the start of the line above and takes the column from a caret
+// there. Nothing is reported when there is no line above.
+void CaretColumnAbove() {
+  if (!LineUp(1)) return;
+  GotoLineStart();
+  steps::CaretColumn('^');
+}
+
+// The text a garbled-line report shows for the last token taken.
+const char* BlockText(const char* block) { return block ? block : "<nil>"; }
+
+}  // namespace
+
+// «file, line n, char m:warning: message». Clears nothing. The tool's fixed
+// spacing puts each number 6 characters after the comma before it.
+DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)", 0x13))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  std::vector<char> block(std::strlen(text) + 1, '\0');
+
+  char* rest = NEXTTOK(text, block.data(), ",");
+  if (!rest) return steps::StandardExit(c);
+  ERRORSRCFILE(block.data());
+  // The message keeps the location words: «line 12, char 5:warning: text».
+  ERRORMSGLINE(StepOver(rest, 1));
+
+  rest = NEXTTOK(StepOver(rest, 6), block.data(), ",");
+  if (!rest) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(block.data()));
+
+  rest = NEXTTOK(StepOver(rest, 6), block.data(), ":");
+  if (!rest) return steps::StandardExit(c);
+  ERRORCOLUMN(steps::ParseLong(block.data()));
+
+  rest = NEXTTOK(rest, block.data(), ":");
+  c.result = rest && strcasecmp(block.data(), "warning") == 0 ? 1 : 2;
+  return steps::StandardExit(c);
+}
+
+// «ERROR file line: message» or «ERROR - message». Clears nothing.
+DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^(ERROR|WARNING)", 0x13)) return steps::QuietNotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  LineBlock lb(text);
+  char* block = lb.data();
+  if (!block) return steps::StandardExit(c);
+
+  char* rest = NEXTTOK(text, block, " \t");
+  if (!rest) return steps::StandardExit(c);
+  if (strcasecmp(block, "ERROR") == 0)
+    c.result = 2;
+  else if (strcasecmp(block, "WARNING") == 0)
+    c.result = 1;
+  else
+    return steps::StandardExit(c);
+
+  char* next = NEXTTOK(rest, block, " \t");
+  if (!next) {
+    ShowMessage(3, "_MotorolaErrorInfo: garbled filename: %s", BlockText(block));
+    return steps::StandardExit(c);
+  }
+  rest = next;
+  if (std::strcmp(block, "-") == 0) {
+    // «ERROR - text»: the message is all that follows the dash and its blanks.
+    ERRORMSGLINE(rest);
+    return steps::StandardExit(c);
+  }
+
+  ERRORSRCFILE(block);
+  next = NEXTTOK(rest, block, " \t:");
+  if (!next) {
+    ShowMessage(3, "_MotorolaErrorInfo: garbled line number:  %s", BlockText(block));
+    return steps::StandardExit(c);
+  }
+  ERRORLINE(steps::ParseLong(block));
+  ERRORMSGLINE(SkipSet(next, " \t:-"));
+  return steps::StandardExit(c);
+}
+
+// «file(line): [WARNING] message». Clears nothing.
+DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^.*\\([0-9]+\\):[ \t]+", 0x12)) return steps::QuietNotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  LineBlock lb(text);
+  char* block = lb.data();
+  if (!block) return steps::StandardExit(c);
+
+  char* rest = NEXTTOK(text, block, " \t()");
+  if (!rest) {
+    ShowMessage(3, "_MicroStationErrorInfo: garbled filename: %s", BlockText(block));
+    return steps::StandardExit(c);
+  }
+  ERRORSRCFILE(block);
+
+  char* next = NEXTTOK(rest, block, " \t():");
+  if (!next) {
+    ShowMessage(3, "_MicroStationErrorInfo: garbled line number: %s", BlockText(block));
+    return steps::StandardExit(c);
+  }
+  rest = next;
+  ERRORLINE(steps::ParseLong(block));
+
+  if (steps::SeverityByKeyword(rest, "WARNING", 7, true)) {
+    c.result = 1;
+    if (char* next_token = NEXTTOK(rest, block, " \t()")) rest = next_token;  // over the keyword
+  } else {
+    c.result = 2;
+  }
+  ERRORMSGLINE(SkipSet(rest, " \t:"));
+  return steps::StandardExit(c);
+}
+
+// A caret line, then «"file", n: message». The message is what follows the
+// location, its keyword included.
+DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("\"[^ \t]+\",[ \t]+[0-9]+: \\c", 0x12)) return steps::QuietNotFoundExit(c);
+
+  PushPosition();  // at the message, after the location
+  c.result = 2;
+  [&] {
+    char* message = steps::ReadRest(c);
+    if (!message) return;
+    if (steps::SeverityByKeyword(message, "warning", 7, true)) c.result = 1;
+    ERRORMSGLINE(message);
+    c.Release(message);
+
+    GotoLineStart();
+    char* line = steps::ReadRest(c);
+    if (!line) return;
+    // Tokens as long as the line: a long file name is neither cut nor
+    // written past the block.
+    LineBlock lb(line, steps::kWorkBlockSize);
+    char* block = lb.data();
+    if (!block) return;
+    char* rest = NEXTTOK(line, block, "\", \t");
+    if (rest) {
+      ERRORSRCFILE(block);
+      if (NEXTTOK(rest, block, "\", \t:") && IsDigit(static_cast<unsigned char>(*block)))
+        ERRORLINE(steps::ParseLong(block));
+    }
+    CaretColumnAbove();
+  }();
+  PopPosition();
+  return steps::StandardExit(c);
+}
+
+// A caret line, then «ic960 ERROR ... "file" n - message».
+DOVIRIVA_PARSER(Ic960ErrorInfo, "_IC960ERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", 0x13)) return steps::NotFoundExit(c);
+
+  PushPosition();  // at the keyword
+  [&] {
+    char* text = steps::ReadRest(c);
+    if (!text) return;
+    if (steps::SeverityByKeyword(text, "ERROR", 5, true)) {
+      c.result = 2;
+    } else if (steps::SeverityByKeyword(text, "WARNING", 7, true)) {
+      c.result = 1;
+    } else {
+      ShowMessage(3, "_ic960ErrorInfo: garbled error message: %s", text);
+      return;
+    }
+
+    char* open = RunTo(text, '"');
+    if (!*open) {
+      ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
+      return;
+    }
+    char* close = RunTo(open + 1, '"');
+    if (!*close) {
+      ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
+      return;
+    }
+    *close = '\0';
+    ERRORSRCFILE(open + 1);
+
+    char* after = close + 1;
+    char* p = RunToDigit(after);
+    if (!*p) {
+      ShowMessage(3, "_ic960ErrorInfo: garbled line number in %s", after);
+      return;
+    }
+    ERRORLINE(steps::ParseLong(p));
+    p = SkipSet(p, "0123456789 \t-");
+    if (!*p) {
+      ShowMessage(3, "_ic960ErrorInfo: garbled error message in %s", after);
+      return;
+    }
+    ERRORMSGLINE(p);
+    CaretColumnAbove();
+  }();
+  PopPosition();
+  return steps::StandardExit(c);
+}

@@ -1,0 +1,252 @@
+// One-line messages whose fields are cut out by walking the line character
+// by character: WatcomF77, IBMSet, Grok, WLink, Introl, ArmCC, CvtIni, MPAsm.
+#include <cctype>
+#include <cstring>
+
+#include "parsers/set_b/common_b.h"
+#include "parsers/steps.h"
+
+using common_b::IsDigit;
+using common_b::RunTo;
+using common_b::RunToDigit;
+using common_b::SkipSet;
+using common_b::SkipWord;
+using common_b::StepOver;
+
+namespace {
+
+// A printable character that is neither a letter nor a digit.
+bool IsPunctuation(int c) { return c >= 0x21 && c <= 0x7e && !std::isalnum(c); }
+
+}  // namespace
+
+// «file(line): *ERR* AB-12 [column n, ]message»
+DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+\\): (\\*EXT\\*|\\*WRN\\*|\\*ERR\\*)", 0x12))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = RunTo(text, '(');
+  if (*p) *p++ = '\0';
+  ERRORSRCFILE(text);
+  ERRORLINE(steps::ParseLong(p));
+
+  p = StepOver(RunTo(p, '*'), 1);
+  c.result = steps::SeverityByKeyword(p, "ERR", 3, false) ? 2 : 1;
+  // The three letters, the closing '*' and one blank; a line that ends
+  // right after the severity stops at its end.
+  p = StepOver(p, 5);
+
+  // The message code: two letters or digits, a dash, two more, a blank.
+  int32_t length = 0;
+  int32_t at = MatchString("[a-zA-Z0-9][a-zA-Z0-9]-[a-zA-Z0-9][a-zA-Z0-9] ", p, 0x12, &length);
+  if (at <= 0) return steps::StandardExit(c);
+  p += at - 1 + length;  // past the code, wherever the match begins
+
+  if (std::strncmp(p, "column ", 7) == 0) {
+    p += 7;
+    ERRORCOLUMN(steps::ParseLong(p));
+    p = SkipWord(p);
+  }
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «file(line:column) : severity text: message»
+DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage(".*\\([0-9]+:[0-9]+\\) : (informational|warning|error) .*: ", 0x12))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = RunTo(text, '(');
+  if (*p) *p++ = '\0';
+  ERRORSRCFILE(text);
+  ERRORLINE(steps::ParseLong(p));
+
+  p = StepOver(RunTo(p, ':'), 1);
+  ERRORCOLUMN(steps::ParseLong(p));
+
+  p = steps::SkipBlanks(StepOver(RunTo(p, ':'), 1));
+  if (steps::SeverityByKeyword(p, "informational", 13, false) ||
+      steps::SeverityByKeyword(p, "warning", 7, false))
+    c.result = 1;
+  else if (steps::SeverityByKeyword(p, "error", 5, false))
+    c.result = 2;
+  else
+    return steps::StandardExit(c);
+
+  p = steps::SkipBlanks(StepOver(RunTo(p, ':'), 1));
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «file(line) : warning or error ...: message». Clears nothing.
+DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
+  steps::Call c;
+  int32_t length = 0;  // asked for by the search, not used
+  if (!SearchBuffer("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", 0x13, &length))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = RunTo(text, '(');
+  if (!*p) return steps::StandardExit(c);
+  *p++ = '\0';
+  ERRORSRCFILE(text);
+  ERRORLINE(steps::ParseLong(p));
+
+  p = RunTo(p, ':');
+  if (!*p) return steps::StandardExit(c);
+  p = steps::SkipBlanks(p + 1);
+
+  int kind = std::toupper(static_cast<unsigned char>(*p));
+  if (kind == 'E') {
+    c.result = 2;
+  } else if (kind == 'W') {
+    // The warning level: its first digit decides.
+    p = RunToDigit(p);
+    if (*p == '3' || *p == '4')
+      c.result = 2;
+    else if (*p == '1' || *p == '2')
+      c.result = 1;
+    else
+      return steps::StandardExit(c);
+  } else {
+    return steps::StandardExit(c);
+  }
+
+  p = RunTo(p, ':');
+  if (!*p) return steps::StandardExit(c);
+  ERRORMSGLINE(steps::SkipBlanks(p + 1));
+  return steps::StandardExit(c);
+}
+
+// «file ...(name): message»
+DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^file .*\\(\\c.*\\): ", 0x12)) return steps::NotFoundExit(c);
+  c.result = 2;
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = RunTo(text, ')');
+  if (*p) *p++ = '\0';
+  ERRORSRCFILE(text);
+  ERRORMSGLINE(SkipWord(p));
+  return steps::StandardExit(c);
+}
+
+// «file line [warning] - message»
+DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ ]+[ \t]+[0-9]+[ \t]+(warning[ \t]+)?-[ \t]+", 0x12))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = steps::SkipNonBlanks(text);
+  if (p > text && p[-1] == ':') p[-1] = '\0';
+  if (*p) *p++ = '\0';
+  ERRORSRCFILE(text);
+
+  p = RunToDigit(p);
+  if (!*p) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(p));
+
+  p = steps::SkipBlanks(SkipSet(p, "0123456789"));
+  if (steps::SeverityByKeyword(p, "warning", 7, false)) {
+    c.result = 1;
+    p += 7;
+  } else {
+    c.result = 2;
+  }
+  p = steps::SkipBlanks(p);
+  if (*p == '-') p = steps::SkipBlanks(p + 1);
+  if (!*p) return steps::StandardExit(c);
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «[+++ ]file: line: [Warning] message»
+DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  // The first word is the file and its colon, and a blank must follow it.
+  char* end = steps::SkipNonBlanks(text);
+  if (!*end || end == text || end[-1] != ':') return steps::StandardExit(c);
+  end[-1] = '\0';
+  ERRORSRCFILE(text);
+
+  char* p = steps::SkipBlanks(end + 1);
+  if (!IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(p));
+
+  p = steps::SkipBlanks(SkipSet(p, "0123456789:"));
+  c.result = steps::SeverityByKeyword(p, "Warning", 7, true) ? 1 : 2;
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «Line n: message». No file is reported.
+DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^Line[ \t]\\c[0-9]+[ \t]*:", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  c.result = 2;
+  ERRORLINE(steps::ParseLong(text));
+  char* p = RunTo(text, ':');
+  if (*p) p = steps::SkipBlanks(p + 1);
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «Error[n] file line : message»
+DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:", 0x12))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = text;
+  if (steps::SeverityByKeyword(p, "Error", 5, false)) {
+    c.result = 2;
+    p = StepOver(p, 6);
+  } else if (steps::SeverityByKeyword(p, "Warning", 7, false)) {
+    c.result = 1;
+    p = StepOver(p, 8);
+  } else {
+    return steps::StandardExit(c);
+  }
+
+  // The message number in brackets and the blanks around it.
+  p = SkipSet(p, "0123456789[] \t\n\v\f\r");
+  char* file = p;
+  p = steps::SkipNonBlanks(p);
+  if (*p) *p++ = '\0';
+  ERRORSRCFILE(file);
+
+  p = steps::SkipBlanks(p);
+  ERRORLINE(steps::ParseLong(p));
+  p = steps::SkipNonBlanks(p);
+  while (steps::IsBlank(static_cast<unsigned char>(*p)) || IsPunctuation(static_cast<unsigned char>(*p)))
+    ++p;
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}

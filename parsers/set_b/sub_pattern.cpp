@@ -1,0 +1,191 @@
+// Messages whose fields are located with further pattern matches inside the
+// line, or with a second buffer search: InstallShield, TLink, GenAsm, and
+// the three-asterisk family FrankC51, FrankAsm51, FrankLink51.
+#include <cstring>
+
+#include "parsers/set_b/common_b.h"
+#include "parsers/steps.h"
+
+using common_b::RunTo;
+using common_b::RunToDigit;
+using common_b::SkipSet;
+
+namespace {
+
+// The source buffer's name as the file, through `make` (which receives the
+// name and returns the string to report, or null). False when the host has
+// no source buffer name; nothing is reported then.
+bool FileFromNamedSource(steps::Call& c, char* (*make)(char* name)) {
+  char* name = GETSOURCEBUFFERNAME();
+  if (!name) return false;
+  char* file = c.Keep(make ? make(name) : name);
+  ERRORSRCFILE(file);
+  c.Release(file);
+  return true;
+}
+
+char* WithSrcExtension(char* name) { return REPEXTENSION(name, "SRC", 1); }
+
+}  // namespace
+
+// «file (line n): Error 123: message»
+DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)", 0x12))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = text;
+  int32_t length = 0;
+  int32_t at = MatchString("[^ \t]+ \\(line [0-9]+\\):", text, 0x12, &length);
+  if (at > 0) {
+    char* file = text + at - 1;
+    char* end = steps::SkipNonBlanks(file);
+    char* after = end;
+    if (*end) *after++ = '\0';
+    ERRORSRCFILE(file);
+    char* digit = RunToDigit(RunTo(after, '('));
+    if (*digit) ERRORLINE(steps::ParseLong(digit));
+    p = text + at - 1 + length;  // past the location
+  }
+
+  length = 0;
+  at = MatchString("(Error|Warning) [0-9]+: ", p, 0x12, &length);
+  if (at > 0) {
+    p += at - 1;
+    c.result = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+    p += length;
+  }
+  ERRORMSGLINE(p);
+  return steps::StandardExit(c);
+}
+
+// «Error: message in module name»
+DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^(warning|error): ", 0x13)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* message;
+  if (steps::SeverityByKeyword(text, "error", 5, true)) {
+    c.result = 2;
+    message = common_b::StepOver(text, 7);
+  } else {
+    c.result = 1;
+    message = common_b::StepOver(text, 9);
+  }
+
+  int32_t at = MatchString("in module", message, 0x13, nullptr);
+  if (at > 0) {
+    char* module = message + at - 1;
+    *module = '\0';
+    ERRORSRCFILE(steps::SkipBlanks(module + 9));
+  }
+  ERRORMSGLINE(message);
+  return steps::StandardExit(c);
+}
+
+// «file line n: message»
+DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^[^ \t]+ line [0-9]+:", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p = steps::SkipBlanks(text);
+  int32_t at = MatchString("[ \t]+line", p, 0x92, nullptr);
+  if (at <= 0) return steps::StandardExit(c);
+  char* cut = p + at - 1;
+  *cut = '\0';
+  ERRORSRCFILE(p);
+
+  p = RunToDigit(common_b::StepOver(cut + 1, 1));
+  ERRORLINE(steps::ParseLong(p));
+  p = SkipSet(RunTo(p, ':'), ": \t\n\v\f\r");
+  ERRORMSGLINE(p);
+  c.result = 2;
+  return steps::StandardExit(c);
+}
+
+// «*** ERROR ... line n of file: message». Also run by KeilC51.
+DOVIRIVA_PARSER(FrankC51ErrorInfo, "_FRANKC51ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^\\*\\*\\*[ \t\xff\x98]+\\c(ERROR|WARNING)", 0x92)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  if (steps::SeverityByKeyword(text, "error", 5, true))
+    c.result = 2;
+  else if (steps::SeverityByKeyword(text, "warning", 7, true))
+    c.result = 1;
+  else
+    return steps::StandardExit(c);
+
+  int32_t at = MatchString("line[ \t]+\\c[0-9]", text, 0x93, nullptr);
+  if (at <= 0) return steps::StandardExit(c);
+  char* p = text + at - 1;
+  ERRORLINE(steps::ParseLong(p));
+
+  at = MatchString("[ \t]of[ \t]+\\c", p, 0x93, nullptr);
+  if (at <= 0) return steps::StandardExit(c);
+  char* file = p + at - 1;
+  char* end = steps::SkipNonBlanks(file);
+  if (!*end) return steps::StandardExit(c);  // the name ends the line: no message
+  *end = '\0';
+  if (end > file && end[-1] == ':') end[-1] = '\0';
+  ERRORSRCFILE(file);
+  ERRORMSGLINE(steps::SkipBlanks(end + 1));
+  return steps::StandardExit(c);
+}
+
+// A caret line «*** ___^» and below it «*** ERROR ... line #n, message». The
+// file is the source buffer's name with the extension SRC.
+DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!FileFromNamedSource(c, WithSrcExtension)) return steps::NotFoundExit(c);
+
+  // The match length from the line start is the caret's column.
+  int32_t length = 0;
+  if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", 0x92, &length)) return steps::NotFoundExit(c);
+  ERRORCOLUMN(length);
+
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x93)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  if (steps::SeverityByKeyword(text, "error", 5, true))
+    c.result = 2;
+  else if (steps::SeverityByKeyword(text, "warning", 7, true))
+    c.result = 1;
+  else
+    return steps::StandardExit(c);
+
+  int32_t at = MatchString("line[ \t]+#\\c[0-9]", text, 0x93, nullptr);
+  if (at <= 0) return steps::StandardExit(c);
+  char* p = text + at - 1;
+  ERRORLINE(steps::ParseLong(p));
+  ERRORMSGLINE(SkipSet(p, "0123456789, \t\n\v\f\r"));
+  return steps::StandardExit(c);
+}
+
+// «*** ERROR [n: ]message». Every message is an error; the file is the
+// source buffer's name.
+DOVIRIVA_PARSER(FrankLink51ErrorInfo, "_FRANKLINK51ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!FileFromNamedSource(c, nullptr)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c", 0x92))
+    return steps::NotFoundExit(c);
+  c.result = 2;
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  ERRORMSGLINE(text);
+  return steps::StandardExit(c);
+}
