@@ -37,7 +37,8 @@ DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
   // «file:line:column:» - the field ends in two colon-separated numbers.
   char* before = colon;
   while (before > text && before[-1] != ':') --before;
-  if (before > text + 1 && AllDigits(before, colon) && AllDigits(colon + 1, text + len - 1)) {
+  if (before > text && AllDigits(before, colon) && AllDigits(colon + 1, text + len - 1)) {
+    if (before - 1 == text) return steps::StandardExit(c);  // no file name before the line
     ERRORCOLUMN(steps::ParseLong(colon + 1));
     *colon = '\0';
     colon = before - 1;

@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Host, SearchTable, ::testing::ValuesIn(kSearchCases),
 
 TEST(HostMatchString, PositionAndLength) {
   int32_t length = 0;
-  EXPECT_EQ(MatchString("in include file : \\c.*$", "x in include file : a.h", 0x93, &length), 20);
+  EXPECT_EQ(MatchString("in include file : \\c.*$", "x in include file : a.h", 0x93, &length), 21);
   EXPECT_EQ(length, 3);
   EXPECT_EQ(MatchString("^($|error|warning)", "", 0x10, nullptr), 1);
   EXPECT_LE(MatchString("^($|error|warning)", "note", 0x10, nullptr), 0);
@@ -105,11 +105,11 @@ TEST(HostReplace, LongestLeftmostAndLiteralReplacement) {
     const char* expected;
   } cases[] = {
       {" +", "", "a   b  c", false, "ab  c"},
-      {"\n?\\|", "", "|a\n|b\n", true, "a\nb\n"},
+      {"\n?\\|", "", "|a\n|b\n", true, "ab\n"},
       {"\n", "", "a\nb\n", true, "ab"},
       {"\t", " ", "a\tb\t", true, "a b "},
       {"\\\\?\\n", "", "a\\\nb\nc", true, "abc"},
-      {"x*", "-", "ab", true, "-a-b"},
+      {"x*", "-", "ab", true, "-a-b-"},
       {"b", "\\1$&", "abc", true, "a\\1$&c"},
   };
   host::Reset();
