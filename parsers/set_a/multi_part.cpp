@@ -71,7 +71,9 @@ DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
   for (int i = 0; i < 7; ++i) p = StepOne(p);
   ERRORLINE(steps::ParseLong(p));
   p = steps::SkipBlanks(SkipDigits(p));
-  if (steps::SeverityByKeyword(p, "pos ", 4, true)) ERRORCOLUMN(steps::ParseLong(p + 4));
+  // Nothing is cleared at entry, so a message without a column says so
+  // rather than keeping the column of an earlier one.
+  ERRORCOLUMN(steps::SeverityByKeyword(p, "pos ", 4, true) ? steps::ParseLong(p + 4) : 0);
 
   p = RunTo(p, ';');
   if (!*p) return steps::StayExit(c);
