@@ -41,6 +41,10 @@ struct Setup {
   int max_calls = 500;                     // a walk longer than this is a hang
 };
 
+// Inside a TEST body an unqualified `Setup` names gtest's own member; use
+// this name (or testing_walk::Setup) there.
+using WalkSetup = Setup;
+
 // Prepares the host (fresh state, library registered) with the log as the
 // current output buffer, cursor at its start. Returns the output buffer.
 inline BufferHandle PrepareHost(const std::string& log, const Setup& setup = {}) {
