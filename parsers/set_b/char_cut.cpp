@@ -44,7 +44,8 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
   int32_t length = 0;
   int32_t at = MatchString("[a-zA-Z0-9][a-zA-Z0-9]-[a-zA-Z0-9][a-zA-Z0-9] ", p, 0x12, &length);
   if (at <= 0) return steps::StandardExit(c);
-  p += at - 1 + length;  // past the code, wherever the match begins
+  // Skipped only where it stands; one found further on belongs to the text.
+  if (at == 1) p += length;
 
   if (std::strncmp(p, "column ", 7) == 0) {
     p += 7;

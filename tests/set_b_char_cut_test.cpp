@@ -1,0 +1,159 @@
+// One-line parsers cut character by character: WatcomF77, IBMSet, Grok,
+// WLink, Introl, ArmCC, CvtIni, MPAsm.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/walk.h"
+
+namespace {
+
+using testing_walk::Step;
+using testing_walk::Walk;
+
+struct Case {
+  const char* name;
+  const char* parser;
+  std::string log;
+  std::vector<Step> expected;
+};
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      // WatcomF77
+      {"watcom_error_with_column", "WatcomF77",
+       "compiling foo.for\n"
+       "foo.for(12): *ERR* SX-02 column 5, bad statement\n"
+       "bar.for(3): *WRN* VA-01 unused variable X\n"
+       "a.for(7): *EXT* CC-05 extension used\n",
+       {{2, "foo.for", 12, 5, "bad statement"},
+        {1, "bar.for", 3, 0, "unused variable X"},
+        {1, "a.for", 7, 0, "extension used"}}},
+      {"watcom_without_code_reports_no_message", "WatcomF77",
+       "a.for(9): *ERR* something else\n", {{2, "a.for", 9, 0, std::nullopt}}},
+      // The line ends right after the severity: the cut stops at the end of
+      // the text and the walk goes on.
+      {"watcom_severity_ends_line", "WatcomF77",
+       "a.for(4): *ERR*\n"
+       "b.for(5): *WRN* XX-01 x\n",
+       {{2, "a.for", 4, 0, std::nullopt}, {1, "b.for", 5, 0, "x"}}},
+      // A code further on in the text is not skipped: nothing is cut mid-word.
+      {"watcom_code_not_at_place", "WatcomF77",
+       "a.for(2): *ERR* value XY-12 out of range\n", {{2, "a.for", 2, 0, "value XY-12 out of range"}}},
+
+      // IBMSet
+      {"ibmset_severities", "IBMSet",
+       "foo.c(12:5) : error EDC0123: bad thing\n"
+       "C:\\src\\x.cpp(3:14) : informational EDC0800: note: here\n"
+       "x.h(1:2) : warning EDC1: careful\n",
+       {{2, "foo.c", 12, 5, "bad thing"},
+        {1, "C:\\src\\x.cpp", 3, 14, "note: here"},
+        {1, "x.h", 1, 2, "careful"}}},
+
+      // Grok: the first digit after a warning keyword decides the severity.
+      {"grok_levels", "Grok",
+       "a.c(10) : error C2065: 'x': undeclared\n"
+       "a.c(11) : warning C4101: unused\n"
+       "A.C(12) : WARNING C1234: level one\n",
+       {{2, "a.c", 10, 0, "'x': undeclared"}, {2, "a.c", 11, 0, "unused"}, {1, "A.C", 12, 0, "level one"}}},
+      {"grok_level_five_ends_walk", "Grok",
+       "a.c(1) : warning C2001: w2\n"
+       "a.c(2) : warning C5001: w5\n"
+       "a.c(3) : error C1: after\n",
+       {{1, "a.c", 1, 0, "w2"}}},
+
+      // WLink
+      {"wlink", "WLink",
+       "Searching libraries\n"
+       "file foo.obj(bar.c): undefined symbol _x\n"
+       "file lib.lib(m.c): duplicate symbol _y\n",
+       {{2, "bar.c", 0, 0, "undefined symbol _x"}, {2, "m.c", 0, 0, "duplicate symbol _y"}}},
+
+      // Introl: a first word ending in a colon loses it.
+      {"introl", "Introl",
+       "main.c: 42 warning - unused variable\n"
+       "io.c 7 - syntax error\n",
+       {{1, "main.c", 42, 0, "unused variable"}, {2, "io.c", 7, 0, "syntax error"}}},
+
+      // ArmCC
+      {"armcc", "ArmCC",
+       "foo.c: 12: Warning: unused\n"
+       "+++ bar.c: 7: Serious error: x\n",
+       {{1, "foo.c", 12, 0, "Warning: unused"}, {2, "bar.c", 7, 0, "Serious error: x"}}},
+      // No blank after the file's colon: no line number follows the word.
+      {"armcc_no_blank_ends_walk", "ArmCC", "foo.c:12: error\nbar.c: 3: later\n", {}},
+      {"armcc_word_without_colon_ends_walk", "ArmCC", "foo.c:12:x bar\nbar.c: 3: later\n", {}},
+
+      // CvtIni
+      {"cvtini", "CvtIni",
+       "Line 12: bad key\n"
+       "Line\t3 :   missing value\n",
+       {{2, std::nullopt, 12, 0, "bad key"}, {2, std::nullopt, 3, 0, "missing value"}}},
+
+      // MPAsm: punctuation at the start of the message is dropped.
+      {"mpasm", "MPAsm",
+       "Error[113] foo.asm 12 : Symbol not previously defined (x)\n"
+       "Warning[202] foo.asm 30 : Argument out of range.\n"
+       "Error bar.asm 5 : \"quoted\" text\n",
+       {{2, "foo.asm", 12, 0, "Symbol not previously defined (x)"},
+        {1, "foo.asm", 30, 0, "Argument out of range."},
+        {2, "bar.asm", 5, 0, "quoted\" text"}}},
+  };
+  return cases;
+}
+
+TEST(SetBCharCut, Walks) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Walk(c.parser, c.log), c.expected);
+  }
+}
+
+// A line that matches but cannot be cut still reports what came before the
+// failure: ArmCC's whole first word, less its colon, is the file.
+TEST(SetBCharCut, ArmCCReportsFileBeforeGivingUp) {
+  EXPECT_TRUE(Walk("ArmCC", "foo.c:12: error\n").empty());
+  EXPECT_EQ(host::CurrentRecord().file, "foo.c:12");
+}
+
+// CvtIni reports no file: the one already in the record stays.
+TEST(SetBCharCut, CvtIniKeepsEarlierFile) {
+  testing_walk::PrepareHost("Line 4: x\n");
+  ERRORSRCFILE("setup.ini");
+  EXPECT_EQ(testing_walk::WalkCurrent("CvtIni"), (std::vector<Step>{{2, "setup.ini", 4, 0, "x"}}));
+}
+
+// After each call the cursor is at the end of the reported line.
+TEST(SetBCharCut, CursorAtEndOfReportedLine) {
+  testing_walk::PrepareHost("noise\nLine 1: a\nLine 2: b\n");
+  EXPECT_EQ(testing_walk::CallParser("CvtIni"), 2);
+  EXPECT_EQ(GetLine(), 2);
+  EXPECT_EQ(GetChar(), -1);
+  EXPECT_EQ(testing_walk::CallParser("CvtIni"), 2);
+  EXPECT_EQ(GetLine(), 3);
+  EXPECT_EQ(testing_walk::CallParser("CvtIni"), 0);
+}
+
+// Every parser walks the output of all the tools above to its end, reporting
+// each line at most once (the walk fails on a hang or a leak).
+TEST(SetBCharCut, EveryParserEndsOnEveryLog) {
+  std::string all;
+  for (const Case& c : Cases()) all += c.log;
+  for (const char* parser : {"WatcomF77", "IBMSet", "Grok", "WLink", "Introl", "ArmCC", "CvtIni", "MPAsm"}) {
+    SCOPED_TRACE(parser);
+    size_t start = 0;
+    while (start < all.size()) {
+      // From every line on, since a result 0 ends a walk early.
+      std::string log = all.substr(start);
+      size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+      EXPECT_LE(Walk(parser, log, {}).size(), lines);
+      start = all.find('\n', start);
+      if (start == std::string::npos) break;
+      ++start;
+    }
+  }
+}
+
+}  // namespace

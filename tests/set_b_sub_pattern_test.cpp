@@ -1,0 +1,152 @@
+// Parsers that cut with sub-patterns: InstallShield, TLink, GenAsm, FrankC51,
+// FrankAsm51, FrankLink51.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/walk.h"
+
+namespace {
+
+using testing_walk::Setup;
+using testing_walk::Step;
+using testing_walk::Walk;
+
+struct Case {
+  const char* name;
+  const char* parser;
+  std::string log;
+  std::vector<Step> expected;
+  Setup setup = {};
+};
+
+Setup WithSource(const char* name) {
+  Setup s;
+  s.source_name = name;
+  s.source_text = "source\n";
+  return s;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      // InstallShield
+      {"installshield", "InstallShield",
+       "Compiling...\n"
+       "setup.rul (line 12): Error 3: x\n"
+       "setup.rul (line 40): Warning 201: unused variable\n",
+       {{2, "setup.rul", 12, 0, "x"}, {1, "setup.rul", 40, 0, "unused variable"}}},
+      // Without a number after the keyword the severity is not found: 0.
+      {"installshield_without_number_ends_walk", "InstallShield",
+       "setup.rul (line 5): Error: no number\nsetup.rul (line 6): Error 1: later\n", {}},
+
+      // TLink: the module name is the file; the message ends before the phrase.
+      {"tlink", "TLink",
+       "Error: Undefined symbol _foo in module main.c\n"
+       "WARNING: Duplicate symbol _x in MODULE util.c\n",
+       {{2, "main.c", 0, 0, "Undefined symbol _foo "}, {1, "util.c", 0, 0, "Duplicate symbol _x "}}},
+      {"tlink_without_module_reports_no_file", "TLink", "Warning: No stack\n",
+       {{1, std::nullopt, 0, 0, "No stack"}}},
+
+      // GenAsm
+      {"genasm", "GenAsm",
+       "foo.asm line 12: undefined symbol\n"
+       "bar.s line 3:: : odd\n",
+       {{2, "foo.asm", 12, 0, "undefined symbol"}, {2, "bar.s", 3, 0, "odd"}}},
+
+      // FrankC51
+      {"frank_c51", "FrankC51",
+       "*** ERROR C141 IN LINE 12 OF FOO.C: syntax error near 'x'\n"
+       "*** WARNING C280 IN LINE 5 OF A.C: 'i': unreferenced local variable\n"
+       "***\xff\x98WARNING C1 IN LINE 2 OF X.C: m\n",
+       {{2, "FOO.C", 12, 0, "syntax error near 'x'"},
+        {1, "A.C", 5, 0, "'i': unreferenced local variable"},
+        {1, "X.C", 2, 0, "m"}}},
+      // A name that ends the line: line and result stand, no file, no message.
+      {"frank_c51_name_ends_line", "FrankC51", "*** ERROR C202 IN LINE 9 OF B.C\n",
+       {{2, std::nullopt, 9, 0, std::nullopt}}},
+      // Without a line number the call stops after the severity.
+      {"frank_c51_without_line", "FrankC51",
+       "*** ERROR L104: MULTIPLE PUBLIC DEFINITIONS\n*** ERROR C1 IN LINE 2 OF X.C: m\n",
+       {{2, std::nullopt, 0, 0, std::nullopt}, {2, "X.C", 2, 0, "m"}}},
+
+      // FrankAsm51: the column from the first caret line below the cursor, the
+      // message from the first message line below that.
+      {"frank_asm51", "FrankAsm51",
+       "*** ERROR #1 IN LINE #3, NO CARET ABOVE\n"
+       "   12  mov a,#\n"
+       "*** ____^\n"
+       "    listing line\n"
+       "*** ERROR #5, LINE #12, SYNTAX ERROR\n"
+       "*** __^\n"
+       "*** warning #2 in line #7, unused\n",
+       {{2, "prog.SRC", 12, 9, "SYNTAX ERROR"}, {1, "prog.SRC", 7, 7, "unused"}}, WithSource("prog.a51")},
+      {"frank_asm51_without_source_buffer", "FrankAsm51", "*** __^\n*** ERROR #1, LINE #2, X\n", {}},
+
+      // FrankLink51: warnings are errors too.
+      {"frank_link51", "FrankLink51",
+       "*** WARNING 1: UNRESOLVED EXTERNAL SYMBOL\n"
+       "    SYMBOL:  _X\n"
+       "*** ERROR 107: ADDRESS SPACE OVERFLOW\n"
+       "***  ERROR\tNO NUMBER\n",
+       {{2, "prog.lnk", 0, 0, "UNRESOLVED EXTERNAL SYMBOL"},
+        {2, "prog.lnk", 0, 0, "ADDRESS SPACE OVERFLOW"},
+        {2, "prog.lnk", 0, 0, "NO NUMBER"}},
+       WithSource("prog.lnk")},
+      {"frank_link51_without_source_buffer", "FrankLink51", "*** ERROR 107: X\n", {}},
+  };
+  return cases;
+}
+
+TEST(SetBSubPattern, Walks) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
+  }
+}
+
+// The message is reported even where the severity is not found.
+TEST(SetBSubPattern, InstallShieldReportsMessageWithoutSeverity) {
+  EXPECT_TRUE(Walk("InstallShield", "setup.rul (line 5): Error: no number\n").empty());
+  const host::Record& r = host::CurrentRecord();
+  EXPECT_EQ(r.file, "setup.rul");
+  EXPECT_EQ(r.line, 5);
+  EXPECT_EQ(r.message, " Error: no number");  // the rest after the location
+}
+
+// The three-asterisk parsers clear the message of the previous call.
+TEST(SetBSubPattern, FrankC51ClearsMessage) {
+  EXPECT_EQ(Walk("FrankC51", "*** ERROR C1 IN LINE 2 OF X.C: m\n*** ERROR C2 IN LINE 3 OF Y.C\n"),
+            (std::vector<Step>{{2, "X.C", 2, 0, "m"}, {2, "X.C", 3, 0, std::nullopt}}));
+}
+
+// KeilC51 runs FrankC51 through the host by its registered name.
+TEST(SetBSubPattern, FrankC51RunsThroughCallFunction) {
+  testing_walk::PrepareHost("*** WARNING C280 IN LINE 5 OF A.C: unused\n");
+  EXPECT_EQ(CallFunction("_FrankC51ErrorInfo"), 1);
+  EXPECT_EQ(host::CurrentRecord().file, "A.C");
+  EXPECT_EQ(host::CurrentRecord().line, 5);
+}
+
+// Every parser walks the output of all the tools above to its end, reporting
+// each line at most once (the walk fails on a hang or a leak).
+TEST(SetBSubPattern, EveryParserEndsOnEveryLog) {
+  std::string all;
+  for (const Case& c : Cases()) all += c.log;
+  for (const char* parser : {"InstallShield", "TLink", "GenAsm", "FrankC51", "FrankAsm51", "FrankLink51"}) {
+    SCOPED_TRACE(parser);
+    size_t start = 0;
+    while (start < all.size()) {
+      // From every line on, since a result 0 ends a walk early.
+      std::string log = all.substr(start);
+      size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+      EXPECT_LE(Walk(parser, log, WithSource("prog.a51")).size(), lines);
+      start = all.find('\n', start);
+      if (start == std::string::npos) break;
+      ++start;
+    }
+  }
+}
+
+}  // namespace
