@@ -1,0 +1,246 @@
+// Messages spread over more than one output line, or printed in a listing
+// that names no file: MPAsmLST, MicrotecH8, EiffelS, NewHighC, IntrolLink.
+#include <cctype>
+#include <cstring>
+
+#include "parsers/set_b/common_b.h"
+#include "parsers/steps.h"
+
+using common_b::IsDigit;
+using common_b::SkipSet;
+using common_b::StepOver;
+
+namespace {
+
+// A host string this file joins lines into with AppendString (which
+// consumes its first argument, so it cannot be kept in a Call).
+struct Joined {
+  char* text = nullptr;
+  Joined() = default;
+  Joined(const Joined&) = delete;
+  Joined& operator=(const Joined&) = delete;
+  ~Joined() { FreeString(text); }
+  void Append(const char* more) { text = AppendString(text, more); }
+};
+
+// A printable character that is neither a letter nor a digit.
+bool IsPunctuation(int c) { return c >= 0x21 && c <= 0x7e && !std::isalnum(c); }
+
+char* SkipDigitsBlanksPunctuation(char* p) {
+  while (*p) {
+    int ch = static_cast<unsigned char>(*p);
+    if (!IsDigit(ch) && !steps::IsBlank(ch) && !IsPunctuation(ch)) break;
+    ++p;
+  }
+  return p;
+}
+
+}  // namespace
+
+// «Error: message» (or «Warning: message») in a listing; the listing line
+// right below starts with the line number. The file is the source buffer.
+DOVIRIVA_PARSER(MPAsmLSTErrorInfo, "_MPASMLSTERRORINFO") {
+  steps::Call c;
+  steps::FileFromSourceBuffer();
+  steps::ClearFields();
+  if (!steps::FindMessage("^(Error|Warning)[ \t]*: ", 0x12)) {
+    LineUp(1);
+    GotoLineEnd();
+    return 0;
+  }
+
+  // Every way out goes back to the message line and to its end. Only a
+  // cursor that went down to the number line moves up again: from the
+  // message line itself a move up would let the next search find the same
+  // message once more.
+  bool below = false;
+  auto exit = [&]() {
+    if (below) LineUp(1);
+    GotoLineEnd();
+    return c.result;
+  };
+
+  char* text = steps::ReadRest(c);
+  if (!text) return exit();
+  size_t keyword = 0;
+  ParserResult severity = common_b::LeadingSeverity(text, "Error", "Warning", &keyword);
+  if (!severity) return exit();
+  c.result = severity;
+  char* p = steps::SkipBlanks(text + keyword);
+  if (*p != ':') return exit();
+  ERRORMSGLINE(steps::SkipBlanks(p + 1));
+  c.Release(text);
+
+  if (!LineDown(1)) {  // the message ends the listing: no line number
+    ERRORLINE(0);
+    GotoLineEnd();
+    return c.result;
+  }
+  below = true;
+  GotoLineStart();
+  char* number = steps::ReadRest(c);
+  if (!number) return exit();
+  ERRORLINE(steps::ParseLong(steps::SkipBlanks(number)));
+  return exit();
+}
+
+// «*** ERROR (line) message» in a listing; the file is the source buffer.
+DOVIRIVA_PARSER(MicrotecH8ErrorInfo, "_MICROTECH8ERRORINFO") {
+  steps::Call c;
+  steps::FileFromSourceBuffer();
+  // The message is cleared as well: a marker without a line number reports
+  // none, and must not show the text of an earlier message.
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  size_t keyword = 0;
+  c.result = common_b::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
+  if (!c.result) return steps::StandardExit(c);
+  char* p = SkipSet(text + keyword, " \t\n\v\f\r(");
+  if (!IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(p));
+  ERRORMSGLINE(SkipDigitsBlanksPunctuation(p));
+  return steps::StandardExit(c);
+}
+
+constexpr const char* kLocationMark = "^.* in line \\c[0-9]+ .*:$";
+constexpr const char* kLocation = "^.* in line [0-9]+ .*:$";
+
+// «... in line n ...:», up to five message lines, then «Class path :
+// "path"». The cursor stays at the start of the last line read; a location
+// line met among the message lines ends the message and is found by the
+// next call.
+DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!steps::FindMessage(kLocationMark, 0x12)) return steps::QuietNotFoundExit(c);
+  char* number = steps::ReadRest(c);
+  if (!number) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(number));
+  c.Release(number);
+  const int32_t location_line = GetLine();
+
+  Joined message;
+  for (int i = 0; i < 5; ++i) {
+    GotoLineStart();
+    if (!LineDown(1)) break;
+    char* line = GetLineText(steps::kMaxLine);
+    if (!line) break;
+    // The location line of the next message ends this one; the cursor stays
+    // at its start for the next call.
+    if (MatchString(kLocation, line, 0x12, nullptr) > 0) {
+      FreeString(line);
+      break;
+    }
+    int32_t length = 0;
+    int32_t at = MatchString("Class path : \"\\c.*\"", line, 0x12, &length);
+    if (at > 0 && length > 0) {
+      if (char* close = std::strchr(line + at, '"')) {
+        *close = '\0';
+        ERRORSRCFILE(line + at - 1);
+      }
+      FreeString(line);
+      break;
+    }
+    message.Append(line);
+    FreeString(line);
+  }
+  ERRORMSGLINE(message.text);
+
+  // A location line with no line after it: the cursor is still at its
+  // start, where the next search would find it again.
+  if (GetLine() == location_line) GotoLineEnd();
+  c.result = 2;
+  return steps::StayExit(c);
+}
+
+// «E "file",L12/C5: message» with continuation lines that start with '|'.
+// The cursor stays on the line number, where the anchored pattern cannot
+// match again.
+DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
+  steps::Call c;
+  if (!steps::FindMessage("^(E|W)[ \t].+L\\c[0-9]+", 0x13)) return steps::QuietNotFoundExit(c);
+
+  Joined text;
+  PushPosition();
+  GotoLineStart();
+  text.text = GetLineText(0x7fffffff);
+  while (text.text && LineDown(1)) {
+    GotoLineStart();
+    char* line = GetLineText(0x7fffffff);
+    if (!line) break;
+    bool continued = line[0] == '|';
+    // From the character before the first non-blank after the bar: one
+    // blank, or the bar itself when no blank follows it.
+    if (continued) text.Append(steps::SkipBlanks(line + 1) - 1);
+    FreeString(line);
+    if (!continued) break;
+  }
+  PopPosition();
+  if (!text.text) return steps::StayExit(c);
+  const char* t = text.text;
+
+  c.result = (t[0] == 'E' || t[0] == 'e') ? 2 : 1;
+
+  // The name between double quotes; the length covers its closing quote.
+  int32_t length = 0;
+  int32_t at = MatchString("\"\\c[^ \t]+\"", t, 0x12, &length);
+  const char* rest = t;
+  if (at > 0) {
+    char* file = c.Keep(Substring(t, at, length - 1));
+    ERRORSRCFILE(file);
+    c.Release(file);
+    // The second character after the closing quote, or the end.
+    rest = StepOver(const_cast<char*>(t), static_cast<size_t>(at) + length);
+  }
+  const char* colon = std::strchr(rest, ':');
+  rest = steps::SkipBlanks(colon ? colon + 1 : rest + std::strlen(rest));
+  Joined message;
+  message.Append(c.result == 2 ? "E " : "W ");
+  message.Append(rest);
+  ERRORMSGLINE(message.text);
+
+  // Line and column from the cursor: «12/C5», «12/...» or «12».
+  char* number = c.Keep(GetLineText(0x20));
+  if (number) {
+    ERRORLINE(steps::ParseLong(number));
+    char* p = number;
+    while (IsDigit(static_cast<unsigned char>(*p))) ++p;
+    // A '/' without a C letter carries no column: 0, as without the '/',
+    // rather than the column of an earlier message.
+    int32_t column = 0;
+    if (p[0] == '/' && (p[1] == 'C' || p[1] == 'c')) column = steps::ParseLong(p + 2);
+    ERRORCOLUMN(column);
+  }
+  return steps::StayExit(c);
+}
+
+// «In File: 'name» (a module with undefined symbols) or «Undefined symbol
+// ... file name». Every "In File:" line is found before any "Undefined
+// symbol" line, since the second search runs only when the first fails.
+DOVIRIVA_PARSER(IntrolLinkErrorInfo, "_INTROLLINKERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  ERRORSRCFILE("");
+  ERRORMSGLINE("");
+  if (steps::FindMessage("^In File:[ \t]+'\\c", 0x12)) {
+    c.result = 2;
+    char* name = steps::ReadRest(c);
+    if (!name) return steps::StandardExit(c);
+    ERRORSRCFILE(name);  // to the end of the line, a closing quote included
+    ERRORMSGLINE("Undefined symbols");
+    return steps::StandardExit(c);
+  }
+  if (!steps::FindMessage("^Undefined symbol .* file \\c", 0x12)) return steps::NotFoundExit(c);
+  c.result = 2;
+  char* name = steps::ReadRest(c);
+  if (!name) return steps::StandardExit(c);
+  ERRORSRCFILE(name);
+  c.Release(name);
+  char* line = steps::ReadWholeLine(c);
+  if (!line) return steps::StandardExit(c);
+  ERRORMSGLINE(line);
+  return steps::StandardExit(c);
+}
