@@ -94,6 +94,8 @@ const ScanCase kScanCases[] = {
     {"symantec_first_line_has_no_column", "SymantecDeutsch", "foo.c(1) : Fehler\n", {{1, "foo.c", 1, 0, kNone}}},
 };
 
+void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
+
 class CharScanWalk : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(CharScanWalk, Walk) {

@@ -121,6 +121,8 @@ const LookupCase kLookupCases[] = {
     {"bytecraft_none", "ByteCraftMPC", "all fine\n", {}},
 };
 
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+
 class LookupStateWalk : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(LookupStateWalk, Walk) {
