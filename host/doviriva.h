@@ -1,0 +1,95 @@
+/* DOVIRIVA host API: load the parser library, put build output into buffers,
+ * and walk it message by message with one of the 123 tool parsers.
+ *
+ * Ownership: every string passed in is copied; every string handed out
+ * belongs to the library and stays valid until the next call into it that
+ * walks, resets or closes. Buffers belong to the library and live until
+ * dv_reset() or dv_close().
+ *
+ * Threads: the library holds one host state per process (buffers, cursor,
+ * message record, parser settings and the state of the few parsers that keep
+ * state between calls). Call it from one thread at a time. Independent walks
+ * run concurrently in separate processes (the command line's --jobs does
+ * that); two threads of one process must not walk at the same time, not even
+ * on different buffers.
+ *
+ * Errors: functions returning int give 0 on success and a negative DV_E_*
+ * code on failure; dv_last_error() then describes the failure in one line. */
+#ifndef DOVIRIVA_H
+#define DOVIRIVA_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+  DV_OK = 0,
+  DV_E_LIBRARY = -1,  /* parser library missing or unusable */
+  DV_E_UNKNOWN = -2,  /* no such parser, setting or buffer */
+  DV_E_INPUT = -3,    /* a file could not be read, or a bad argument */
+  DV_E_STALLED = -4   /* a walk stopped making progress and was ended */
+};
+
+typedef uint32_t dv_buffer; /* 0 = none */
+
+/* One message as the parser reported it. */
+typedef struct dv_record {
+  int result;          /* 1 warning, 2 error */
+  const char* file;    /* NULL when the message names no file */
+  int32_t line;        /* 0 = none; first line 1 */
+  int32_t column;      /* 0 = none; first column 1 */
+  const char* message; /* NULL when there is no text */
+  int32_t output_line; /* line of the output where the parser stopped */
+} dv_record;
+
+/* Loads the parser library (NULL: the one installed beside the host
+ * library) and registers its parsers. Calling it again is a no-op. */
+int dv_open(const char* library_path);
+/* Drops all buffers and the message record; settings and parser state stay. */
+void dv_reset(void);
+const char* dv_last_error(void);
+
+/* Parsers: number, the i-th base name ("Gcc") and set letter ('A'..'D'). */
+int dv_parser_count(void);
+const char* dv_parser_name(int index);
+char dv_parser_set(int index);
+/* A base name in any letter case, or the registered ("_GccErrorInfo") or
+ * exported ("_GCCERRORINFO") function name; the base name, or NULL. */
+const char* dv_find_parser(const char* name);
+
+/* Buffers. Text is bytes; CR before LF is dropped; a final LF ends the last
+ * line. The first buffer created is the output unless dv_walk says else. */
+dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length);
+dv_buffer dv_buffer_from_file(const char* name, const char* path);
+int dv_link_source(dv_buffer output, dv_buffer source);
+int dv_set_other(dv_buffer other);
+
+/* Directories: the host's current directory (where relative names are
+ * looked up) and the directory the build command ran in. */
+void dv_set_current_dir(const char* dir);
+void dv_set_build_dir(const char* dir);
+
+/* Calls a setting function such as "RealiaSetCopybookExt" with one
+ * argument, or none when value is NULL. */
+int dv_set(const char* setting, const char* value);
+
+/* Step by step: dv_begin puts the cursor at the start of output; each
+ * dv_next calls the parser once and stores its result (0 = no further
+ * message) in *result; dv_current gives the record after a result of 1/2. */
+int dv_begin(dv_buffer output);
+int dv_next(const char* parser, int* result);
+void dv_current(dv_record* record);
+
+/* A whole walk: calls the parser until it returns 0 and hands every message
+ * to callback (return nonzero from it to stop early). A walk that keeps
+ * reporting the same message at the same place is ended with DV_E_STALLED. */
+typedef int (*dv_callback)(const dv_record* record, void* user);
+int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user);
+
+#ifdef __cplusplus
+}
+#endif
+#endif
