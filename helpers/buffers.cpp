@@ -24,9 +24,12 @@ int16_t DELOTHERBUFFER(void) {
   return result;
 }
 
+// Walks the circular buffer list once from the current buffer; the first
+// buffer whose name matches (case ignored) stays current.
 char* FINDBUFFERREGEX(const char* pattern) {
   BufferHandle start = GetCurrentBuffer();
   BufferHandle buffer = start;
+  BufferHandle first_next = 0;
   for (;;) {
     if (!IsSystemBuffer(buffer)) {
       char* name = DupString(GetBufferName());
@@ -36,6 +39,13 @@ char* FINDBUFFERREGEX(const char* pattern) {
     buffer = NextBuffer(1);
     SetCurrentBuffer(buffer);
     if (buffer == start || !buffer) return nullptr;
+    // A start that is not in the list (no current buffer) is never met
+    // again: stop when the walk comes round to its first step instead.
+    if (buffer == first_next) {
+      SetCurrentBuffer(start);
+      return nullptr;
+    }
+    if (!first_next) first_next = buffer;
   }
 }
 
