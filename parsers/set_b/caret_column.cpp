@@ -26,8 +26,74 @@ void CaretColumnAbove() {
   steps::CaretColumn('^');
 }
 
-// The text a garbled-line report shows for the last token taken.
-const char* BlockText(const char* block) { return block ? block : "<nil>"; }
+// HP68kC after its search: the message at the cursor, then the file and
+// line from the start of the line and the column from the caret above.
+void CutHP68kCMessage(steps::Call& c) {
+  char* message = steps::ReadRest(c);
+  if (!message) return;
+  if (steps::SeverityByKeyword(message, "warning", 7, true)) c.result = 1;
+  ERRORMSGLINE(message);
+  c.Release(message);
+
+  GotoLineStart();
+  char* line = steps::ReadRest(c);
+  if (!line) return;
+  // Tokens as long as the line: a long file name is neither cut nor
+  // written past the block.
+  LineBlock lb(line, steps::kWorkBlockSize);
+  char* block = lb.data();
+  if (!block) return;
+  char* rest = NEXTTOK(line, block, "\", \t");
+  if (rest) {
+    ERRORSRCFILE(block);
+    if (NEXTTOK(rest, block, "\", \t:") && IsDigit(static_cast<unsigned char>(*block)))
+      ERRORLINE(steps::ParseLong(block));
+  }
+  CaretColumnAbove();
+}
+
+// ic960 after its search, cursor at the keyword. A garbled line is shown to
+// the user and ends the cut.
+void CutIc960Message(steps::Call& c) {
+  char* text = steps::ReadRest(c);
+  if (!text) return;
+  if (steps::SeverityByKeyword(text, "ERROR", 5, true)) {
+    c.result = 2;
+  } else if (steps::SeverityByKeyword(text, "WARNING", 7, true)) {
+    c.result = 1;
+  } else {
+    ShowMessage(3, "_ic960ErrorInfo: garbled error message: %s", text);
+    return;
+  }
+
+  char* open = RunTo(text, '"');
+  if (!*open) {
+    ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
+    return;
+  }
+  char* close = RunTo(open + 1, '"');
+  if (!*close) {
+    ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
+    return;
+  }
+  *close = '\0';
+  ERRORSRCFILE(open + 1);
+
+  char* after = close + 1;
+  char* p = RunToDigit(after);
+  if (!*p) {
+    ShowMessage(3, "_ic960ErrorInfo: garbled line number in %s", after);
+    return;
+  }
+  ERRORLINE(steps::ParseLong(p));
+  p = SkipSet(p, "0123456789 \t-");
+  if (!*p) {
+    ShowMessage(3, "_ic960ErrorInfo: garbled error message in %s", after);
+    return;
+  }
+  ERRORMSGLINE(p);
+  CaretColumnAbove();
+}
 
 }  // namespace
 
@@ -81,7 +147,7 @@ DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
 
   char* next = NEXTTOK(rest, block, " \t");
   if (!next) {
-    ShowMessage(3, "_MotorolaErrorInfo: garbled filename: %s", BlockText(block));
+    ShowMessage(3, "_MotorolaErrorInfo: garbled filename: %s", block);
     return steps::StandardExit(c);
   }
   rest = next;
@@ -94,7 +160,7 @@ DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
   ERRORSRCFILE(block);
   next = NEXTTOK(rest, block, " \t:");
   if (!next) {
-    ShowMessage(3, "_MotorolaErrorInfo: garbled line number:  %s", BlockText(block));
+    ShowMessage(3, "_MotorolaErrorInfo: garbled line number:  %s", block);
     return steps::StandardExit(c);
   }
   ERRORLINE(steps::ParseLong(block));
@@ -114,14 +180,14 @@ DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
 
   char* rest = NEXTTOK(text, block, " \t()");
   if (!rest) {
-    ShowMessage(3, "_MicroStationErrorInfo: garbled filename: %s", BlockText(block));
+    ShowMessage(3, "_MicroStationErrorInfo: garbled filename: %s", block);
     return steps::StandardExit(c);
   }
   ERRORSRCFILE(block);
 
   char* next = NEXTTOK(rest, block, " \t():");
   if (!next) {
-    ShowMessage(3, "_MicroStationErrorInfo: garbled line number: %s", BlockText(block));
+    ShowMessage(3, "_MicroStationErrorInfo: garbled line number: %s", block);
     return steps::StandardExit(c);
   }
   rest = next;
@@ -146,29 +212,7 @@ DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
 
   PushPosition();  // at the message, after the location
   c.result = 2;
-  [&] {
-    char* message = steps::ReadRest(c);
-    if (!message) return;
-    if (steps::SeverityByKeyword(message, "warning", 7, true)) c.result = 1;
-    ERRORMSGLINE(message);
-    c.Release(message);
-
-    GotoLineStart();
-    char* line = steps::ReadRest(c);
-    if (!line) return;
-    // Tokens as long as the line: a long file name is neither cut nor
-    // written past the block.
-    LineBlock lb(line, steps::kWorkBlockSize);
-    char* block = lb.data();
-    if (!block) return;
-    char* rest = NEXTTOK(line, block, "\", \t");
-    if (rest) {
-      ERRORSRCFILE(block);
-      if (NEXTTOK(rest, block, "\", \t:") && IsDigit(static_cast<unsigned char>(*block)))
-        ERRORLINE(steps::ParseLong(block));
-    }
-    CaretColumnAbove();
-  }();
+  CutHP68kCMessage(c);
   PopPosition();
   return steps::StandardExit(c);
 }
@@ -180,46 +224,7 @@ DOVIRIVA_PARSER(Ic960ErrorInfo, "_IC960ERRORINFO") {
   if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", 0x13)) return steps::NotFoundExit(c);
 
   PushPosition();  // at the keyword
-  [&] {
-    char* text = steps::ReadRest(c);
-    if (!text) return;
-    if (steps::SeverityByKeyword(text, "ERROR", 5, true)) {
-      c.result = 2;
-    } else if (steps::SeverityByKeyword(text, "WARNING", 7, true)) {
-      c.result = 1;
-    } else {
-      ShowMessage(3, "_ic960ErrorInfo: garbled error message: %s", text);
-      return;
-    }
-
-    char* open = RunTo(text, '"');
-    if (!*open) {
-      ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
-      return;
-    }
-    char* close = RunTo(open + 1, '"');
-    if (!*close) {
-      ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
-      return;
-    }
-    *close = '\0';
-    ERRORSRCFILE(open + 1);
-
-    char* after = close + 1;
-    char* p = RunToDigit(after);
-    if (!*p) {
-      ShowMessage(3, "_ic960ErrorInfo: garbled line number in %s", after);
-      return;
-    }
-    ERRORLINE(steps::ParseLong(p));
-    p = SkipSet(p, "0123456789 \t-");
-    if (!*p) {
-      ShowMessage(3, "_ic960ErrorInfo: garbled error message in %s", after);
-      return;
-    }
-    ERRORMSGLINE(p);
-    CaretColumnAbove();
-  }();
+  CutIc960Message(c);
   PopPosition();
   return steps::StandardExit(c);
 }
