@@ -30,7 +30,7 @@ TEST(HostDecode, Table) {
     std::string decoded;
   } cases[] = {
       {"utf8_bom_dropped", "\xef\xbb\xbf" "a.c:1: x\n", "a.c:1: x\n"},
-      {"utf16le_with_bom", std::string("\xff\xfe" "a\0.\0c\0:\0" "1\0\r\0\n\0", 18), "a.c:1\r\n"},
+      {"utf16le_with_bom", std::string("\xff\xfe" "a\0.\0c\0:\0" "1\0\r\0\n\0", 16), "a.c:1\r\n"},
       {"utf16be_with_bom", std::string("\xfe\xff\0a\0\xe9", 6), "a\xc3\xa9"},
       {"utf16_surrogate_pair", std::string("\xff\xfe\x3d\xd8\x00\xde", 6), "\xf0\x9f\x98\x80"},
       {"cursor_moves_and_erase", "\x1b[2K\x1b[1Gdone\n", "done\n"},
