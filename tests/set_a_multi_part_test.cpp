@@ -48,9 +48,13 @@ std::vector<MultiPartCase> Cases() {
 
       // MicrotecC
       {"MicrotecC_rooted_name_takes_source_drive", "MicrotecC",
-       "\"\\src\\a.c\", line 8 pos 3; (E) undeclared\n\"b.c\", line 9 ; (W) unused\n",
-       {{2, "D:\\src\\a.c", 8, 3, "(E) undeclared"}, {1, "b.c", 9, 0, "(W) unused"}},
+       "\"\\src\\a.c\", line 8 pos 3; (E) undeclared\n\"b.c\", line 9 pos 1; (W) unused\n",
+       {{2, "D:\\src\\a.c", 8, 3, "(E) undeclared"}, {1, "b.c", 9, 1, "(W) unused"}},
        WithSource("D:\\proj\\main.c")},
+      // Without «pos » the column is 0, not the previous message's.
+      {"MicrotecC_without_pos_no_column", "MicrotecC",
+       "\"a.c\", line 8 pos 3; (E) x\n\"b.c\", line 9 ; (W) unused\n",
+       {{2, "a.c", 8, 3, "(E) x"}, {1, "b.c", 9, 0, "(W) unused"}}},
       {"MicrotecC_rooted_name_without_source_buffer", "MicrotecC", "\"/src/a.c\", line 8 POS 2; (E) x\n",
        {{2, "/src/a.c", 8, 2, "(E) x"}}},
       {"MicrotecC_text_ends_at_semicolon", "MicrotecC", "\"c.c\", line 4 ;", {{1, "c.c", 4, 0, ""}}},

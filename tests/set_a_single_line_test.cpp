@@ -76,6 +76,9 @@ std::vector<SingleLineCase> Cases() {
        "*** Remark 3 of a.c: text\n*** error 12 OF b.c: x\n*** WARNING 1 of c.c:   y\n",
        {{1, "a.c", 3, 0, "text"}, {2, "b.c", 12, 0, "x"}, {1, "c.c", 1, 0, "y"}}},
       {"iC96_unknown_keyword_ends_walk", "iC96", "*** Note 4 of a.c: y\n*** Error 1 of a.c: z\n", {}},
+      // Lines longer than a common line read are taken whole.
+      {"iC96_long_line", "iC96", "*** Error 2 of a.c: " + std::string(40000, 'x') + "\n",
+       {{2, "a.c", 2, 0, std::string(40000, 'x')}}},
       // Past the severity a stop keeps it: no space behind the file word.
       {"iC96_stop_after_severity", "iC96", "*** Error 7 of nofile:", {{2, kNone, 7, 0, kNone}}},
 
