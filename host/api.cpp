@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/decode.h"
 #include "host/host.h"
 
 namespace {
@@ -116,7 +117,7 @@ dv_buffer dv_buffer_from_file(const char* name, const char* path) {
     return 0;
   }
   bool first = host::Buffers().empty();
-  return host::CreateBuffer(name ? name : path, std::move(text), first);
+  return host::CreateBuffer(name ? name : path, host::DecodeLog(std::move(text)), first);
 }
 
 int dv_link_source(dv_buffer output, dv_buffer source) {

@@ -63,6 +63,9 @@ const char* dv_find_parser(const char* name);
 /* Buffers. Text is bytes; CR before LF is dropped; a final LF ends the last
  * line. The first buffer created is the output unless dv_walk says else. */
 dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length);
+/* A captured log: a byte-order mark is dropped, UTF-16 (with a byte-order
+ * mark) decoded to UTF-8 and terminal escape sequences removed. 0 when the
+ * file cannot be read. */
 dv_buffer dv_buffer_from_file(const char* name, const char* path);
 int dv_link_source(dv_buffer output, dv_buffer source);
 int dv_set_other(dv_buffer other);

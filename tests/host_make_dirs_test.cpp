@@ -1,0 +1,47 @@
+// Directory tracking over make's Entering/Leaving lines.
+#include <gtest/gtest.h>
+
+#include "host/make_dirs.h"
+
+namespace {
+
+TEST(MakeDirectories, StackOfEnteringAndLeaving) {
+  const std::string log =
+      "gcc -c top.c\n"                                  // 1
+      "make[1]: Entering directory '/w/lib'\n"          // 2
+      "a.c:1: x\n"                                      // 3
+      "make[2]: Entering directory `/w/lib/sub'\n"      // 4
+      "b.c:2: y\n"                                      // 5
+      "make[2]: Leaving directory '/w/lib/sub'\n"       // 6
+      "c.c:3: z\n"                                      // 7
+      "make[1]: Leaving directory '/w/lib'\n"           // 8
+      "d.c:4: w\n"                                      // 9
+      "make: Entering directory \xe2\x80\x98/w/app\xe2\x80\x99\n"  // 10 (UTF-8 quotes)
+      "e.c:5: v";                                       // 11
+  host::MakeDirectories dirs(log);
+  struct {
+    int line;
+    const char* dir;
+  } cases[] = {{1, ""}, {3, "/w/lib"}, {5, "/w/lib/sub"}, {7, "/w/lib"}, {9, ""}, {11, "/w/app"}};
+  for (auto c : cases) EXPECT_EQ(dirs.At(c.line), c.dir) << c.line;
+}
+
+TEST(MakeDirectories, UnbalancedLeavingIsHarmless) {
+  host::MakeDirectories dirs("make: Leaving directory '/x'\na.c:1: m\n");
+  EXPECT_EQ(dirs.At(2), "");
+}
+
+TEST(MakeDirectories, ResolveAndRelative) {
+  EXPECT_EQ(host::ResolveIn("/w/lib", "a.c"), "/w/lib/a.c");
+  EXPECT_EQ(host::ResolveIn("/w/lib", "../inc/x.h"), "/w/inc/x.h");
+  EXPECT_EQ(host::ResolveIn("/w/lib", "sub\\b.c"), "/w/lib/sub/b.c");
+  EXPECT_EQ(host::ResolveIn("/w/lib", "/abs/a.c"), "/abs/a.c");
+  EXPECT_EQ(host::ResolveIn("/w/lib", "C:\\x\\a.c"), "C:\\x\\a.c");
+  EXPECT_EQ(host::ResolveIn("", "a.c"), "a.c");
+  EXPECT_EQ(host::ResolveIn("lib", "../a.c"), "a.c");
+  EXPECT_EQ(host::RelativeTo("/w", "/w/lib/a.c"), "lib/a.c");
+  EXPECT_EQ(host::RelativeTo("/w", "/work/a.c"), "/work/a.c");
+  EXPECT_EQ(host::RelativeTo("/w", "rel/a.c"), "rel/a.c");
+}
+
+}  // namespace
