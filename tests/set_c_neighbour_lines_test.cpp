@@ -170,6 +170,15 @@ TEST(SetCNeighbourLines, BSO8051ShowsEachSourceFileFound) {
   EXPECT_TRUE(host::Messages().empty());
 }
 
+TEST(SetCNeighbourLines, Z8000MessageOnFirstLineStaysThere) {
+  // No line above: the parser neither reads the message line as its own
+  // listing line nor steps down to the next line.
+  testing_walk::PrepareHost("      ***** x\n   12 next\n");
+  EXPECT_EQ(testing_walk::CallParser("2500AD_Z8000"), 0);
+  EXPECT_EQ(GetLine(), 1);
+  EXPECT_EQ(host::CurrentRecord().line, 0);
+}
+
 // Where each parser leaves the cursor: the next call searches on from there.
 TEST(SetCNeighbourLines, CursorAfterTheMessage) {
   struct Case {
