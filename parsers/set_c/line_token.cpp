@@ -1,0 +1,329 @@
+// Parsers that find a message line with one search and cut every field out
+// of that line, token by token. Each leaves the cursor at the end of the
+// matched line, so the next call searches on from the line below.
+//
+// Fields whose cut finds no token are not reported; the parsers marked
+// strict end the parse there with what they have reported so far.
+#include <cstring>
+
+#include "parsers/set_c/cuts.h"
+#include "parsers/steps.h"
+
+using set_c::Cuts;
+using set_c::EqualsNoCase;
+using set_c::StartsWithNoCase;
+
+namespace {
+
+// Error and warning words: "error..." gives 2, "warning..." 1, else 0.
+ParserResult ErrorOrWarning(const char* word) {
+  if (StartsWithNoCase(word, "error")) return 2;
+  if (StartsWithNoCase(word, "warning")) return 1;
+  return 0;
+}
+
+void ReportLine(const char* token) {
+  if (token) ERRORLINE(steps::ParseLong(token));
+}
+
+void ReportColumn(const char* token) {
+  if (token) ERRORCOLUMN(steps::ParseLong(token));
+}
+
+}  // namespace
+
+// «-----> C:\src\a.mac:12 ERROR undefined symbol». The location is split at
+// its last colon, so a drive colon stays in the file name.
+DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  Cuts cut(c, text);
+  cut.Skip(" \t:");  // the arrow
+  if (char* location = cut.Next(" \t")) {
+    // Split in the work block itself: it holds nothing else we need.
+    if (char* number = steps::CutAtLast(location, ':')) {
+      ERRORSRCFILE(location);
+      ReportLine(number);
+    }
+  }
+  c.result = cut.rest && (cut.rest[0] == 'E' || cut.rest[0] == 'e') ? 2 : 1;
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
+
+// «prog.ppl E 102: undefined variable X on line 14». The line is the
+// number behind the first token "line" of the message, if there is one.
+DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ \t]+[ \t]+(E|W)[ \t]+[0-9]+:", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  const char* delims = " \t:";
+  Cuts cut(c, text);
+  if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
+  char* severity = cut.Next(delims);
+  c.result = severity && severity[0] == 'E' ? 2 : 1;
+  cut.Skip(delims);  // the message number
+  ERRORMSGLINE(cut.rest);
+  while (char* token = cut.Next(delims)) {
+    if (EqualsNoCase(token, "line")) {
+      ReportLine(cut.Next(delims));
+      break;
+    }
+  }
+  return steps::StandardExit(c);
+}
+
+// «*** ERROR #24 IN 15 (C:\src\a.a51, LINE 15): SYNTAX ERROR», strict. The
+// file is cut without the colon as a delimiter, so a drive stays in it.
+DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  const char* delims = " \t,():";
+  Cuts cut(c, text);
+  c.result = ErrorOrWarning(cut.Next(delims));
+  if (c.result == 0) return steps::StandardExit(c);
+  for (int i = 0; i < 3; ++i)
+    if (!cut.Skip(delims)) return steps::StandardExit(c);
+  char* file = cut.Next(" \t,()");
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
+  if (!cut.Skip(delims)) return steps::StandardExit(c);
+  char* line = cut.Next(delims);
+  if (!line) return steps::StandardExit(c);
+  ReportLine(line);
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
+
+// «index.html(12): unclosed <B>», strict; every message is an error.
+DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ \t]+\\([0-9]+\\):", 0x12)) return steps::NotFoundExit(c);
+  c.result = 2;
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  Cuts cut(c, text);
+  char* file = cut.Next(" \t()");
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
+  char* line = cut.Next(" \t():");
+  if (!line) return steps::StandardExit(c);
+  ReportLine(line);
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
+
+// «syntax error at t.pl line 5, near "2;"», strict; every message is an
+// error. The whole line is the message; file and line follow " at ".
+DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^.* at \\c.* line [0-9]+", 0x12)) return steps::NotFoundExit(c);
+  c.result = 2;
+  char* whole = steps::ReadWholeLine(c);
+  if (!whole) return steps::StandardExit(c);
+  ERRORMSGLINE(whole);
+  c.Release(whole);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  Cuts cut(c, text);
+  char* file = cut.Next(" \t");
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
+  if (!cut.Skip(" \t")) return steps::StandardExit(c);  // the word "line"
+  char* line = cut.Next(" \t,");
+  if (!line) return steps::StandardExit(c);
+  ReportLine(line);
+  return steps::StandardExit(c);
+}
+
+// «C:\PB\TEST.BAS(12:5): Error 426: Variable expected». The file is all text
+// before the first parenthesis, blanks included.
+DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ", 0x12))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  Cuts cut(c, steps::SkipBlanks(text));
+  if (char* file = cut.Next("()")) ERRORSRCFILE(file);
+  ReportLine(cut.Next("(): \t"));
+  ReportColumn(cut.Next("(): \t"));
+  c.result = ErrorOrWarning(cut.Next("(): \t"));
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
+
+// «Line 12: Warning <3> text» or «Line 12 : Error text». Only the second form,
+// with blanks before the colon, gives a column (that of the colon).
+DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+", 0x92))
+    return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  Cuts cut(c, text);
+  cut.Skip(" \t");  // the word "Line"
+  char* number = cut.Next(" \t");
+  if (!number) return steps::StandardExit(c);
+  ReportLine(number);
+  size_t length = std::strlen(number);
+  if (length > 0 && number[length - 1] == ':') {
+    c.result = StartsWithNoCase(cut.Next(" \t"), "error") ? 2 : 1;
+    cut.Skip(" \t");
+  } else {
+    GotoLineStart();
+    SearchBuffer(":", 0x02, nullptr);
+    ERRORCOLUMN(GetColumn());
+    cut.Skip(" \t");  // the colon
+    c.result = 2;
+  }
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
+
+// « ***** inc.s 5 in main.s at 20 - undefined symbol». A third token "in"
+// names the including file and its line, which replace the first ones.
+DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
+  steps::Call c;
+  steps::WorkBlock(c);
+  steps::ClearFields();
+  if (!steps::FindMessage("^ \\*\\*\\*\\*\\* \\c", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  c.result = 2;
+  const char* delims = " \t-";
+  Cuts cut(c, text);
+  if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
+  ReportLine(cut.Next(delims));
+  const char* message = cut.rest;
+  if (EqualsNoCase(cut.Next(delims), "in")) {
+    if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
+    cut.Skip(delims);
+    if (char* line = cut.Next(delims)) {
+      ReportLine(line);
+      message = cut.rest;
+    }
+  }
+  ERRORMSGLINE(message);
+  return steps::StandardExit(c);
+}
+
+// «test.asm (12, 5): Undefined label»; every message is an error.
+DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
+  steps::Call c;
+  steps::WorkBlock(c);
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", 0x13)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  c.result = 2;
+  Cuts cut(c, text);
+  if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
+  ReportLine(cut.Next(" \t(),:"));
+  ReportColumn(cut.Next(" \t(),:"));
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
+
+// «a.cpp(12:5) : error EDC0123: text», strict; every message is an error.
+DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:", 0x12)) return steps::NotFoundExit(c);
+  c.result = 2;
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  Cuts cut(c, text);
+  char* file = cut.Next(" \t()");
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
+  char* line = cut.Next(" \t():");
+  if (!line) return steps::StandardExit(c);
+  ReportLine(line);
+  char* column = cut.Next(" \t()");
+  if (!column) return steps::StandardExit(c);
+  ReportColumn(column);
+  cut.SkipRestOf(": \t\n\v\f\r");
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
+
+// «(test.mod 12,5) Undeclared identifier», strict; the column is optional and
+// every message is an error.
+DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)", 0x12)) return steps::NotFoundExit(c);
+  c.result = 2;
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  Cuts cut(c, text);
+  char* file = cut.Next(" \t()");
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
+  char* line = cut.Next(" \t(),");
+  if (!line) return steps::StandardExit(c);
+  ReportLine(line);
+  if (cut.RestStartsWithDigit()) {
+    char* column = cut.Next(" \t()");
+    if (!column) return steps::StandardExit(c);
+    ReportColumn(column);
+  }
+  cut.SkipRestOf(") \t\n\v\f\r");
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
+
+// «*** ERROR #1 IN 12 (a.asm, 12) text», strict. In the form «*** ERROR #1
+// IN 3, LINE 12 text» the listing names no file: it comes from the
+// «ASSEMBLER INVOKED BY:» line at the top of the listing.
+DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  const char* delims = " \t,()";
+  Cuts cut(c, text);
+  c.result = ErrorOrWarning(cut.Next(delims));
+  if (c.result == 0) return steps::StandardExit(c);
+  for (int i = 0; i < 2; ++i)
+    if (!cut.Skip(delims)) return steps::StandardExit(c);
+
+  if (cut.RestStartsWith("LINE ")) {
+    const char* after = cut.rest + 5;
+    if (*after) ReportLine(after);
+    PushPosition();
+    GotoBufferStart();
+    char* invocation = nullptr;
+    if (SearchBuffer("^ASSEMBLER INVOKED BY:[ \t]+.+[ \t]+\\c.+$", 0x12, nullptr))
+      invocation = steps::ReadRest(c);
+    PopPosition();
+    Cuts name(c, invocation);
+    ERRORSRCFILE(name.Next(delims));  // null: no file
+    ERRORMSGLINE(after);
+    return steps::StandardExit(c);
+  }
+
+  char* file = cut.Next(delims);
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
+  if (!cut.Skip(delims)) return steps::StandardExit(c);
+  char* line = cut.Next(delims);
+  if (!line) return steps::StandardExit(c);
+  ReportLine(line);
+  ERRORMSGLINE(cut.rest);
+  return steps::StandardExit(c);
+}
