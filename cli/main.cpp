@@ -1,0 +1,283 @@
+// doviriva: walks captured tool output with one of the library's parsers
+// and prints every message it reports.
+//
+//   doviriva parse --tool NAME [options] LOG|-
+//   doviriva list
+//
+// Exit codes: 0 the walk completed; 2 a usage or input error; 3 the walk was
+// stopped because the parser made no progress.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/report.h"
+#include "cli/tools.h"
+#include "cli/walk.h"
+#include "host/host.h"
+
+#ifndef DOVIRIVA_VERSION
+#define DOVIRIVA_VERSION "unknown"
+#endif
+#ifndef DOVIRIVA_BUILD_LIBRARY
+#define DOVIRIVA_BUILD_LIBRARY "libdoviriva.so"
+#endif
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 2;
+constexpr int kExitStalled = 3;
+
+constexpr char kLibraryName[] = "libdoviriva.so";
+constexpr char kStdinName[] = "<stdin>";
+
+// A problem the user has to fix: one line on standard error, exit 2.
+struct UsageError {
+  std::string message;
+};
+
+[[noreturn]] void Fail(std::string message) { throw UsageError{std::move(message)}; }
+
+int Report(const std::string& message, int code) {
+  std::fprintf(stderr, "doviriva: %s\n", message.c_str());
+  return code;
+}
+
+std::string Join(const std::vector<std::string>& items, const char* separator) {
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
+  return out;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string ProgramDir(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe.parent_path().string();
+}
+
+// The library installed next to the program, else the one this program was
+// built with.
+std::string DefaultLibrary(const std::string& program_dir) {
+  std::string beside = program_dir + "/" + kLibraryName;
+  struct stat st;
+  if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside;
+  return DOVIRIVA_BUILD_LIBRARY;
+}
+
+std::vector<cli::Tool> LoadParsers(std::string path, const std::string& program_dir) {
+  if (path.empty()) path = DefaultLibrary(program_dir);
+  // A bare file name means the file in the current directory, not a search
+  // of the system's library path.
+  if (path.find('/') == std::string::npos) path = "./" + path;
+  std::string error;
+  if (!host::LoadLibrary(path, &error)) Fail("cannot load the parser library: " + error);
+  void* init = host::LookupExport("_INIT");
+  if (!init) Fail("the parser library " + path + " has no _INIT");
+  reinterpret_cast<void (*)()>(init)();
+  return cli::ToolsFromParserList(host::ParserList());
+}
+
+std::string ReadLog(const std::string& path) {
+  std::string text, error;
+  if (path == "-") {
+    char chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
+    if (std::ferror(stdin)) Fail("cannot read the log from standard input");
+    return text;
+  }
+  if (!host::LoadFile(path, &text, &error)) Fail("cannot read the log " + error);
+  return text;
+}
+
+// Text for a --source, --other or --buffer buffer: the file's when it
+// exists, else none.
+std::string ReadSideFile(const std::string& option, const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  std::string text, error;
+  if (!host::LoadFile(path, &text, &error)) Fail("cannot read the " + option + " file " + error);
+  return text;
+}
+
+std::vector<std::string> SettingNames(const std::vector<cli::Tool>& tools) {
+  std::vector<std::string> names;
+  for (const host::Registration& r : host::Registrations()) {
+    bool parser = false;
+    for (const cli::Tool& t : tools) parser = parser || EqualNoCase(t.registered, r.name);
+    if (!parser) names.push_back(r.name);
+  }
+  return names;
+}
+
+// --set NAME[=VALUE], in the order given. The debug messages of the
+// listing assembler are turned off unless the user sets them.
+void ApplySettings(const std::vector<std::string>& sets, const std::vector<cli::Tool>& tools) {
+  const std::vector<std::string> known = SettingNames(tools);
+  struct Setting {
+    std::string name;
+    std::vector<std::string> args;
+    std::string as_given;
+  };
+  std::vector<Setting> settings;
+  bool debug_set = false;
+  for (const std::string& item : sets) {
+    size_t eq = item.find('=');
+    Setting s{item.substr(0, eq), {}, item};
+    if (eq != std::string::npos) s.args.push_back(item.substr(eq + 1));
+    const std::string* match = nullptr;
+    for (const std::string& k : known)
+      if (EqualNoCase(k, s.name)) match = &k;
+    if (!match)
+      Fail("unknown setting '" + s.name + "' in --set " + item + " (settings: " + Join(known, ", ") + ")");
+    s.name = *match;
+    debug_set = debug_set || s.name == "Asm80Debug";
+    settings.push_back(std::move(s));
+  }
+
+  if (!debug_set && host::FindRegistration("Asm80Debug") && host::LookupExport("ASM80DEBUG")) {
+    intptr_t result = 0;
+    std::string ignored;
+    host::Call("Asm80Debug", {"0"}, &result, &ignored);
+  }
+  for (const Setting& s : settings) {
+    intptr_t result = 0;
+    std::string error;
+    if (!host::Call(s.name, s.args, &result, &error)) Fail("--set " + s.as_given + ": " + error);
+  }
+}
+
+struct ParseOptions {
+  std::string tool;
+  std::string log;
+  std::string source;
+  bool has_source = false;
+  std::string other;
+  bool has_other = false;
+  std::vector<std::string> buffers;
+  std::vector<std::string> sets;
+  std::string exec_dir;
+  bool has_exec_dir = false;
+  std::string format = "gnu";
+};
+
+int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
+  const cli::Tool* tool = cli::FindTool(tools, options.tool);
+  if (!tool)
+    Fail("unknown tool '" + options.tool + "'; closest known names: " +
+         Join(cli::ClosestTools(tools, options.tool), ", ") + " ('doviriva list' shows all)");
+  if (!host::LookupExport(tool->exported))
+    Fail("the parser library has no parser for " + tool->base + " (no export " + tool->exported + ")");
+
+  std::string log = ReadLog(options.log);
+
+  // Buffer list order: output, source, other, further buffers.
+  BufferHandle output = host::CreateBuffer(options.log == "-" ? kStdinName : options.log, std::move(log), true);
+  if (options.has_source)
+    host::LinkSource(output, host::CreateBuffer(options.source, ReadSideFile("--source", options.source)));
+  if (options.has_other)
+    host::SetOtherBuffer(host::CreateBuffer(options.other, ReadSideFile("--other", options.other)));
+  for (const std::string& name : options.buffers) host::CreateBuffer(name, ReadSideFile("--buffer", name));
+  host::SetOutputContext(output);
+  SetCurrentBuffer(output);
+  SetOffset(0);
+
+  if (options.has_exec_dir) host::SetExecDir(options.exec_dir);
+  ApplySettings(options.sets, tools);
+
+  const bool json = options.format == "json";
+  cli::WalkOutcome outcome = cli::Walk(*tool, output, [json](const cli::Report& report) {
+    std::string line = json ? cli::FormatJson(report) : cli::FormatGnu(report);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  });
+  std::fflush(stdout);
+  switch (outcome.end) {
+    case cli::WalkEnd::kCompleted: return kExitOk;
+    case cli::WalkEnd::kStalled:
+    case cli::WalkEnd::kTooLong: return Report(outcome.detail, kExitStalled);
+    case cli::WalkEnd::kCallFailed: return Report(outcome.detail, kExitUsage);
+  }
+  return kExitOk;
+}
+
+int RunList(const std::vector<cli::Tool>& tools) {
+  size_t base_width = 0, export_width = 0;
+  for (const cli::Tool& t : tools) {
+    base_width = std::max(base_width, t.base.size());
+    export_width = std::max(export_width, t.exported.size());
+  }
+  for (const cli::Tool& t : tools)
+    std::printf("%-*s  %-*s  %c\n", static_cast<int>(base_width), t.base.c_str(),
+                static_cast<int>(export_width), t.exported.c_str(), t.set);
+  std::fflush(stdout);
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Walks captured compiler, assembler and linker output message by message.", "doviriva"};
+  const std::string exit_codes =
+      "Exit codes: 0 walk completed; 2 usage or input error; 3 walk stopped because the parser made no "
+      "progress.";
+  app.footer(exit_codes);
+  app.set_version_flag("--version", std::string("doviriva ") + DOVIRIVA_VERSION);
+  app.require_subcommand(1);
+  app.fallthrough();
+
+  std::string library;
+  app.add_option("--library", library, "Parser library to load (default: " + std::string(kLibraryName) +
+                                           " next to this program, else the build's)");
+
+  ParseOptions options;
+  CLI::App* parse = app.add_subcommand("parse", "Walk a log with one tool's parser and print each message");
+  parse->footer(exit_codes);
+  parse->add_option("--tool", options.tool, "Tool: base name (any case), or registered or exported function name")
+      ->required();
+  parse->add_option("--source", options.source, "Source buffer linked to the output (file text when it exists)");
+  parse->add_option("--other", options.other, "The host's other buffer");
+  parse->add_option("--buffer", options.buffers, "A further open buffer (repeatable)");
+  parse->add_option("--set", options.sets, "Call setting function NAME before the walk (repeatable)")
+      ->type_name("NAME[=VALUE]");
+  parse->add_option("--exec-dir", options.exec_dir, "Directory of the last build command (default: current)");
+  parse->add_option("--format", options.format, "Output format")->capture_default_str()->check(CLI::IsMember({"gnu", "json"}));
+  parse->add_option("log", options.log, "The log to walk, or - for standard input")->required();
+
+  CLI::App* list = app.add_subcommand("list", "List the tools: base name, exported function, set");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    return Report(std::string(e.what()) + " (see doviriva --help)", kExitUsage);
+  }
+  options.has_source = parse->count("--source") > 0;
+  options.has_other = parse->count("--other") > 0;
+  options.has_exec_dir = parse->count("--exec-dir") > 0;
+
+  try {
+    std::string program_dir = ProgramDir(argv[0]);
+    host::Reset();  // host current directory = the process's
+    host::SetProgramDir(program_dir);
+    std::vector<cli::Tool> tools = LoadParsers(library, program_dir);
+    if (list->parsed()) return RunList(tools);
+    return RunParse(options, tools);
+  } catch (const UsageError& e) {
+    return Report(e.message, kExitUsage);
+  }
+}
