@@ -165,6 +165,16 @@ TEST(SetCLookupState, Lod180StartsEachWalkWithASearch) {
   EXPECT_EQ(again[0].message, "A m1");
 }
 
+TEST(SetCLookupState, Lod180ErrorLineThreeBelowIsLeftForTheNextSearch) {
+  // The ERROR line lists no module: the walk ends, with the cursor at the
+  // start of the next ERROR line rather than past it.
+  testing_walk::PrepareHost("ERROR (1) A\nh\n-\nERROR (2) B\nh\n-\nm2 f2\n");
+  EXPECT_EQ(testing_walk::CallParser("Lod180"), 0);
+  EXPECT_EQ(GetLine(), 4);
+  EXPECT_EQ(GetColumn(), 1);
+  EXPECT_EQ(testing_walk::WalkCurrent("Lod180"), (std::vector<Step>{{2, "f2.src", 0, 0, "B m2"}}));
+}
+
 TEST(SetCLookupState, FourGLLeavesTheCursorOnLineA) {
   testing_walk::PrepareHost("x\n| one 1\n| two 2\ny\n");
   EXPECT_EQ(testing_walk::CallParser("4GL"), 2);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frame/names.h"
+#include "parsers/set_c/cuts.h"
 #include "parsers/set_c/file_lookup.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
@@ -58,7 +59,6 @@ extern "C" int16_t LODSETEXT(const char* extension) {
 DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  steps::WorkBlock(c);
   char* line = nullptr;
 
   auto finish = [&c, &line]() {
@@ -67,6 +67,9 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
     if (c.result == 0) g_lod_module_count = 0;
     return c.result;
   };
+
+  // Without a work block nothing can be cut: the walk ends.
+  if (!steps::WorkBlock(c)) return finish();
 
   bool module = false;
   if (g_lod_module_count != 0) {
@@ -84,10 +87,10 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
     c.Release(line);
     line = steps::ReadRest(c);
     if (!line) return finish();
-    const char* rest = line;
-    steps::NextField(c, &rest, " \t:()");  // ERROR
-    steps::NextField(c, &rest, " \t:()");  // the message number
-    if (!rest) rest = "";
+    set_c::Cuts cut(c, line);
+    cut.Skip(" \t:()");  // ERROR
+    cut.Skip(" \t:()");  // the message number
+    const char* rest = cut.rest ? cut.rest : "";
     ERRORMSGLINE(rest);
     FreeString(g_lod_saved_message);
     g_lod_saved_message = DupString(rest);
@@ -108,15 +111,15 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
 
   ++g_lod_module_count;
   c.result = 2;
-  const char* rest = line;
+  set_c::Cuts cut(c, line);
   char* message = DupString(g_lod_saved_message);
-  if (char* name = steps::NextField(c, &rest, " \t")) {
+  if (const char* name = cut.Next(" \t")) {
     message = AppendString(message, " ");
     message = AppendString(message, name);
   }
   c.Keep(message);
   ERRORMSGLINE(message);
-  if (char* base = steps::NextField(c, &rest, " \t")) {
+  if (const char* base = cut.Next(" \t")) {
     char* file = c.Keep(AppendString(AppendString(DupString(base), "."), g_lod_ext ? g_lod_ext : "src"));
     ERRORSRCFILE(file);
   } else {
@@ -293,9 +296,9 @@ DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
   GotoLineStart();
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  const char* rest = text;
-  steps::NextField(c, &rest, "\" \t");
-  ERRORMSGLINE(rest ? rest : "");
+  set_c::Cuts cut(c, text);
+  cut.Skip("\" \t");
+  ERRORMSGLINE(cut.rest ? cut.rest : "");
   c.result = 2;
   return steps::StandardExit(c);
 }
