@@ -124,7 +124,6 @@ int16_t SetCurrentDir(const char* dir) {
 
 const char* FindFileMatch(const char* pattern, int16_t) {
   if (!pattern) return nullptr;
-  std::string anchored = std::string("^(") + pattern + ")$";
   std::vector<std::string> names;
   if (DIR* d = opendir(S().cwd.c_str())) {
     while (dirent* e = readdir(d)) {
@@ -135,9 +134,7 @@ const char* FindFileMatch(const char* pattern, int16_t) {
   }
   std::sort(names.begin(), names.end());
   for (auto& n : names) {
-    int32_t len = 0;
-    if (MatchString(anchored.c_str(), n.c_str(), kSearchRegex | kSearchIgnoreCase | kSearchLongest, &len) == 1 &&
-        static_cast<size_t>(len) == n.size()) {
+    if (MatchWhole(pattern, n.c_str(), kSearchRegex | kSearchIgnoreCase | kSearchLongest)) {
       S().find_match_result = n;
       return S().find_match_result.c_str();
     }

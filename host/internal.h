@@ -69,6 +69,8 @@ Buffer* Cur();  // current buffer, or null
 
 // Host string from bytes (tracked).
 char* NewString(std::string_view text);
+// True when the host pattern matches the whole text.
+bool MatchWhole(const char* pattern, const char* text, int32_t flags);
 // printf-style formatting with a fixed set of conversions, bounded.
 std::string SafeFormat(const char* format, va_list args, size_t limit);
 

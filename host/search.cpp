@@ -308,6 +308,21 @@ int16_t SearchBuffer(const char* pattern, int32_t flags, int32_t* length) {
   return 1;
 }
 
+}  // extern "C"
+
+namespace host::internal {
+
+bool MatchWhole(const char* pattern, const char* text, int32_t flags) {
+  const Compiled* c = Compile(pattern, flags);
+  if (!c || !text) return false;
+  std::string_view t(text);
+  return RE2::FullMatch(re2::StringPiece(t.data(), t.size()), *c->re);
+}
+
+}  // namespace host::internal
+
+extern "C" {
+
 int32_t MatchString(const char* pattern, const char* text, int16_t flags, int32_t* length) {
   const Compiled* c = Compile(pattern, flags);
   if (!c || !text) return 0;

@@ -93,6 +93,9 @@ TEST_F(HostFiles, FindFileMatchWholeNameCaseIgnored) {
   EXPECT_STREQ(m, "Mod.c");  // first by name; letter case ignored
   EXPECT_EQ(FindFileMatch("od.*", 0), nullptr);  // the whole name must match
   EXPECT_STREQ(FindFileMatch("a\\.c", 0), "a.c");
+  EXPECT_EQ(FindFileMatch("a)", 0), nullptr);  // a stray ")" is a character
+  std::ofstream(root_ / "src" / "x)y.c") << "\n";
+  EXPECT_STREQ(FindFileMatch("x)y.*", 0), "x)y.c");
 }
 
 TEST_F(HostFiles, EnvironmentAndFormats) {
