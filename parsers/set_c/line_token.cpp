@@ -194,7 +194,7 @@ DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
 }
 
 // « ***** inc.s 5 in main.s at 20 - undefined symbol». A third token "in"
-// names the including file and its line, which replace the first ones.
+// names a second file and line, which replace the first ones.
 DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
@@ -208,10 +208,13 @@ DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
   if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
   ReportLine(cut.Next(delims));
   const char* message = cut.rest;
+  // The second location replaces the first only when it is complete.
   if (EqualsNoCase(cut.Next(delims), "in")) {
-    if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
+    char* file = c.Keep(DupString(cut.Next(delims)));
     cut.Skip(delims);
-    if (char* line = cut.Next(delims)) {
+    char* line = cut.Next(delims);
+    if (file && line) {
+      ERRORSRCFILE(file);
       ReportLine(line);
       message = cut.rest;
     }

@@ -1,0 +1,330 @@
+// Set C parsers that cut every field from the matched line, token by token,
+// and the token cuts they share.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "parsers/set_c/cuts.h"
+#include "tests/walk.h"
+
+namespace {
+
+using testing_walk::CallParser;
+using testing_walk::PrepareHost;
+using testing_walk::Setup;
+using testing_walk::Step;
+using testing_walk::Walk;
+constexpr auto kNone = std::nullopt;
+
+// --- the token cuts -----------------------------------------------------------
+
+TEST(SetCLineTokenCuts, TokensOneByOneThenNothing) {
+  PrepareHost("");
+  {
+    steps::Call c;
+    set_c::Cuts cut(c, "  ab,cd ");
+    ASSERT_TRUE(cut.ready());
+    EXPECT_STREQ(cut.Next(" ,"), "ab");
+    EXPECT_STREQ(cut.rest, "cd ");
+    EXPECT_STREQ(cut.Next(" ,"), "cd");
+    EXPECT_STREQ(cut.rest, "");
+    EXPECT_EQ(cut.Next(" ,"), nullptr);
+    EXPECT_EQ(cut.rest, nullptr);
+    // The failed cut left the block as the last cut wrote it.
+    EXPECT_STREQ(cut.block, "cd");
+    EXPECT_EQ(cut.Next(" ,"), nullptr);
+    EXPECT_FALSE(cut.Skip(" ,"));
+  }
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+}
+
+TEST(SetCLineTokenCuts, SkipStepsOverWithoutCopying) {
+  PrepareHost("");
+  steps::Call c;
+  set_c::Cuts cut(c, "one two-three");
+  EXPECT_STREQ(cut.Next(" "), "one");
+  EXPECT_TRUE(cut.Skip(" -"));
+  EXPECT_STREQ(cut.block, "one");
+  EXPECT_STREQ(cut.rest, "three");
+  EXPECT_TRUE(cut.Skip(" -"));
+  EXPECT_STREQ(cut.rest, "");
+  EXPECT_FALSE(cut.Skip(" -"));
+  EXPECT_EQ(cut.rest, nullptr);
+}
+
+TEST(SetCLineTokenCuts, NullDelimitersTakeTheWholeRest) {
+  PrepareHost("");
+  steps::Call c;
+  set_c::Cuts cut(c, "  a b");
+  EXPECT_STREQ(cut.Next(nullptr), "  a b");
+  EXPECT_STREQ(cut.rest, "");
+}
+
+TEST(SetCLineTokenCuts, NullTextHasNoTokens) {
+  PrepareHost("");
+  steps::Call c;
+  set_c::Cuts cut(c, nullptr);
+  EXPECT_EQ(cut.Next(" "), nullptr);
+  EXPECT_FALSE(cut.Skip(" "));
+  EXPECT_FALSE(cut.RestStartsWith(""));
+  EXPECT_FALSE(cut.RestStartsWithDigit());
+}
+
+// The work block holds 1023 characters and the NUL: a longer token is cut
+// to its first 1023 characters, and the rest still moves past all of it.
+TEST(SetCLineTokenCuts, LongTokensAreCutToTheBlock) {
+  PrepareHost("");
+  for (size_t length : {1022u, 1023u, 1024u, 5000u}) {
+    SCOPED_TRACE(length);
+    std::string token(length, 'a');
+    token.back() = 'z';
+    std::string text = token + " next";
+    steps::Call c;
+    set_c::Cuts cut(c, text.c_str());
+    char* got = cut.Next(" ");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::string(got), token.substr(0, std::min<size_t>(length, 1023)));
+    EXPECT_STREQ(cut.rest, "next");
+    EXPECT_STREQ(cut.Next(" "), "next");
+  }
+}
+
+TEST(SetCLineTokenCuts, RestTests) {
+  PrepareHost("");
+  steps::Call c;
+  set_c::Cuts cut(c, "a LINE 12");
+  cut.Skip(" ");
+  EXPECT_TRUE(cut.RestStartsWith("LINE "));
+  EXPECT_FALSE(cut.RestStartsWith("line "));
+  EXPECT_FALSE(cut.RestStartsWithDigit());
+  cut.Skip(" ");
+  EXPECT_TRUE(cut.RestStartsWithDigit());
+  set_c::Cuts run(c, ":: \t x");
+  run.SkipRestOf(": \t");
+  EXPECT_STREQ(run.rest, "x");
+}
+
+TEST(SetCLineTokenCuts, KeywordTests) {
+  EXPECT_TRUE(set_c::StartsWithNoCase("Errors", "error"));
+  EXPECT_FALSE(set_c::StartsWithNoCase("Err", "error"));
+  EXPECT_FALSE(set_c::StartsWithNoCase(nullptr, "error"));
+  EXPECT_TRUE(set_c::EqualsNoCase("LINE", "line"));
+  EXPECT_FALSE(set_c::EqualsNoCase("lines", "line"));
+  EXPECT_FALSE(set_c::EqualsNoCase(nullptr, "line"));
+}
+
+// --- the parsers, over whole walks -------------------------------------------
+
+struct LineTokenCase {
+  std::string name;
+  std::string parser;
+  std::string log;
+  std::vector<Step> expected;
+  Setup setup = {};
+};
+
+// Captured from this machine's `perl -c` (perl 5.36) on broken scripts.
+const char kPerlSyntaxError[] =
+    "Global symbol \"%x\" requires explicit package name (did you forget to declare \"my %x\"?) at "
+    "syn.pl line 5.\n"
+    "syntax error at syn.pl line 5, at EOF\n"
+    "Missing right curly or square bracket at syn.pl line 5, at end of line\n"
+    "syn.pl had compilation errors.\n";
+const char kPerlStrict[] =
+    "Global symbol \"$y\" requires explicit package name (did you forget to declare \"my $y\"?) at "
+    "strict.pl line 4.\n"
+    "strict.pl had compilation errors.\n";
+const char kPerlNear[] =
+    "syntax error at t3.pl line 1, near \"2;\"\n"
+    "t3.pl had compilation errors.\n";
+const char kPerlMasks[] =
+    "\"my\" variable $v masks earlier declaration in same scope at w.pl line 4.\n"
+    "Missing right curly or square bracket at w.pl line 6, at end of line\n"
+    "syntax error at w.pl line 6, at EOF\n"
+    "w.pl had compilation errors.\n";
+
+std::vector<LineTokenCase> Cases() {
+  const std::string x2000(2000, 'x');
+  const std::string x1023(1023, 'x');
+  const std::string x40000(40000, 'x');
+  return {
+      // AvMac11: the location splits at its last colon.
+      {"AvMac11_drive_and_severity", "AvMac11",
+       "noise\n-----> C:\\src\\a.mac:12 ERROR undefined symbol\n-----> b.mac:7 WARNING truncated\n",
+       {{2, "C:\\src\\a.mac", 12, 0, "ERROR undefined symbol"}, {1, "b.mac", 7, 0, "WARNING truncated"}}},
+      // A line longer than the line text: the location is cut to the block
+      // and has no colon left, so neither file nor line is reported.
+      {"AvMac11_location_beyond_line_text", "AvMac11", "-----> " + x40000 + ":12 ERROR x\n",
+       {{1, kNone, 0, 0, ""}}},
+
+      // PPL
+      {"PPL_line_keyword_any_case", "PPL",
+       "prog.ppl E 102: undefined variable X on line 14\nprog.ppl W 7: unused LINE 3\n"
+       "other.ppl E 5: no number here\n",
+       {{2, "prog.ppl", 14, 0, "undefined variable X on line 14"},
+        {1, "prog.ppl", 3, 0, "unused LINE 3"},
+        {2, "other.ppl", 0, 0, "no number here"}}},
+      {"PPL_lines_is_no_line_keyword", "PPL", "a.ppl W 1: 3 lines 9 too long\n",
+       {{1, "a.ppl", 0, 0, "3 lines 9 too long"}}},
+
+      // FrankAsm51_494, strict.
+      {"FrankAsm51_494_both_severities", "FrankAsm51_494",
+       "*** ERRORS #24 IN 15 (C:\\src\\a.a51, LINE 15): SYNTAX ERROR\n"
+       "*** WARNING #3 IN 2 (b.a51, LINE 9): value truncated\n",
+       {{2, "C:\\src\\a.a51", 15, 0, "SYNTAX ERROR"}, {1, "b.a51", 9, 0, "value truncated"}}},
+      // Strict: the line ends before the file; the severity stands and the
+      // message of the previous call is cleared.
+      {"FrankAsm51_494_strict_short_line", "FrankAsm51_494",
+       "*** WARNING #3 IN 2 (b.a51, LINE 9): value truncated\n*** ERROR #1 IN 3\n*** ERROR\n",
+       {{1, "b.a51", 9, 0, "value truncated"}, {2, "b.a51", 0, 0, kNone}, {2, "b.a51", 0, 0, kNone}}},
+
+      // WebLint, strict, always 2.
+      {"WebLint_messages", "WebLint", "index.html(12): unclosed <B>\nsub/page.htm(3): odd quotes\na.html(5):\n",
+       {{2, "index.html", 12, 0, "unclosed <B>"}, {2, "sub/page.htm", 3, 0, "odd quotes"}, {2, "a.html", 5, 0, ""}}},
+      {"WebLint_long_file_cut_to_block", "WebLint", x2000 + "(12): msg\n", {{2, x1023, 12, 0, "msg"}}},
+
+      // Perl5 on real output: the whole line is the message.
+      {"Perl5_syntax_error", "Perl5", kPerlSyntaxError,
+       {{2, "syn.pl", 5, 0,
+         "Global symbol \"%x\" requires explicit package name (did you forget to declare \"my %x\"?) at "
+         "syn.pl line 5."},
+        {2, "syn.pl", 5, 0, "syntax error at syn.pl line 5, at EOF"},
+        {2, "syn.pl", 5, 0, "Missing right curly or square bracket at syn.pl line 5, at end of line"}}},
+      {"Perl5_undeclared_under_strict", "Perl5", kPerlStrict,
+       {{2, "strict.pl", 4, 0,
+         "Global symbol \"$y\" requires explicit package name (did you forget to declare \"my $y\"?) at "
+         "strict.pl line 4."}}},
+      {"Perl5_line_before_comma", "Perl5", kPerlNear,
+       {{2, "t3.pl", 1, 0, "syntax error at t3.pl line 1, near \"2;\""}}},
+      {"Perl5_masked_declaration", "Perl5", kPerlMasks,
+       {{2, "w.pl", 4, 0, "\"my\" variable $v masks earlier declaration in same scope at w.pl line 4."},
+        {2, "w.pl", 6, 0, "Missing right curly or square bracket at w.pl line 6, at end of line"},
+        {2, "w.pl", 6, 0, "syntax error at w.pl line 6, at EOF"}}},
+
+      // PowerBASIC: the file keeps its inner blanks, leading ones go.
+      {"PowerBASIC_error_and_warning", "PowerBASIC",
+       "C:\\PB\\TEST.BAS(12:5): Error 426: Variable expected\n  MY PROG.BAS(3:1): Warning 12: Unused\n",
+       {{2, "C:\\PB\\TEST.BAS", 12, 5, "426: Variable expected"}, {1, "MY PROG.BAS", 3, 1, "12: Unused"}}},
+      // Nothing behind the file in the line text: no severity word, result 0.
+      {"PowerBASIC_fields_beyond_line_text", "PowerBASIC",
+       x40000 + "(12:5): Error 1: x\nb.bas(1:1): Error 2: y\n", {}},
+
+      // ViewLogic: a column only with blanks before the colon.
+      {"ViewLogic_both_forms", "ViewLogic",
+       "Line 12: Warning <3> unused net\nLine 7 : Warning <4> bad pin\nLine 9: Error<2> short\n"
+       "Line  20:  Warning  x y\n",
+       {{1, kNone, 12, 0, "unused net"},
+        {2, kNone, 7, 8, "Warning <4> bad pin"},
+        {2, kNone, 9, 0, ""},
+        {1, kNone, 20, 0, "y"}}},
+
+      // IntrolAS11: a third token "in" names the including file.
+      {"IntrolAS11_include_forms", "IntrolAS11",
+       " ***** inc.s 5 - undefined symbol\n ***** inc.s 5 in main.s at 20 - undefined symbol\n"
+       " ***** a.s 8 IN b.s at 30 - x\n ***** a.s 9 inside b.s\n",
+       {{2, "inc.s", 5, 0, "undefined symbol"},
+        {2, "main.s", 20, 0, "undefined symbol"},
+        {2, "b.s", 30, 0, "x"},
+        {2, "a.s", 9, 0, "inside b.s"}}},
+      // "in" without the line behind it keeps the first message.
+      {"IntrolAS11_in_without_line", "IntrolAS11", " ***** a.s 8 in b.s\n", {{2, "a.s", 8, 0, "in b.s"}}},
+
+      // AA6502
+      {"AA6502_messages", "AA6502", "test.asm (12, 5): Undefined label\nTEST.ASM   (3,14):   Branch out of range\n",
+       {{2, "test.asm", 12, 5, "Undefined label"}, {2, "TEST.ASM", 3, 14, "Branch out of range"}}},
+      // The line text ends inside the file token: the file is cut to the
+      // block, nothing after it is reported.
+      {"AA6502_fields_beyond_line_text", "AA6502", x40000 + " (12, 5): y\n", {{2, x1023, 0, 0, kNone}}},
+
+      // VisualAge, strict.
+      {"VisualAge_messages", "VisualAge", "a.cpp(12:5) : error EDC0123: bad\nb.h(3:1) :  : informational x\n",
+       {{2, "a.cpp", 12, 5, "error EDC0123: bad"}, {2, "b.h", 3, 1, "informational x"}}},
+
+      // TopSpeed, strict; the column is optional.
+      {"TopSpeed_with_and_without_column", "TopSpeed",
+       "(test.mod 12,5) Undeclared identifier\n(lib.mod 7) Type mismatch\n",
+       {{2, "test.mod", 12, 5, "Undeclared identifier"}, {2, "lib.mod", 7, 0, "Type mismatch"}}},
+
+      // IntelAsm86: the LINE form takes the file from the invocation line.
+      {"IntelAsm86_both_forms", "IntelAsm86",
+       "ASSEMBLER INVOKED BY:  C:\\ASM86.EXE FOO.ASM DEBUG\n\n"
+       "*** ERROR #38 IN LINE 12 UNDEFINED SYMBOL\n*** WARNING #7 IN BAR.INC, LINE 44, VALUE TRUNCATED\n",
+       {{2, "FOO.ASM", 12, 0, "12 UNDEFINED SYMBOL"}, {1, "BAR.INC", 44, 0, "VALUE TRUNCATED"}}},
+      // Without an invocation line the file is cleared, not kept from the
+      // message before.
+      {"IntelAsm86_no_invocation_line", "IntelAsm86",
+       "*** WARNING #7 IN BAR.INC, LINE 44, V\n*** ERROR #38 IN LINE 12 X\n*** ERROR #1 IN LINE \n",
+       {{1, "BAR.INC", 44, 0, "V"}, {2, kNone, 12, 0, "12 X"}, {2, kNone, 0, 0, ""}}},
+      {"IntelAsm86_strict_short_line", "IntelAsm86", "*** ERROR #1 IN a.asm\n", {{2, "a.asm", 0, 0, kNone}}},
+  };
+}
+
+void PrintTo(const LineTokenCase& c, std::ostream* os) { *os << c.name; }
+
+class SetCLineTokenWalk : public ::testing::TestWithParam<LineTokenCase> {};
+
+TEST_P(SetCLineTokenWalk, Walk) {
+  const LineTokenCase& c = GetParam();
+  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetCLineToken, SetCLineTokenWalk, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Every parser leaves the cursor at the end of the message line, so that
+// the same message twice in a row is reported twice and the walk ends.
+struct RepeatCase {
+  std::string parser;
+  std::string line;
+};
+
+class SetCLineTokenRepeat : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(SetCLineTokenRepeat, CursorPastTheMessage) {
+  const RepeatCase& c = GetParam();
+  std::string log = c.line + "\n" + c.line + "\n";
+  PrepareHost(log);
+  ASSERT_NE(CallParser(c.parser), 0);
+  EXPECT_EQ(GetLine(), 1);
+  EXPECT_EQ(GetChar(), -1);  // at the line end
+  EXPECT_EQ(GetOffset(), static_cast<int32_t>(c.line.size()));
+  std::vector<Step> steps = Walk(c.parser, log);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0], steps[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetCLineToken, SetCLineTokenRepeat,
+    ::testing::Values(RepeatCase{"AvMac11", "-----> a.mac:1 ERROR x"}, RepeatCase{"PPL", "a.ppl E 1: x line 2"},
+                      RepeatCase{"FrankAsm51_494", "*** ERROR #1 IN 2 (a.a51, LINE 3): x"},
+                      RepeatCase{"WebLint", "a.html(1): x"}, RepeatCase{"Perl5", "died at a.pl line 3."},
+                      RepeatCase{"PowerBASIC", "A.BAS(1:2): Error 3: x"},
+                      RepeatCase{"ViewLogic", "Line 4 : Error x"},
+                      RepeatCase{"IntrolAS11", " ***** a.s 5 in b.s at 6 - x"},
+                      RepeatCase{"AA6502", "a.asm (1, 2): x"}, RepeatCase{"VisualAge", "a.cpp(1:2) : x"},
+                      RepeatCase{"TopSpeed", "(a.mod 1,2) x"},
+                      RepeatCase{"IntelAsm86", "*** ERROR #1 IN LINE 3 x"}),
+    [](const auto& info) { return info.param.parser; });
+
+// The invocation search at the top of the listing does not move the cursor
+// that the next call searches on from.
+TEST(SetCLineToken, IntelAsm86KeepsItsPlaceAfterTheInvocationSearch) {
+  PrepareHost("ASSEMBLER INVOKED BY: asm86 A.ASM\n*** ERROR #1 IN LINE 3 x\nnext\n");
+  EXPECT_EQ(CallParser("IntelAsm86"), 2);
+  EXPECT_EQ(GetLine(), 2);
+  EXPECT_EQ(GetChar(), -1);
+  EXPECT_EQ(host::CurrentRecord().file, "A.ASM");
+}
+
+// Perl5 reads the message from the whole line although the search stops
+// after " at ".
+TEST(SetCLineToken, Perl5MessageIsTheWholeLine) {
+  PrepareHost("  Bareword found where operator expected at x.pl line 9, near \"1 a\"\n");
+  EXPECT_EQ(CallParser("Perl5"), 2);
+  EXPECT_EQ(host::CurrentRecord().message, "  Bareword found where operator expected at x.pl line 9, near \"1 a\"");
+  EXPECT_EQ(host::CurrentRecord().line, 9);
+}
+
+}  // namespace
