@@ -12,11 +12,18 @@ jobs=$(nproc 2>/dev/null || echo 4)
 run_suite() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" "$@"
-  cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  cmake -S . -B "$dir" "$@" &&
+    cmake --build "$dir" -j "$jobs" &&
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DDOVIRIVA_SANITIZE=ON
+# Both builds run even when the first fails, so one run shows every failure.
+failed=()
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo || failed+=(build)
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DDOVIRIVA_SANITIZE=ON || failed+=(build-asan)
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "test.sh: FAILED in ${failed[*]}" >&2
+  exit 1
+fi
 echo "test.sh: all tests passed in build/ and build-asan/"
