@@ -280,6 +280,8 @@ struct RepeatCase {
   std::string line;
 };
 
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.parser << ": " << c.line; }
+
 class SetCLineTokenRepeat : public ::testing::TestWithParam<RepeatCase> {};
 
 TEST_P(SetCLineTokenRepeat, CursorPastTheMessage) {

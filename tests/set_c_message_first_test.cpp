@@ -1,0 +1,198 @@
+// Set C parsers that report the message from their search's mark first and
+// then cut file, line and severity out of the whole line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/walk.h"
+
+namespace {
+
+using testing_walk::CallParser;
+using testing_walk::PrepareHost;
+using testing_walk::Setup;
+using testing_walk::Step;
+using testing_walk::Walk;
+constexpr auto kNone = std::nullopt;
+
+Setup WithSource(const std::string& name) {
+  Setup s;
+  s.source_name = name;
+  return s;
+}
+
+struct MessageFirstCase {
+  std::string name;
+  std::string parser;
+  std::string log;
+  std::vector<Step> expected;
+  Setup setup = {};
+};
+
+std::vector<MessageFirstCase> Cases() {
+  const std::string x2000(2000, 'x');
+  const std::string x1023(1023, 'x');
+  return {
+      // AvocetHiTech: a one-letter token is a drive.
+      {"AvocetHiTech_drive_and_plain_name", "AvocetHiTech",
+       "C:\\hitech\\a.c: 12: undefined identifier: x\nmain.c: 7: missing ;\n",
+       {{2, "C:\\hitech\\a.c", 12, 0, "undefined identifier: x"}, {2, "main.c", 7, 0, "missing ;"}}},
+
+      // VSL: the column after a point is optional.
+      {"VSL_with_and_without_column", "VSL", "\"a.vsl\"(12.5): syntax error\n\"b.vsl\"(7): unknown\n",
+       {{2, "a.vsl", 12, 5, "syntax error"}, {2, "b.vsl", 7, 0, "unknown"}}},
+      {"VSL_long_file_cut_to_block", "VSL", "\"" + x2000 + "\"(12.5): syntax error\n",
+       {{2, x1023, 12, 5, "syntax error"}}},
+
+      // DiabCpp
+      {"DiabCpp_message", "DiabCpp", "\"a.c\", line 12: error (dcc:1525): identifier x not declared\n",
+       {{2, "a.c", 12, 0, "error (dcc:1525): identifier x not declared"}}},
+
+      // SofttoolsZ80: blanks before the name stay; an unknown severity word
+      // gives 0 and ends the walk.
+      {"SofttoolsZ80_severities", "SofttoolsZ80",
+       "  test.z80[12] - Error 23: Undefined symbol\nlib.z80[7] WARNING 4 Truncated\n"
+       "x.z80[3] see Error 5: y\nx.z80[4] - Error 6: not reached\n",
+       {{2, "  test.z80", 12, 0, "Undefined symbol"}, {1, "lib.z80", 7, 0, "Truncated"}}},
+
+      // IARC: the caret line right above gives the column.
+      {"IARC_caret_above", "IARC",
+       "   x = y;\n  ----^\n\"a.c\",12  Error[20]: identifier \"y\" is undefined\n"
+       "\"a.c\",14  Warning[177]: variable \"z\" was declared but never referenced\n",
+       {{2, "a.c", 12, 7, "identifier \"y\" is undefined"},
+        {1, "a.c", 14, 0, "variable \"z\" was declared but never referenced"}}},
+      // A caret line further down belongs to the next message: it neither
+      // gives this message a column nor lets the walk skip the next one.
+      {"IARC_caret_below_belongs_to_next_message", "IARC",
+       "\"a.c\",3  Error[65]: expected a \";\"\n   x = y;\n  ----^\n"
+       "\"a.c\",12  Error[20]: identifier \"y\" is undefined\n",
+       {{2, "a.c", 3, 0, "expected a \";\""}, {2, "a.c", 12, 7, "identifier \"y\" is undefined"}}},
+      // First line, no caret anywhere: the message right below is not lost.
+      {"IARC_messages_on_consecutive_lines", "IARC",
+       "\"a.c\",1  Error[1]: one\n\"a.c\",2  Error[2]: two\n\"a.c\",3  Error[3]: three\n",
+       {{2, "a.c", 1, 0, "one"}, {2, "a.c", 2, 0, "two"}, {2, "a.c", 3, 0, "three"}}},
+
+      // IARAsm: a second location names the file; otherwise the source
+      // buffer's name, and the caret two lines below gives the column.
+      {"IARAsm_both_forms", "IARAsm",
+       "Error in 12 : Undefined symbol\n    12  LDAA FOO\n             ^\n"
+       "Warning in 2/14 of \"inc.s\": Value out of range\n"
+       "Error in 30 : Bad operand\nError in 31 : Another\nError in 32 : Third\n",
+       {{2, "main.s", 12, 14, "Undefined symbol"},
+        {1, "inc.s", 14, 0, "Value out of range"},
+        {2, "main.s", 30, 0, "Bad operand"},
+        {2, "main.s", 31, 0, "Another"},
+        {2, "main.s", 32, 0, "Third"}},
+       WithSource("main.s")},
+      {"IARAsm_without_source_buffer", "IARAsm", "Warning in 2/14 of \"inc.s\": x\nError in 3 : y\n",
+       {{1, "inc.s", 14, 0, "x"}, {2, kNone, 3, 0, "y"}}},
+
+      // Delphi: also on the first line of the output, with or without a
+      // blank in front of the name.
+      {"Delphi_first_line_and_severities", "Delphi",
+       "Unit1.pas(12) Error: Undeclared identifier: 'x'\nCompiling...\n"
+       "Unit2.pas(3) Warning: Variable 'i' is declared but never used\n"
+       "Unit3.pas(9) Fatal: File not found: 'Foo.dcu'\n",
+       {{2, "Unit1.pas", 12, 0, "Undeclared identifier: 'x'"},
+        {1, "Unit2.pas", 3, 0, "Variable 'i' is declared but never used"},
+        {2, "Unit3.pas", 9, 0, "File not found: 'Foo.dcu'"}}},
+      {"Delphi_blank_before_name_on_first_line", "Delphi", " Unit1.pas(12) Error: x\n\tUnit2.pas(4) Warning: y\n",
+       {{2, "Unit1.pas", 12, 0, "x"}, {1, "Unit2.pas", 4, 0, "y"}}},
+
+      // OrganonCC86: the colon behind the file goes.
+      {"OrganonCC86_severities", "OrganonCC86",
+       "CC86-E-SYNTAX: a.c: 12: missing ;\nCC86-W-UNUSED: C:\\src\\b.c: 3: x unused\n",
+       {{2, "a.c", 12, 0, "missing ;"}, {1, "C:\\src\\b.c", 3, 0, "x unused"}}},
+
+      // OrganonASM86: a one-letter token is a drive.
+      {"OrganonASM86_drive_and_plain_name", "OrganonASM86",
+       "AS86-E-UNDEF: C:\\src\\a.asm:12:undefined symbol\nAS86-W-RANGE: lib.asm:7:value truncated\n",
+       {{2, "C:\\src\\a.asm", 12, 0, "undefined symbol"}, {1, "lib.asm", 7, 0, "value truncated"}}},
+
+      // MetaLink: the file is the source buffer's.
+      {"MetaLink_severities", "MetaLink", "Line #12, ERROR #23: Undefined symbol\nLine #3, warning #4: Unused\n",
+       {{2, "prog.asm", 12, 0, "Undefined symbol"}, {1, "prog.asm", 3, 0, "Unused"}}, WithSource("prog.asm")},
+
+      // Avocet6502
+      {"Avocet6502_severities", "Avocet6502",
+       "test.asm Line 12 - Error 5: Undefined symbol\nlib.asm  Line 7 - Warning 2: Branch\n",
+       {{2, "test.asm", 12, 0, "Undefined symbol"}, {1, "lib.asm", 7, 0, "Branch"}}},
+
+      // AvocetHiTechCG: the first two characters stand as they are.
+      {"AvocetHiTechCG_drive_and_plain_name", "AvocetHiTechCG", "C:\\src\\a.c:12: undefined\nmain.c:7: missing ;\n",
+       {{2, "C:\\src\\a.c", 12, 0, "undefined"}, {2, "main.c", 7, 0, "missing ;"}}},
+  };
+}
+
+void PrintTo(const MessageFirstCase& c, std::ostream* os) { *os << c.name; }
+
+class SetCMessageFirstWalk : public ::testing::TestWithParam<MessageFirstCase> {};
+
+TEST_P(SetCMessageFirstWalk, Walk) {
+  const MessageFirstCase& c = GetParam();
+  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetCMessageFirst, SetCMessageFirstWalk, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Every parser leaves the cursor at the end of the message line, so that
+// the same message twice in a row is reported twice and the walk ends.
+struct RepeatCase {
+  std::string parser;
+  std::string line;
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.parser << ": " << c.line; }
+
+class SetCMessageFirstRepeat : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(SetCMessageFirstRepeat, CursorPastTheMessage) {
+  const RepeatCase& c = GetParam();
+  std::string log = c.line + "\n" + c.line + "\n";
+  PrepareHost(log);
+  ASSERT_NE(CallParser(c.parser), 0);
+  EXPECT_EQ(GetLine(), 1);
+  EXPECT_EQ(GetOffset(), static_cast<int32_t>(c.line.size()));  // at the line end
+  std::vector<Step> steps = Walk(c.parser, log);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0], steps[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SetCMessageFirst, SetCMessageFirstRepeat,
+    ::testing::Values(RepeatCase{"AvocetHiTech", "a.c: 1: x"}, RepeatCase{"VSL", "\"a.vsl\"(1.2): x"},
+                      RepeatCase{"DiabCpp", "\"a.c\", line 1: x"},
+                      RepeatCase{"SofttoolsZ80", "a.z80[1] - Error 2: x"},
+                      RepeatCase{"IARC", "\"a.c\",1  Error[1]: x"}, RepeatCase{"IARAsm", "Error in 1 : x"},
+                      RepeatCase{"Delphi", "a.pas(1) Error: x"}, RepeatCase{"OrganonCC86", "CC86-E-X: a.c: 1: x"},
+                      RepeatCase{"OrganonASM86", "AS86-E-X: a.asm:1:x"},
+                      RepeatCase{"MetaLink", "Line #1, ERROR #2: x"},
+                      RepeatCase{"Avocet6502", "a.asm Line 1 - Error 2: x"},
+                      RepeatCase{"AvocetHiTechCG", "a.c:1: x"}),
+    [](const auto& info) { return info.param.parser; });
+
+// IARAsm takes the column from the caret line two below and leaves the
+// cursor there; the walk goes on behind it.
+TEST(SetCMessageFirst, IARAsmLeavesTheCursorOnItsCaretLine) {
+  PrepareHost("Error in 12 : x\n  LDAA FOO\n\t ^\nError in 13 : y\n");
+  EXPECT_EQ(CallParser("IARAsm"), 2);
+  EXPECT_EQ(host::CurrentRecord().column, 3);  // byte column of the caret
+  EXPECT_EQ(GetLine(), 3);
+  EXPECT_EQ(GetChar(), -1);
+  EXPECT_EQ(CallParser("IARAsm"), 2);
+  EXPECT_EQ(host::CurrentRecord().line, 13);
+}
+
+// A missing message (nothing behind the search's mark) is an empty text,
+// not a missing one: the fields are still cut.
+TEST(SetCMessageFirst, EmptyMessageAtLineEnd) {
+  PrepareHost("\"a.vsl\"(3): \n");
+  EXPECT_EQ(CallParser("VSL"), 2);
+  EXPECT_EQ(host::CurrentRecord().message, "");
+  EXPECT_EQ(host::CurrentRecord().file, "a.vsl");
+  EXPECT_EQ(host::CurrentRecord().line, 3);
+}
+
+}  // namespace
