@@ -1,0 +1,312 @@
+// Parsers of tools that print their messages into a listing or next to an
+// echo of the source line: the line, the column or the text come from the
+// lines around the message line (a caret, dash or star marker, the echoed
+// source line), and where the tool names no file the source buffer's name
+// stands for it.
+#include <cctype>
+#include <cstring>
+
+#include "parsers/set_a/common_a.h"
+#include "parsers/set_a/steps_a1.h"
+#include "parsers/steps.h"
+
+using common_a::CutHere;
+using namespace steps_a1;
+
+namespace {
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The severity of a PL/M message from its leading word: 2 for ERROR, 1 for
+// WARNING, 0 for anything else.
+ParserResult PlmSeverity(const char* text) {
+  if (steps::SeverityByKeyword(text, "ERROR", 5, false)) return 2;
+  if (steps::SeverityByKeyword(text, "WARNING", 7, false)) return 1;
+  return 0;
+}
+
+// The source buffer's name with the extension PLM: the PL/M source the
+// listing was made from. Owned by the call.
+char* PlmSourceName(steps::Call& c) { return c.Keep(REPEXTENSION(GETSOURCEBUFFERNAME(), "PLM", 1)); }
+
+}  // namespace
+
+// «Error in 34: text» (the source buffer's file) or «Error in 12/34 in
+// "file": text», with a caret line two lines below.
+DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
+  steps::Call c;
+  // The message text is cleared too: a message line without text must not
+  // show the text of the message before it.
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^Error in [0-9]+")) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  bool named;
+  if (MatchString("Error in [0-9]+/[0-9]+ in \"\\c.*:", text, 0x12, nullptr) > 0)
+    named = true;
+  else if (MatchString("Error in [0-9]+[ \t]*:", text, 0x12, nullptr) > 0)
+    named = false;
+  else
+    return steps::StandardExit(c);
+
+  char* file;
+  if (named) {
+    // The name between the first two double quotes; without the closing one
+    // the line cannot be taken apart.
+    char* open = RunTo(text, '"');
+    char* close = *open ? RunTo(open + 1, '"') : open;
+    if (!*close) return steps::StandardExit(c);
+    *close = '\0';
+    file = c.Keep(DupString(open + 1));
+    *close = '"';
+  } else {
+    file = c.Keep(GETSOURCEBUFFERNAME());
+  }
+  ERRORSRCFILE(file);
+  c.result = 2;
+
+  char* p = RunToDigit(text);
+  if (named) p = StepOne(RunTo(p, '/'));
+  if (IsDigit(*p)) ERRORLINE(steps::ParseLong(p));
+  p = StepOne(SkipDigits(p));
+  if (named) {
+    p = StepOne(RunTo(p, '"'));
+    p = StepOne(RunTo(p, '"'));
+    p = StepOne(RunTo(p, ':'));
+  }
+  p = steps::SkipBlanks(p);
+  if (*p) ERRORMSGLINE(p);
+
+  // The cursor stays on the caret line only when it is one. Otherwise it
+  // goes back to the message line: the line two below may be the next
+  // message, which the next search must still find.
+  PushPosition();
+  LineDown(2);
+  GotoLineStart();
+  if (steps::CaretColumn('^'))
+    DropPosition(1);
+  else
+    PopPosition();
+  return steps::StandardExit(c);
+}
+
+// «**   1)  12: E  text» below the echoed source line (two lines up) and
+// the marker line (one line up); the file is the source buffer.
+DOVIRIVA_PARSER(LiantCOBOL85, "_LIANTCOBOL85ERRORINFO") {
+  steps::Call c;
+  steps::FileFromSourceBuffer();
+  if (!steps::FindMessage("^\\**[ \\t]*[0-9]*\\)[ \\t]*[0-9]*:[ \\t]*[EW]")) return steps::QuietNotFoundExit(c);
+  PushPosition();
+  char* text = steps::ReadRest(c);
+  if (!text) {
+    PopPosition();
+    GotoLineEnd();
+    return 0;
+  }
+
+  char* letter = text;
+  while (*letter && *letter != 'E' && *letter != 'W') ++letter;
+  c.result = *letter == 'E' ? 2 : (*letter == 'W' ? 1 : 0);
+  char* message = StepOne(letter);
+  while (*message && !steps::IsBlank(static_cast<unsigned char>(*message))) ++message;
+  ERRORMSGLINE(message);  // the blank behind the letter belongs to the message
+  c.Release(text);
+
+  // Without two lines above there is neither an echoed source line nor a
+  // marker line: no line and no column.
+  int32_t line = 0, column = 0;
+  if (LineUp(2)) {
+    GotoLineStart();
+    char* echo = steps::ReadRest(c);
+    if (echo) line = steps::ParseLong(steps::SkipBlanks(echo));
+    c.Release(echo);
+
+    LineDown(1);
+    GotoLineStart();
+    char* marker = steps::ReadRest(c);
+    // The marker stands behind the first 5 characters; a shorter line holds
+    // none.
+    if (marker && std::strlen(marker) >= 5) {
+      column = 1;
+      for (const char* m = marker + 5; steps::IsBlank(static_cast<unsigned char>(*m)); ++m) {
+        if (*m == ' ')
+          column += 1;
+        else if (*m == '\t')
+          column = BUFNEXTTAB(column);
+      }
+    }
+    c.Release(marker);
+  }
+  ERRORLINE(line);
+  ERRORCOLUMN(column);
+
+  PopPosition();
+  GotoLineEnd();
+  return c.result;
+}
+
+// «"file",12  Error[34]: text» below a dash line whose caret marks the
+// column («-----^»).
+DOVIRIVA_PARSER(Archimedes, "_ARCHIMEDESERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage("^\".*\",[0-9]+[\t ]+(Error|Warning)\\[[0-9]+\\]:")) {
+    LineDown(1);
+    GotoLineEnd();
+    return 0;
+  }
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  if (!LineUp(1)) return steps::StandardExit(c);
+
+  GotoLineStart();
+  while (GetChar() == '-' && CursorRight(1)) {
+  }
+  ERRORCOLUMN(GetColumn());
+
+  char* name = StepOne(RunTo(text, '"'));
+  char* close = RunTo(name, '"');
+  char* p = CutHere(close);
+  ERRORSRCFILE(name);
+
+  p = StepOne(p);  // the ','
+  char* behind = CutHere(SkipDigits(p));
+  ERRORLINE(steps::ParseLong(p));
+
+  p = steps::SkipBlanks(behind);
+  c.result = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+  ERRORMSGLINE(SkipAnyOf(RunTo(p, ':'), ":" STEPS_A1_BLANKS));
+
+  LineDown(1);
+  return steps::StandardExit(c);
+}
+
+// «* 12-S*****    *» below the echoed source line, the message text on the
+// line below; the width of the star run gives the column, the file is the
+// source buffer.
+DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
+  steps::Call c;
+  char* source = c.Keep(GETSOURCEBUFFERNAME());
+  ERRORSRCFILE(source);
+  if (!steps::FindMessage("^\\*[ \t]*\\c[0-9]+[-][A-Z]\\*+[ \\t]+\\*")) return steps::QuietNotFoundExit(c);
+  PushPosition();
+  char* text = steps::ReadRest(c);
+  if (!text) {
+    PopPosition();
+    return 0;
+  }
+
+  int32_t column = 0;
+  if (char* p = std::strrchr(text, '*')) {
+    while (p > text && *p == '*') --p;
+    while (p > text && steps::IsBlank(static_cast<unsigned char>(*p))) --p;
+    column = static_cast<int32_t>(p - text);
+  }
+  ERRORCOLUMN(column);
+  c.Release(text);
+
+  if (!LineUp(1)) {
+    PopPosition();
+    return 0;
+  }
+  GotoLineStart();
+  char* echo = steps::ReadRest(c);
+  if (echo) ERRORLINE(steps::ParseLong(RunToDigit(echo)));
+  c.Release(echo);
+
+  if (!LineDown(2)) {
+    PopPosition();
+    return 0;
+  }
+  GotoLineStart();
+  char* message = steps::ReadRest(c);
+  if (message) ERRORMSGLINE(SkipAnyOf(message, "*" STEPS_A1_BLANKS));
+  c.Release(message);
+
+  PopPosition();
+  GotoLineEnd();
+  return 2;
+}
+
+// «*** ERROR 2 (LINE 17): text» in the source file (the source buffer's name
+// with the extension PLM), or «*** WARNING 5 (INC.PLM,5): text» in an
+// include file of the directory the build command ran in.
+DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
+  steps::Call c;
+  // Line and text are cleared: a message without them must not show those
+  // of the message before it.
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^\\*\\*\\* \\c")) return steps::QuietNotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return 0;
+  ParserResult severity = PlmSeverity(text);
+  if (!severity) return 0;
+  char* paren = RunTo(text, '(');
+  if (!*paren) return 0;
+  c.result = severity;
+  char* main_file = PlmSourceName(c);
+
+  char* from;  // where the message search starts
+  if (steps::SeverityByKeyword(paren, "(LINE ", 6, false)) {
+    from = paren + 6;
+    if (*from) ERRORLINE(steps::ParseLong(from));
+    ERRORSRCFILE(main_file);
+  } else {
+    // «(name,line)»; without a ',' the name ends at the ')' and no line is
+    // reported.
+    char* name = paren + 1;
+    char* end = RunTo(name, ',');
+    bool comma = *end != '\0';
+    if (!comma) end = RunTo(name, ')');
+    from = CutHere(end);
+
+    // The include file lies in the build directory; when the host names
+    // none, the name stands alone rather than becoming a rooted path.
+    const char* dir = reinterpret_cast<const char*>(CallFunction("ExecQCmndDir"));
+    char* file = (dir && *dir) ? DupString(dir) : nullptr;
+    if (file) {
+      file = AppendString(file, "\\");
+      file = AppendString(file, name);
+    } else {
+      file = DupString(name);
+    }
+    c.Keep(file);
+    ERRORSRCFILE(file);
+    c.Release(file);
+    if (comma && *from) ERRORLINE(steps::ParseLong(from));
+  }
+
+  char* colon = RunTo(from, ':');
+  if (*colon && colon[1] && colon[2]) ERRORMSGLINE(colon + 2);
+  return steps::StandardExit(c);
+}
+
+// «*** WARNING 150 IN 3 (LINE #3), NO EFFECT» in the source file (the source
+// buffer's name with the extension PLM), or «*** ERROR 1, text» without
+// location.
+DOVIRIVA_PARSER(PLM51, "_PLM51ERRORINFO") {
+  steps::Call c;
+  // As in PLM96: no line or text of an earlier message stays.
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^\\*\\*\\* \\c")) return steps::QuietNotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return 0;
+  ParserResult severity = PlmSeverity(text);
+  if (!severity) return 0;
+
+  if (char* at = std::strstr(text, "LINE #")) {
+    c.result = severity;
+    ERRORSRCFILE(PlmSourceName(c));
+    char* p = at + 6;
+    if (*p) ERRORLINE(steps::ParseLong(p));
+    p = RunTo(StepOne(SkipDigits(p)), ',');
+    if (*p && p[1]) ERRORMSGLINE(p + 2);
+  } else {
+    char* p = RunTo(text, ',');
+    if (!*p) return 0;
+    c.result = severity;
+    ERRORMSGLINE(steps::SkipBlanks(p + 1));
+  }
+  return steps::StandardExit(c);
+}

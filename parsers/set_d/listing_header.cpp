@@ -1,0 +1,146 @@
+// Parsers of assemblers and compilers that write listings: the message lines
+// hold no file name. Three take it from a header near the top of the output
+// (found by jumping to the start of the buffer and back), one from the
+// source buffer; some take the line number from a listing line above the
+// message.
+#include <cctype>
+
+#include "parsers/set_d/common_d.h"
+#include "parsers/steps.h"
+
+namespace {
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// A punctuation character of the C locale: printable, neither a letter nor
+// a digit nor a blank. Bytes 0x80 to 0xff belong to no class.
+bool IsPunct(char ch) {
+  unsigned char u = static_cast<unsigned char>(ch);
+  return u < 0x80 && std::ispunct(u);
+}
+
+constexpr const char* kDelimiters = " \t,():\"";
+
+}  // namespace
+
+// «** ERROR (12) text» below the listing line whose leading number is the
+// line; the file is the source buffer.
+DOVIRIVA_PARSER(MicrotecNewH8, "_MICROTECNEWH8ERRORINFO") {
+  steps::Call c;
+  steps::FileFromSourceBuffer();
+  steps::ClearFields();
+  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+
+  char* p;
+  if (steps::SeverityByKeyword(text, "ERROR", 5, false)) {
+    c.result = 2;
+    p = text + 5;
+  } else if (steps::SeverityByKeyword(text, "WARNING", 7, false)) {
+    c.result = 1;
+    p = text + 7;
+  } else {
+    return steps::StandardExit(c);
+  }
+  while (steps::IsBlank(static_cast<unsigned char>(*p)) || *p == '(') ++p;
+  if (!IsDigit(*p)) {
+    // No number: the text behind the keyword is the message (the message
+    // field is not cleared at entry, so it would else show an earlier one).
+    ERRORMSGLINE(p);
+    return steps::StandardExit(c);
+  }
+  ERRORLINE(steps::ParseLong(p));
+  while (IsDigit(*p) || steps::IsBlank(static_cast<unsigned char>(*p)) || IsPunct(*p)) ++p;
+  ERRORMSGLINE(p);
+
+  // The listing line above replaces the number. On the first line there is
+  // none: the number stands and the cursor stays on the message line, so a
+  // message on the line below is not passed over.
+  if (LineUp(1)) {
+    GotoLineStart();
+    char* above = steps::ReadRest(c);
+    LineDown(1);
+    if (above) ERRORLINE(steps::ParseLong(above));
+    c.Release(above);
+  }
+  return steps::StandardExit(c);
+}
+
+// «*** ERROR #12 IN STMT 4 (LINE 20) text» under «SOURCE FILE: name» at the
+// top of the output.
+DOVIRIVA_PARSER(BSOAsm196, "_BSOASM196ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  char* header = steps::HeaderFromTop(c, "^[ \\t]*SOURCE[ \\t]+FILE:[ \\t]+\\c.");
+  if (!header) return steps::NotFoundExit(c);
+  ERRORSRCFILE(header);
+
+  if (!steps::FindMessage("^\\*\\*\\* (ERROR|WARNING) #[0-9]+ IN STMT [0-9]+ \\(LINE \\c[0-9]+\\)", 0x12))
+    return steps::StandardExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text || !common_d::LineBlock(c, text)) return steps::StandardExit(c);
+  const char* rest = text;
+  if (!common_d::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(c.block));
+  ERRORMSGLINE(rest);
+  c.result = 2;
+  return steps::StandardExit(c);
+}
+
+// «****** text» below the listing line «12: ...» that gives the line, with
+// «File: name» at the top of the output.
+DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^\\*\\*\\*\\*\\*\\*[ \\t]*\\c[^ \\t]", 0x12)) return steps::NotFoundExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  ERRORMSGLINE(text);
+
+  // Every way on returns to the message line, wherever the searches below
+  // left the cursor.
+  int32_t saved = GetOffset();
+  bool complete = false;
+  if (SearchBuffer("^\\c[0-9]+:", 0x10, nullptr)) {
+    char* listing = steps::ReadRest(c);
+    if (listing) {
+      ERRORLINE(common_d::Number16(listing));
+      SetOffset(0);
+      if (SearchBuffer("^File:[ \\t]*\\c[^ \\t]", 0x12, nullptr)) {
+        char* file = steps::ReadRest(c);
+        if (file) {
+          ERRORSRCFILE(file);
+          complete = true;
+        }
+      }
+    }
+  }
+  SetOffset(saved);
+  if (complete) c.result = 2;
+  return steps::StandardExit(c);
+}
+
+// «*** ERROR #1, LINE #20, text» under «ASSEMBLER INVOKED BY: ... PROG.A51»
+// at the top of the output.
+DOVIRIVA_PARSER(MasmA51, "_MASMA51ERRORINFO") {
+  steps::Call c;
+  steps::ClearAllFields();
+  char* header = steps::HeaderFromTop(c, "^ASSEMBLER INVOKED BY:.+[ \\t]+\\c([^ \\t]+.(ASM|A51)).*$");
+  if (!header) return steps::NotFoundExit(c);
+  const char* pos = header;
+  if (!common_d::LineBlock(c, header) || !common_d::LineToken(c, &pos, kDelimiters)) return steps::StandardExit(c);
+  ERRORSRCFILE(c.block);
+
+  if (!steps::FindMessage(
+          "^\\*\\*\\*[ \\t]+(ERROR|WARNING)[ \\t]+#[0-9]+,[ \\t]+LINE[ \\t]+#\\c([0-9]+),[ \\t]+(.+)", 0x12))
+    return steps::StandardExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text || !common_d::LineBlock(c, text)) return steps::StandardExit(c);
+  const char* rest = text;
+  if (!common_d::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
+  ERRORLINE(common_d::Number16(c.block));
+  ERRORMSGLINE(rest);
+  c.result = 2;
+  return steps::StandardExit(c);
+}
