@@ -18,7 +18,7 @@
 #include "cli/report.h"
 #include "cli/tools.h"
 #include "cli/walk.h"
-#include "host/host.h"
+#include "host/doviriva.h"
 
 #ifndef DOVIRIVA_VERSION
 #define DOVIRIVA_VERSION "unknown"
@@ -83,62 +83,59 @@ std::vector<cli::Tool> LoadParsers(std::string path, const std::string& program_
   // A bare file name means the file in the current directory, not a search
   // of the system's library path.
   if (path.find('/') == std::string::npos) path = "./" + path;
-  std::string error;
-  if (!host::LoadLibrary(path, &error)) Fail("cannot load the parser library: " + error);
-  void* init = host::LookupExport("_INIT");
-  if (!init) Fail("the parser library " + path + " has no _INIT");
-  reinterpret_cast<void (*)()>(init)();
-  return cli::ToolsFromParserList(host::ParserList());
+  if (dv_open(path.c_str()) != DV_OK) Fail(dv_last_error());
+  std::vector<std::string> names;
+  for (int i = 0; i < dv_parser_count(); ++i) names.push_back(std::string("_") + dv_parser_name(i) + "ErrorInfo");
+  return cli::ToolsFromParserList(names);
 }
 
-std::string ReadLog(const std::string& path) {
-  std::string text, error;
+// The output buffer: the log, decoded as a captured log.
+dv_buffer ReadLog(const std::string& path) {
+  const int flags = DV_DECODE | DV_SYSTEM;
   if (path == "-") {
+    std::string text;
     char chunk[65536];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
     if (std::ferror(stdin)) Fail("cannot read the log from standard input");
-    return text;
+    return dv_buffer_from_text(kStdinName, text.data(), text.size(), flags);
   }
-  if (!host::LoadFile(path, &text, &error)) Fail("cannot read the log " + error);
-  return text;
+  dv_buffer b = dv_buffer_from_file(path.c_str(), path.c_str(), flags);
+  if (!b) Fail(std::string("cannot read the log ") + dv_last_error());
+  return b;
 }
 
-// Text for a --source, --other or --buffer buffer: the file's when it
-// exists, else none.
-std::string ReadSideFile(const std::string& option, const std::string& path) {
+// A --source, --other or --buffer buffer: the file's text when it exists,
+// else empty.
+dv_buffer ReadSideFile(const std::string& option, const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  std::string text, error;
-  if (!host::LoadFile(path, &text, &error)) Fail("cannot read the " + option + " file " + error);
-  return text;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return dv_buffer_from_text(path.c_str(), "", 0, 0);
+  dv_buffer b = dv_buffer_from_file(path.c_str(), path.c_str(), 0);
+  if (!b) Fail("cannot read the " + option + " file " + dv_last_error());
+  return b;
 }
 
-std::vector<std::string> SettingNames(const std::vector<cli::Tool>& tools) {
+std::vector<std::string> SettingNames() {
   std::vector<std::string> names;
-  for (const host::Registration& r : host::Registrations()) {
-    bool parser = false;
-    for (const cli::Tool& t : tools) parser = parser || EqualNoCase(t.registered, r.name);
-    if (!parser) names.push_back(r.name);
-  }
+  for (int i = 0; i < dv_setting_count(); ++i) names.push_back(dv_setting_name(i));
   return names;
 }
 
 // --set NAME[=VALUE], in the order given. The debug messages of the
 // listing assembler are turned off unless the user sets them.
-void ApplySettings(const std::vector<std::string>& sets, const std::vector<cli::Tool>& tools) {
-  const std::vector<std::string> known = SettingNames(tools);
+void ApplySettings(const std::vector<std::string>& sets) {
+  const std::vector<std::string> known = SettingNames();
   struct Setting {
     std::string name;
-    std::vector<std::string> args;
+    bool has_value = false;
+    std::string value;
     std::string as_given;
   };
   std::vector<Setting> settings;
   bool debug_set = false;
   for (const std::string& item : sets) {
     size_t eq = item.find('=');
-    Setting s{item.substr(0, eq), {}, item};
-    if (eq != std::string::npos) s.args.push_back(item.substr(eq + 1));
+    Setting s{item.substr(0, eq), eq != std::string::npos, eq != std::string::npos ? item.substr(eq + 1) : "", item};
     const std::string* match = nullptr;
     for (const std::string& k : known)
       if (EqualNoCase(k, s.name)) match = &k;
@@ -149,16 +146,12 @@ void ApplySettings(const std::vector<std::string>& sets, const std::vector<cli::
     settings.push_back(std::move(s));
   }
 
-  if (!debug_set && host::FindRegistration("Asm80Debug") && host::LookupExport("ASM80DEBUG")) {
-    intptr_t result = 0;
-    std::string ignored;
-    host::Call("Asm80Debug", {"0"}, &result, &ignored);
-  }
-  for (const Setting& s : settings) {
-    intptr_t result = 0;
-    std::string error;
-    if (!host::Call(s.name, s.args, &result, &error)) Fail("--set " + s.as_given + ": " + error);
-  }
+  bool has_debug = false;
+  for (const std::string& k : known) has_debug = has_debug || k == "Asm80Debug";
+  if (!debug_set && has_debug) dv_set("Asm80Debug", "0");  // a library without it: nothing to turn off
+  for (const Setting& s : settings)
+    if (dv_set(s.name.c_str(), s.has_value ? s.value.c_str() : nullptr) != DV_OK)
+      Fail("--set " + s.as_given + ": " + dv_last_error());
 }
 
 struct ParseOptions {
@@ -180,24 +173,17 @@ int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
   if (!tool)
     Fail("unknown tool '" + options.tool + "'; closest known names: " +
          Join(cli::ClosestTools(tools, options.tool), ", ") + " ('doviriva list' shows all)");
-  if (!host::LookupExport(tool->exported))
+  if (!dv_parser_available(tool->base.c_str()))
     Fail("the parser library has no parser for " + tool->base + " (no export " + tool->exported + ")");
 
-  std::string log = ReadLog(options.log);
-
   // Buffer list order: output, source, other, further buffers.
-  BufferHandle output = host::CreateBuffer(options.log == "-" ? kStdinName : options.log, std::move(log), true);
-  if (options.has_source)
-    host::LinkSource(output, host::CreateBuffer(options.source, ReadSideFile("--source", options.source)));
-  if (options.has_other)
-    host::SetOtherBuffer(host::CreateBuffer(options.other, ReadSideFile("--other", options.other)));
-  for (const std::string& name : options.buffers) host::CreateBuffer(name, ReadSideFile("--buffer", name));
-  host::SetOutputContext(output);
-  SetCurrentBuffer(output);
-  SetOffset(0);
+  dv_buffer output = ReadLog(options.log);
+  if (options.has_source) dv_link_source(output, ReadSideFile("--source", options.source));
+  if (options.has_other) dv_set_other(ReadSideFile("--other", options.other));
+  for (const std::string& name : options.buffers) ReadSideFile("--buffer", name);
 
-  if (options.has_exec_dir) host::SetExecDir(options.exec_dir);
-  ApplySettings(options.sets, tools);
+  if (options.has_exec_dir) dv_set_build_dir(options.exec_dir.c_str());
+  ApplySettings(options.sets);
 
   const bool json = options.format == "json";
   cli::WalkOutcome outcome = cli::Walk(*tool, output, [json](const cli::Report& report) {
@@ -208,8 +194,7 @@ int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
   std::fflush(stdout);
   switch (outcome.end) {
     case cli::WalkEnd::kCompleted: return kExitOk;
-    case cli::WalkEnd::kStalled:
-    case cli::WalkEnd::kTooLong: return Report(outcome.detail, kExitStalled);
+    case cli::WalkEnd::kStalled: return Report(outcome.detail, kExitStalled);
     case cli::WalkEnd::kCallFailed: return Report(outcome.detail, kExitUsage);
   }
   return kExitOk;
@@ -272,8 +257,6 @@ int main(int argc, char** argv) {
 
   try {
     std::string program_dir = ProgramDir(argv[0]);
-    host::Reset();  // host current directory = the process's
-    host::SetProgramDir(program_dir);
     std::vector<cli::Tool> tools = LoadParsers(library, program_dir);
     if (list->parsed()) return RunList(tools);
     return RunParse(options, tools);

@@ -26,7 +26,7 @@ std::string OneLine(std::string text) {
 const char* Severity(int result) { return result == 1 ? "warning" : "error"; }
 
 std::string FormatGnu(const Report& report) {
-  const host::Record& r = report.record;
+  const Record& r = report.record;
   std::string out;
   if (r.has_file) {
     out = OneLine(r.file) + ":";
@@ -42,7 +42,7 @@ std::string FormatGnu(const Report& report) {
 }
 
 std::string FormatJson(const Report& report) {
-  const host::Record& r = report.record;
+  const Record& r = report.record;
   // Written field by field to keep this order and the ", " / ": " spacing.
   std::string out = "{\"tool\": " + JsonValue(report.tool);
   out += ", \"result\": " + std::to_string(report.result);

@@ -2,14 +2,24 @@
 #pragma once
 #include <string>
 
-#include "host/host.h"
+#include <cstdint>
 
 namespace cli {
+
+// The message record as the parser left it.
+struct Record {
+  bool has_file = false;
+  std::string file;
+  int32_t line = 0;
+  int32_t column = 0;
+  bool has_message = false;
+  std::string message;
+};
 
 struct Report {
   std::string tool;     // base name, "Gcc"
   int result = 0;       // 1 warning, 2 error
-  host::Record record;  // the sink's fields after the call
+  Record record;        // the sink's fields after the call
   int output_line = 0;  // 1-based line of the output cursor after the call
 };
 

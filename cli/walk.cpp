@@ -1,69 +1,38 @@
 #include "cli/walk.h"
 
-#include <cstdint>
-
 namespace cli {
 
 namespace {
 
-bool SameRecord(const host::Record& a, const host::Record& b) {
-  return a.has_file == b.has_file && a.file == b.file && a.line == b.line && a.column == b.column &&
-         a.has_message == b.has_message && a.message == b.message;
+struct Context {
+  const Tool* tool;
+  const std::function<void(const Report&)>* emit;
+};
+
+int OnRecord(const dv_record* r, void* user) {
+  auto* ctx = static_cast<Context*>(user);
+  Report report;
+  report.tool = ctx->tool->base;
+  report.result = r->result;
+  report.record.has_file = r->file != nullptr;
+  report.record.file = r->file ? r->file : "";
+  report.record.line = r->line;
+  report.record.column = r->column;
+  report.record.has_message = r->message != nullptr;
+  report.record.message = r->message ? r->message : "";
+  report.output_line = r->output_line;
+  (*ctx->emit)(report);
+  return 0;
 }
 
 }  // namespace
 
-WalkOutcome Walk(const Tool& tool, BufferHandle output, const std::function<void(const Report&)>& emit) {
-  const std::string* text = host::BufferText(output);
-  // No parser reports more messages than the output has bytes; a walk past
-  // that is going round in circles (a cursor that moves back and forth).
-  const int64_t max_calls = 2 * static_cast<int64_t>(text ? text->size() : 0) + 1000;
-
-  SetCurrentBuffer(output);
-  SetOffset(0);
-  bool have_previous = false;
-  int repeats = 0;
-  int32_t previous_offset = 0;
-  int previous_result = 0;
-  host::Record previous_record;
-
-  for (int64_t calls = 1;; ++calls) {
-    // The host makes the output current before every call; the cursor stays
-    // where the previous call left it.
-    SetCurrentBuffer(output);
-    intptr_t result = 0;
-    std::string error;
-    if (!host::Call(tool.registered, {}, &result, &error))
-      return {WalkEnd::kCallFailed, "cannot call the " + tool.base + " parser: " + error};
-    if (result == 0) return {};
-
-    SetCurrentBuffer(output);
-    Report report;
-    report.tool = tool.base;
-    report.result = static_cast<int>(result);
-    report.record = host::CurrentRecord();
-    report.output_line = GetLine();
-    int32_t offset = GetOffset();
-
-    if (have_previous && offset == previous_offset && report.result == previous_result &&
-        SameRecord(report.record, previous_record)) {
-      if (++repeats >= kStallRepeats)
-        return {WalkEnd::kStalled, "the " + tool.base + " parser makes no progress at output line " +
-                                       std::to_string(report.output_line) + " (same message " +
-                                       std::to_string(kStallRepeats + 1) + " times in a row); walk stopped"};
-    } else {
-      repeats = 0;
-    }
-    have_previous = true;
-    previous_offset = offset;
-    previous_result = report.result;
-    previous_record = report.record;
-
-    emit(report);
-    if (calls >= max_calls)
-      return {WalkEnd::kTooLong, "the " + tool.base + " parser reported " + std::to_string(calls) +
-                                     " messages, more than the output can hold; walk stopped"};
-  }
+WalkOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(const Report&)>& emit) {
+  Context ctx{&tool, &emit};
+  int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
+  if (rc == DV_OK) return {};
+  if (rc == DV_E_STALLED) return {WalkEnd::kStalled, dv_last_error()};
+  return {WalkEnd::kCallFailed, "cannot call the " + tool.base + " parser: " + dv_last_error()};
 }
 
 }  // namespace cli

@@ -1,24 +1,19 @@
-// A walk: the parser called again and again over the output buffer, each
-// reported message handed on, with guards against a parser that makes no
-// progress.
+// A walk through the library's host API: the parser called again and again
+// over the output buffer, each reported message handed on.
 #pragma once
 #include <functional>
 #include <string>
 
 #include "cli/report.h"
 #include "cli/tools.h"
+#include "host/doviriva.h"
 
 namespace cli {
 
-// A walk stops when this many calls in a row report exactly what the call
-// before them did (result, record and output cursor).
-constexpr int kStallRepeats = 3;
-
 enum class WalkEnd {
   kCompleted,   // the parser returned 0
-  kStalled,     // kStallRepeats identical reports in a row
-  kTooLong,     // more calls than the output can hold messages
-  kCallFailed,  // the host could not call the parser
+  kStalled,     // the parser made no progress (the library's walk guard)
+  kCallFailed,  // the parser could not be called
 };
 
 struct WalkOutcome {
@@ -27,7 +22,7 @@ struct WalkOutcome {
 };
 
 // Walks `output` from its start with `tool`'s parser; `emit` receives each
-// report (result 1 or 2, or any other nonzero result).
-WalkOutcome Walk(const Tool& tool, BufferHandle output, const std::function<void(const Report&)>& emit);
+// report.
+WalkOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(const Report&)>& emit);
 
 }  // namespace cli

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <cctype>
+
 #include <string>
 #include <vector>
 
@@ -57,9 +59,9 @@ int dv_open(const char* library_path) {
   if (a.open) return DV_OK;
   std::string path = library_path ? library_path : DefaultLibrary();
   std::string error;
-  if (!host::LoadLibrary(path, &error)) return Fail(DV_E_LIBRARY, "cannot load " + path + ": " + error);
+  if (!host::LoadLibrary(path, &error)) return Fail(DV_E_LIBRARY, "cannot load the parser library: " + error);
   auto init = reinterpret_cast<void (*)()>(host::LookupExport("_INIT"));
-  if (!init) return Fail(DV_E_LIBRARY, path + " has no _INIT");
+  if (!init) return Fail(DV_E_LIBRARY, "the parser library " + path + " has no _INIT");
   init();
   for (const std::string& fn : host::ParserList()) {
     if (fn.size() > 10 && fn[0] == '_' && fn.compare(fn.size() - 9, 9, "ErrorInfo") == 0)
@@ -105,19 +107,24 @@ const char* dv_find_parser(const char* name) {
   return nullptr;
 }
 
-dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length) {
-  bool first = host::Buffers().empty();
-  return host::CreateBuffer(name ? name : "", std::string(text ? text : "", text ? length : 0), first);
+namespace {
+dv_buffer MakeBuffer(const char* name, std::string text, int flags) {
+  if (flags & DV_DECODE) text = host::DecodeLog(std::move(text));
+  return host::CreateBuffer(name ? name : "", std::move(text), (flags & DV_SYSTEM) != 0);
+}
+}  // namespace
+
+dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length, int flags) {
+  return MakeBuffer(name, std::string(text ? text : "", text ? length : 0), flags);
 }
 
-dv_buffer dv_buffer_from_file(const char* name, const char* path) {
+dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags) {
   std::string text, error;
   if (!path || !host::LoadFile(path, &text, &error)) {
     Fail(DV_E_INPUT, path ? error : "no file given");
     return 0;
   }
-  bool first = host::Buffers().empty();
-  return host::CreateBuffer(name ? name : path, host::DecodeLog(std::move(text)), first);
+  return MakeBuffer(name ? name : path, std::move(text), flags);
 }
 
 int dv_link_source(dv_buffer output, dv_buffer source) {
@@ -140,9 +147,39 @@ void dv_set_build_dir(const char* dir) {
   if (dir) host::SetExecDir(dir);
 }
 
+namespace {
+std::vector<const host::Registration*> Settings() {
+  std::vector<const host::Registration*> out;
+  for (const host::Registration& r : host::Registrations()) {
+    bool parser = false;
+    for (const std::string& base : A().bases) parser = parser || EqualNoCase(r.name, ParserFunction(base.c_str()));
+    if (!parser) out.push_back(&r);
+  }
+  return out;
+}
+}  // namespace
+
+int dv_setting_count(void) { return static_cast<int>(Settings().size()); }
+
+const char* dv_setting_name(int index) {
+  auto settings = Settings();
+  return index >= 0 && index < static_cast<int>(settings.size()) ? settings[index]->name.c_str() : nullptr;
+}
+
+int dv_parser_available(const char* name) {
+  const char* base = dv_find_parser(name);
+  if (!base) return 0;
+  std::string exported = ParserFunction(base);
+  for (char& c : exported) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return host::LookupExport(exported) ? 1 : 0;
+}
+
 int dv_set(const char* setting, const char* value) {
-  if (!setting || !host::FindRegistration(setting))
-    return Fail(DV_E_UNKNOWN, std::string("no setting named '") + (setting ? setting : "") + "'");
+  const host::Registration* found = nullptr;
+  for (const host::Registration* r : Settings())
+    if (setting && EqualNoCase(r->name, setting)) found = r;
+  if (!found) return Fail(DV_E_UNKNOWN, std::string("no setting named '") + (setting ? setting : "") + "'");
+  setting = found->name.c_str();
   intptr_t result = 0;
   std::string error;
   std::vector<std::string> args;
@@ -188,32 +225,45 @@ void dv_current(dv_record* record) {
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user) {
   int rc = dv_begin(output);
   if (rc != DV_OK) return rc;
-  // The guard: the same record at the same place this many times in a row
-  // means the parser makes no progress.
+  const char* base = dv_find_parser(parser);
+  if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
+  // Guards: the same report at the same cursor this many times in a row, or
+  // more reports than the output has bytes (a cursor going back and forth),
+  // mean that the parser makes no progress.
   constexpr int kRepeats = 3;
+  const int64_t max_calls = 2 * static_cast<int64_t>(host::BufferText(output)->size()) + 1000;
   int repeats = 0;
-  int32_t last_offset = -1;
-  host::Record last;
-  for (;;) {
+  bool have_previous = false;
+  int32_t previous_offset = 0;
+  int previous_result = 0;
+  host::Record previous;
+  for (int64_t calls = 1;; ++calls) {
     int result = 0;
-    rc = dv_next(parser, &result);
+    rc = dv_next(base, &result);
     if (rc != DV_OK) return rc;
     if (result == 0) return DV_OK;
     SetCurrentBuffer(output);
     int32_t offset = GetOffset();
     const host::Record& r = host::CurrentRecord();
-    bool same = offset == last_offset && r.has_file == last.has_file && r.file == last.file && r.line == last.line &&
-                r.column == last.column && r.has_message == last.has_message && r.message == last.message;
+    bool same = have_previous && offset == previous_offset && result == previous_result &&
+                r.has_file == previous.has_file && r.file == previous.file && r.line == previous.line &&
+                r.column == previous.column && r.has_message == previous.has_message && r.message == previous.message;
     repeats = same ? repeats + 1 : 0;
     if (repeats >= kRepeats)
-      return Fail(DV_E_STALLED, "the " + std::string(dv_find_parser(parser)) + " parser reports the same message at output line " +
-                                    std::to_string(GetLine()) + " again and again; walk ended");
-    last_offset = offset;
-    last = r;
+      return Fail(DV_E_STALLED, "the " + std::string(base) + " parser makes no progress at output line " +
+                                    std::to_string(GetLine()) + " (same message " + std::to_string(kRepeats + 1) +
+                                    " times in a row); walk stopped");
+    have_previous = true;
+    previous_offset = offset;
+    previous_result = result;
+    previous = r;
     dv_record rec;
     dv_current(&rec);
     rec.result = result;
     if (callback && callback(&rec, user)) return DV_OK;
+    if (calls >= max_calls)
+      return Fail(DV_E_STALLED, "the " + std::string(base) + " parser reported " + std::to_string(calls) +
+                                    " messages, more than the output can hold; walk stopped");
   }
 }
 

@@ -61,12 +61,16 @@ char dv_parser_set(int index);
 const char* dv_find_parser(const char* name);
 
 /* Buffers. Text is bytes; CR before LF is dropped; a final LF ends the last
- * line. The first buffer created is the output unless dv_walk says else. */
-dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length);
-/* A captured log: a byte-order mark is dropped, UTF-16 (with a byte-order
- * mark) decoded to UTF-8 and terminal escape sequences removed. 0 when the
- * file cannot be read. */
-dv_buffer dv_buffer_from_file(const char* name, const char* path);
+ * line. Buffers are listed in creation order. Flags: */
+enum {
+  DV_DECODE = 1, /* a captured log: drop a byte-order mark, decode UTF-16
+                    (with a byte-order mark) to UTF-8, remove terminal
+                    escape sequences (colours, cursor moves) */
+  DV_SYSTEM = 2  /* a system buffer (the output), skipped by name searches */
+};
+dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length, int flags);
+/* 0 when the file cannot be read (dv_last_error says why). */
+dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags);
 int dv_link_source(dv_buffer output, dv_buffer source);
 int dv_set_other(dv_buffer other);
 
@@ -75,9 +79,14 @@ int dv_set_other(dv_buffer other);
 void dv_set_current_dir(const char* dir);
 void dv_set_build_dir(const char* dir);
 
-/* Calls a setting function such as "RealiaSetCopybookExt" with one
- * argument, or none when value is NULL. */
+/* Setting functions: number and names ("RealiaSetCopybookExt", ...). */
+int dv_setting_count(void);
+const char* dv_setting_name(int index);
+/* Calls a setting function (name in any letter case) with one argument, or
+ * none when value is NULL. */
 int dv_set(const char* setting, const char* value);
+/* 1 when the library exports the parser (a base or function name). */
+int dv_parser_available(const char* name);
 
 /* Step by step: dv_begin puts the cursor at the start of output; each
  * dv_next calls the parser once and stores its result (0 = no further
@@ -87,8 +96,9 @@ int dv_next(const char* parser, int* result);
 void dv_current(dv_record* record);
 
 /* A whole walk: calls the parser until it returns 0 and hands every message
- * to callback (return nonzero from it to stop early). A walk that keeps
- * reporting the same message at the same place is ended with DV_E_STALLED. */
+ * to callback (return nonzero from it to stop early). A walk that reports
+ * the same message at the same place four times in a row, or more messages
+ * than the output could hold, is ended with DV_E_STALLED. */
 typedef int (*dv_callback)(const dv_record* record, void* user);
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user);
 

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "walk_log: %s\n", dv_last_error());
     return 2;
   }
-  dv_buffer log = dv_buffer_from_file(argv[2], argv[2]);
+  dv_buffer log = dv_buffer_from_file(argv[2], argv[2], DV_DECODE | DV_SYSTEM);
   int count = 0;
   if (!log || dv_walk(argv[1], log, print, &count) != DV_OK) {
     fprintf(stderr, "walk_log: %s\n", dv_last_error());
