@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/output.h"
 #include "cli/report.h"
 #include "cli/tools.h"
 #include "cli/walk.h"
@@ -185,13 +186,14 @@ int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
   if (options.has_exec_dir) dv_set_build_dir(options.exec_dir.c_str());
   ApplySettings(options.sets);
 
-  const bool json = options.format == "json";
-  cli::WalkOutcome outcome = cli::Walk(*tool, output, [json](const cli::Report& report) {
-    std::string line = json ? cli::FormatJson(report) : cli::FormatGnu(report);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-  });
-  std::fflush(stdout);
+  cli::OutputOptions output_options;
+  output_options.format = options.format;
+  std::unique_ptr<cli::Output> out = cli::MakeOutput(output_options, stdout);
+  if (!out) Fail("unknown format '" + options.format + "'");
+  out->BeginLog(options.log, tool->base);
+  cli::WalkOutcome outcome = cli::Walk(*tool, output, [&out](const cli::Report& report) { out->Message(report); });
+  out->EndLog();
+  out->Finish();
   switch (outcome.end) {
     case cli::WalkEnd::kCompleted: return kExitOk;
     case cli::WalkEnd::kStalled: return Report(outcome.detail, kExitStalled);
