@@ -1,0 +1,115 @@
+// The public C API, exercised the way a host uses it: the real parser
+// library loaded at run time, buffers, settings, step-by-step and whole walks.
+// A separate program, because loading the library changes where the host
+// finds its parsers for the rest of the process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/doviriva.h"
+
+namespace {
+
+struct Seen {
+  int result;
+  std::string file;
+  int32_t line, column;
+  std::string message;
+  int32_t output_line;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+  return os << "{" << s.result << ", " << s.file << ", " << s.line << ", " << s.column << ", " << s.message << ", "
+            << s.output_line << "}";
+}
+
+int Collect(const dv_record* r, void* user) {
+  static_cast<std::vector<Seen>*>(user)->push_back(
+      {r->result, r->file ? r->file : "<none>", r->line, r->column, r->message ? r->message : "<none>", r->output_line});
+  return 0;
+}
+
+class Api : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(dv_open(DOVIRIVA_LIBRARY), DV_OK) << dv_last_error(); }
+  void SetUp() override { dv_reset(); }
+};
+
+TEST(ApiOpen, MissingLibraryIsAnError) {
+  EXPECT_EQ(dv_open("/nonexistent/libdoviriva.so"), DV_E_LIBRARY);
+  EXPECT_NE(std::string(dv_last_error()).find("cannot load the parser library"), std::string::npos);
+}
+
+TEST_F(Api, ParsersAndNames) {
+  ASSERT_EQ(dv_parser_count(), 123);
+  EXPECT_STREQ(dv_parser_name(0), "2500AD_8051");
+  EXPECT_EQ(dv_parser_set(0), 'A');
+  EXPECT_EQ(dv_parser_set(37), 'B');
+  EXPECT_EQ(dv_parser_set(122), 'D');
+  EXPECT_EQ(dv_parser_name(123), nullptr);
+  for (const char* name : {"gcc", "GCC", "_GccErrorInfo", "_GCCERRORINFO"}) EXPECT_STREQ(dv_find_parser(name), "Gcc") << name;
+  EXPECT_EQ(dv_find_parser("nope"), nullptr);
+  EXPECT_EQ(dv_parser_available("NCR_Cpp"), 1);
+}
+
+TEST_F(Api, Settings) {
+  ASSERT_EQ(dv_setting_count(), 3);
+  EXPECT_STREQ(dv_setting_name(2), "LodSetExt");
+  EXPECT_EQ(dv_set("lodsetext", "lst"), DV_OK);
+  EXPECT_EQ(dv_set("NoSuch", "1"), DV_E_UNKNOWN);
+  EXPECT_EQ(dv_set("_GccErrorInfo", nullptr), DV_E_UNKNOWN);  // a parser is not a setting
+  EXPECT_EQ(dv_set("Asm80Debug", "yes"), DV_E_INPUT);
+  EXPECT_EQ(dv_set("Asm80Debug", "0"), DV_OK);
+}
+
+TEST_F(Api, WholeWalkWithSourceBuffer) {
+  const std::string log = "gcc.exe:1: no input files\nx\nsrc/a.c:12:3: warning: unused\n";
+  dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_SYSTEM);
+  dv_buffer src = dv_buffer_from_text("src/main.c", "", 0, 0);
+  ASSERT_EQ(dv_link_source(out, src), DV_OK);
+  std::vector<Seen> seen;
+  ASSERT_EQ(dv_walk("Gcc", out, Collect, &seen), DV_OK) << dv_last_error();
+  std::vector<Seen> expected = {{2, "src/main.c", 1, 0, "no input files", 1},
+                                {1, "src/a.c", 12, 3, ": unused", 3}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(dv_link_source(out, 999), DV_E_UNKNOWN);
+}
+
+TEST_F(Api, StepByStepAndEarlyStop) {
+  const std::string log = "a.c:1: one\nb.c:2: two\n";
+  dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_SYSTEM);
+  ASSERT_EQ(dv_begin(out), DV_OK);
+  int result = -1;
+  ASSERT_EQ(dv_next("gcc", &result), DV_OK);
+  EXPECT_EQ(result, 2);
+  dv_record r;
+  dv_current(&r);
+  EXPECT_STREQ(r.file, "a.c");
+  EXPECT_EQ(r.output_line, 1);
+  ASSERT_EQ(dv_next("gcc", &result), DV_OK);
+  ASSERT_EQ(dv_next("gcc", &result), DV_OK);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(dv_next("nope", &result), DV_E_UNKNOWN);
+
+  int calls = 0;
+  auto stop = [](const dv_record*, void* user) { return ++*static_cast<int*>(user) == 1 ? 1 : 0; };
+  EXPECT_EQ(dv_walk("Gcc", out, stop, &calls), DV_OK);
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(Api, FileBuffersDecodeLogs) {
+  std::vector<Seen> seen;
+  dv_buffer out = dv_buffer_from_file("gcc-color.log", DOVIRIVA_SOURCE_DIR "/tests/data/gcc-color.log", DV_DECODE | DV_SYSTEM);
+  ASSERT_NE(out, 0u) << dv_last_error();
+  ASSERT_EQ(dv_walk("Gcc", out, Collect, &seen), DV_OK);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].file, "col.c");
+  EXPECT_EQ(seen[0].line, 3);
+  EXPECT_EQ(seen[0].column, 10);
+  EXPECT_EQ(dv_buffer_from_file("x", "/nonexistent.log", 0), 0u);
+  EXPECT_NE(std::string(dv_last_error()).find("/nonexistent.log"), std::string::npos);
+}
+
+}  // namespace
