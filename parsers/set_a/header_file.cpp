@@ -30,6 +30,21 @@ void MessageFromLineBelow(steps::Call& c) {
   if (!moved) GotoLineEnd();
 }
 
+// FileFromHeader, with the blanks in front of the name skipped: a lazy
+// blank run in front of the pattern's mark takes only the first of them.
+void FileFromHeaderName(const char* pattern, int32_t flags, const char* trim_set) {
+  PushPosition();
+  if (SearchBuffer(pattern, flags, nullptr)) {
+    if (char* text = GetLineText(steps::kMaxLine)) {
+      char* name = steps::SkipBlanks(text);
+      TRIM(name, trim_set);
+      ERRORSRCFILE(name);
+      FreeString(text);
+    }
+  }
+  PopPosition();
+}
+
 }  // namespace
 
 // «      ***** Undefined symbol *****» below the listing line that holds the
@@ -38,7 +53,7 @@ void MessageFromLineBelow(steps::Call& c) {
 DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
   steps::Call c;
   if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", 0x13)) return steps::QuietNotFoundExit(c);
-  steps::FileFromHeader("Input[ \t]+Filename[ \t]+:[ \t]+\\c", 0x11, "\n\t ");
+  FileFromHeaderName("Input[ \t]+Filename[ \t]+:[ \t]+\\c", 0x11, "\n\t ");
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   TRIM(text, "\n\t *");  // the closing stars

@@ -1,0 +1,178 @@
+// Set A parsers that take the file from a header line (or the first line of
+// the output), over whole walks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/walk.h"
+
+namespace {
+
+using testing_walk::CallParser;
+using testing_walk::PrepareHost;
+using testing_walk::Step;
+using testing_walk::Walk;
+using testing_walk::WalkCurrent;
+constexpr auto kNone = std::nullopt;
+
+struct HeaderCase {
+  std::string name;
+  std::string parser;
+  std::string log;
+  std::vector<Step> expected;
+};
+
+std::vector<HeaderCase> Cases() {
+  return {
+      // 2500AD_8051: the line from the listing line above, the file from the
+      // nearest header above; the closing stars and blanks are trimmed.
+      {"P2500AD_8051_listing_with_header", "2500AD_8051",
+       "Input Filename : prog.a51 \n  42  0010  MOV A,#X\n      ***** Undefined symbol *****\n"
+       "  43  0012  MOV B,#Y\n  ***** Bad operand\t*\n",
+       {{2, "prog.a51", 42, 0, "Undefined symbol"}, {2, "prog.a51", 43, 0, "Bad operand"}}},
+      {"P2500AD_8051_without_header_no_file", "2500AD_8051",
+       "  7  0000  NOP\n   ***** Odd *****\n", {{2, kNone, 7, 0, "Odd"}}},
+      {"P2500AD_8051_first_line_has_no_line_above", "2500AD_8051", " ***** First *****\n",
+       {{2, kNone, 0, 0, "First"}}},
+      {"P2500AD_8051_stars_in_any_case_of_header", "2500AD_8051",
+       "INPUT FILENAME\t:  b.a51\n 3 x\n ***** x\n", {{2, "b.a51", 3, 0, "x"}}},
+
+      // ObjectView
+      {"ObjectView_header_and_include_file", "ObjectView",
+       "Compilation messages for a.cpp\n*** [Line:12,Col:5]\n   Undefined type\n"
+       "*** [Line:3,Col:1] in include file : defs.h\n\tBad include\n",
+       {{2, "a.cpp", 12, 5, "Undefined type"}, {2, "defs.h", 3, 1, "Bad include"}}},
+      // Other text behind the brackets names no file: the last one stays.
+      {"ObjectView_other_text_keeps_file", "ObjectView",
+       "Compilation messages for a.cpp\n*** [Line:1,Col:2]\n x\n** [line:4,col:6] (note)\n y\n",
+       {{2, "a.cpp", 1, 2, "x"}, {2, "a.cpp", 4, 6, "y"}}},
+      {"ObjectView_without_header_ends_walk", "ObjectView", "*** [Line:1,Col:2]\n x\n", {}},
+      // The marker line is the last line: reported once, its own text the
+      // message, and the walk goes on past it.
+      {"ObjectView_marker_on_last_line", "ObjectView",
+       "Compilation messages for a.cpp\n*** [Line:7,Col:3]",
+       {{2, "a.cpp", 7, 3, "*** [Line:7,Col:3]"}}},
+
+      // CFW
+      {"CFW_caution_and_error", "CFW",
+       "prog.app compiled\nLine 7: CAUTION!, label never used\nLine 9:   undefined x\n",
+       {{1, "prog.app", 7, 0, "label never used"}, {2, "prog.app", 9, 0, "undefined x"}}},
+      {"CFW_first_line_one_word", "CFW", "prog.app\nLine 3: x\n", {{2, "prog.app", 3, 0, "x"}}},
+      {"CFW_first_line_leading_blanks", "CFW", "  p.app  ok\nLine 3: x\n", {{2, "p.app", 3, 0, "x"}}},
+      {"CFW_empty_first_line_names_no_file", "CFW", "\nLine 3: x\n", {{2, kNone, 3, 0, "x"}}},
+      // Texts that end behind the number or the colon.
+      {"CFW_short_lines", "CFW", "p.app\nLine 5\nLine 6:\nLine 7: CAUTION!,",
+       {{2, "p.app", 5, 0, ""}, {2, "p.app", 6, 0, ""}, {2, "p.app", 7, 0, "CAUTION!,"}}},
+
+      // OracleSQL: the name stays for every message of the run.
+      {"OracleSQL_two_messages_one_name", "OracleSQL",
+       "Precompiling emp.pc for you\n  12  ....^\nPCC-S-0001: bad\n 15 ..^\n   PCC-S-0002: worse\n",
+       {{2, "emp.pc", 12, 7, "PCC-S-0001: bad"}, {2, "emp.pc", 15, 4, "PCC-S-0002: worse"}}},
+      {"OracleSQL_without_precompiling_line", "OracleSQL", "  12  ....^\nPCC-S-0001: bad\n", {}},
+      // A caret right behind the number is found; the text is not read past
+      // its end.
+      {"OracleSQL_caret_behind_number", "OracleSQL", "Precompiling a.pc\n3^\nm\n",
+       {{2, "a.pc", 3, 0, "m"}}},
+      // The echo line is the last line: reported once.
+      {"OracleSQL_echo_on_last_line", "OracleSQL", "Precompiling a.pc\n  12  ..^",
+       {{2, "a.pc", 12, 5, "12  ..^"}}},
+      {"OracleSQL_long_name_kept_to_260", "OracleSQL",
+       "Precompiling " + std::string(300, 'n') + ".pc\n 1 ^\nm\n", {{2, std::string(260, 'n'), 1, 1, "m"}}},
+
+      // Asm96: the message from the last line carrying the tag.
+      {"Asm96_message_from_last_tag_line", "Asm96",
+       "SOURCE FILE: A.A96\n#3 LINE 20\n#4\tLINE 22\nERRORS:\n  ERROR #3 UNDEFINED SYMBOL\n  ERROR #4  BAD\n",
+       {{2, "A.A96", 20, 0, "UNDEFINED SYMBOL"}, {2, "A.A96", 22, 0, "BAD"}}},
+      // Only the message line carries the tag; no header: a null file.
+      {"Asm96_tag_only_on_message_line", "Asm96", "#3 LINE 20\n", {{2, kNone, 20, 0, "LINE 20"}}},
+      // «#31» carries the tag «#3» too.
+      {"Asm96_longer_tag_matches", "Asm96", "#3 LINE 20\n#31 X\n",
+       {{2, kNone, 20, 0, "X"}, {2, kNone, 0, 0, "X"}}},
+      // A tag that ends the text: nothing behind it is read.
+      {"Asm96_tag_ends_text", "Asm96", "SOURCE FILE: B.A96\n#5", {{2, "B.A96", 0, 0, ""}}},
+
+      // PCLint1
+      {"PCLint1_module_and_marker", "PCLint1",
+       "--- Module: a.c  \n        _\na.c  14  Warning 522: Expected void\nError 129: declaration expected\n"
+       "Info 783:: Line does not end\n",
+       {{1, "a.c", 14, 9, "Warning 522: Expected void"},
+        {2, "a.c", 0, 0, "declaration expected"},
+        {1, "a.c", 0, 0, "Line does not end"}}},
+      // «file (line) : Error» and «file(line) : Error»: the line in
+      // parentheses, the severity word behind the colon.
+      {"PCLint1_parenthesised_line", "PCLint1",
+       "\t _\nb.c (21) : Error 10: Expecting ';'\n  _\nc.c(5) : Warning 1: odd\n",
+       {{2, "b.c", 21, 10, "Error 10: Expecting ';'"}, {1, "c.c", 5, 3, "Warning 1: odd"}}},
+      {"PCLint1_no_module_header_ends_walk", "PCLint1", "Error 129: x\n--- Module: a.c\nError 1: y\n", {}},
+      {"PCLint1_no_marker_line_ends_walk", "PCLint1", "a.c  14  Warning 522: x\n", {}},
+
+      // PCLint2
+      {"PCLint2_location_and_module", "PCLint2",
+       "a.c 14:7 Error 10: Expecting ';'\n--- Module: b.c\nWarning 5: x y\n",
+       {{2, "a.c", 14, 7, "Error 10: Expecting ';'"}, {1, "b.c", 0, 0, "x y"}}},
+      {"PCLint2_column_is_16_bit", "PCLint2", "a.c 3:70000 Info 1: x\n", {{1, "a.c", 3, 4464, "Info 1: x"}}},
+      // A line number without a column.
+      {"PCLint2_colon_without_column_ends_walk", "PCLint2", "a.c 14: Error 10: x\na.c 1:1 Error 1: y\n", {}},
+  };
+}
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class HeaderFileWalk : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderFileWalk, Walk) {
+  const HeaderCase& c = GetParam();
+  EXPECT_EQ(Walk(c.parser, c.log), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetAHeaderFile, HeaderFileWalk, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// 2500AD_8051 leaves the cursor behind the stars; ObjectView and OracleSQL
+// at the start of the message line below the marker line.
+TEST(SetAHeaderFile, CursorAfterACall) {
+  PrepareHost("1 x\n  ***** m *****\n");
+  EXPECT_EQ(CallParser("2500AD_8051"), 2);
+  EXPECT_EQ(GetLine(), 2);
+  EXPECT_EQ(GetColumn(), 9);
+
+  PrepareHost("Compilation messages for a\n*** [Line:1,Col:1]\n m\n");
+  EXPECT_EQ(CallParser("ObjectView"), 2);
+  EXPECT_EQ(GetLine(), 3);
+  EXPECT_EQ(GetColumn(), 1);
+
+  PrepareHost("Precompiling a.pc\n 1 ^\n m\n");
+  EXPECT_EQ(CallParser("OracleSQL"), 2);
+  EXPECT_EQ(GetLine(), 3);
+  EXPECT_EQ(GetColumn(), 1);
+}
+
+// After a failed message search OracleSQL forgets the name and takes it from
+// the next «Precompiling» line; a walk started afresh forgets it too.
+TEST(SetAHeaderFile, OracleSqlNameForgottenAfterRun) {
+  PrepareHost("Precompiling a.pc\n 1 ^\nm\n");
+  EXPECT_EQ(CallParser("OracleSQL"), 2);
+  EXPECT_EQ(CallParser("OracleSQL"), 0);
+
+  BufferHandle second = host::CreateBuffer("second.log", "Precompiling b.pc\n 2 ^\nn\n", true);
+  host::SetOutputContext(second);
+  SetCurrentBuffer(second);
+  SetOffset(0);
+  EXPECT_EQ(WalkCurrent("OracleSQL"), (std::vector<Step>{{2, "b.pc", 2, 1, "n"}}));
+
+  PrepareHost("Precompiling c.pc\n 1 ^\nm\n");
+  EXPECT_EQ(CallParser("OracleSQL"), 2);
+  EXPECT_EQ(Walk("OracleSQL", " 3 ^\nm\n"), std::vector<Step>{});
+}
+
+// Line and column of a lint message without location are 0, not those of
+// the message before it.
+TEST(SetAHeaderFile, LintMessageWithoutLocationClearsLineAndColumn) {
+  PrepareHost("--- Module: a.c\nError 1: x\n");
+  ERRORLINE(5);
+  ERRORCOLUMN(6);
+  EXPECT_EQ(WalkCurrent("PCLint2"), (std::vector<Step>{{2, "a.c", 0, 0, "x"}}));
+}
+
+}  // namespace
