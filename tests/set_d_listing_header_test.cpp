@@ -1,0 +1,114 @@
+// Set D parsers of listings whose file comes from a header near the top of
+// the output or from the source buffer, over whole walks.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/walk.h"
+
+namespace {
+
+using testing_walk::CallParser;
+using testing_walk::PrepareHost;
+using testing_walk::Setup;
+using testing_walk::Step;
+using testing_walk::Walk;
+constexpr auto kNone = std::nullopt;
+
+struct ListingHeaderCase {
+  std::string name;
+  std::string parser;
+  std::string log;
+  std::vector<Step> expected;
+  Setup setup = {};
+};
+
+Setup Source(const std::string& name) {
+  Setup s;
+  s.source_name = name;
+  return s;
+}
+
+std::vector<ListingHeaderCase> Cases() {
+  return {
+      // MicrotecNewH8: the number of the listing line above replaces the one
+      // in the message.
+      {"MicrotecNewH8_error_and_warning", "MicrotecNewH8",
+       "   10  0000  mov r0,r1\n** ERROR (12) undefined symbol\n   11  0002  add\n   *\tWARNING 13: unused\n",
+       {{2, "prog.src", 10, 0, "undefined symbol"}, {1, "prog.src", 11, 0, "unused"}}, Source("prog.src")},
+      // On the first line there is no listing line: the message's number
+      // stands and the message below it is not passed over.
+      {"MicrotecNewH8_first_line", "MicrotecNewH8", "** ERROR (5) first\n** ERROR (6) second\n",
+       {{2, "p.src", 5, 0, "first"}, {2, "p.src", 0, 0, "second"}}, Source("p.src")},
+      // No number: the text behind the keyword, not an earlier text.
+      {"MicrotecNewH8_without_number", "MicrotecNewH8", "1 x\n** ERROR (2) a\n** WARNING  odd thing\n",
+       {{2, "p.src", 1, 0, "a"}, {1, "p.src", 0, 0, "odd thing"}}, Source("p.src")},
+      {"MicrotecNewH8_keyword_in_lower_case", "MicrotecNewH8", "** error (1) x\n", {}, Source("p.src")},
+
+      // BSOAsm196: the first header serves every message.
+      {"BSOAsm196_first_header_serves_all", "BSOAsm196",
+       "   SOURCE FILE: PROG.A96\n*** ERROR #12 IN STMT 4 (LINE 20) BAD OPERAND\n"
+       "SOURCE\tFILE:  OTHER.A96\n*** WARNING #3 IN STMT 9 (LINE 33)   X\n",
+       {{2, "PROG.A96", 20, 0, "BAD OPERAND"}, {2, "PROG.A96", 33, 0, "X"}}},
+      {"BSOAsm196_without_header", "BSOAsm196", "*** ERROR #1 IN STMT 1 (LINE 2) X\n", {}},
+
+      // IntrolC68331: numbers above 32767 come out negative.
+      {"IntrolC68331_listing_lines", "IntrolC68331",
+       "File:  prog.c\n12: x = y;\n******   undefined y\n40000: z;\n****** big\n",
+       {{2, "prog.c", 12, 0, "undefined y"}, {2, "prog.c", -25536, 0, "big"}}},
+      {"IntrolC68331_without_file_header", "IntrolC68331", "12: x;\n****** m\n", {}},
+      {"IntrolC68331_without_listing_line", "IntrolC68331", "File: a.c\n****** m\n", {}},
+
+      // MasmA51
+      {"MasmA51_header_and_messages", "MasmA51",
+       "ASSEMBLER INVOKED BY: C:\\BIN\\A51.EXE PROG.A51 DEBUG\n*** ERROR #1, LINE #20, BAD OPERAND\n"
+       "*** WARNING #2, LINE #40000, X\n",
+       {{2, "PROG.A51", 20, 0, "BAD OPERAND"}, {2, "PROG.A51", -25536, 0, "X"}}},
+      {"MasmA51_lower_case_extension_not_found", "MasmA51",
+       "ASSEMBLER INVOKED BY: A51 prog.a51\n*** ERROR #1, LINE #20, BAD\n", {}},
+  };
+}
+
+void PrintTo(const ListingHeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class ListingHeaderWalk : public ::testing::TestWithParam<ListingHeaderCase> {};
+
+TEST_P(ListingHeaderWalk, Walk) {
+  const ListingHeaderCase& c = GetParam();
+  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SetDListingHeader, ListingHeaderWalk, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// After a call the cursor is at the end of the message line, however far
+// the header and listing searches went.
+TEST(SetDListingHeader, CursorAtEndOfMessageLine) {
+  struct {
+    const char* parser;
+    const char* log;
+  } cases[] = {
+      {"MicrotecNewH8", "1 x\n** ERROR (1) m\nnext\n"},
+      {"BSOAsm196", "SOURCE FILE: A\n*** ERROR #1 IN STMT 1 (LINE 2) X\nnext\n"},
+      {"IntrolC68331", "File: a.c\n1: x\n****** m\nnext\n"},
+      {"MasmA51", "ASSEMBLER INVOKED BY: A51 P.A51\n*** ERROR #1, LINE #2, X\nnext\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parser);
+    PrepareHost(c.log);
+    EXPECT_NE(CallParser(c.parser), 0);
+    EXPECT_EQ(GetLine(), 2 + (std::string(c.parser) == "IntrolC68331"));
+    EXPECT_EQ(GetChar(), -1);
+  }
+}
+
+// IntrolC68331 has set the text before it finds no «File:» header.
+TEST(SetDListingHeader, IntrolTextSetWithoutHeader) {
+  EXPECT_EQ(Walk("IntrolC68331", "12: x;\n****** m\n"), std::vector<Step>{});
+  EXPECT_EQ(host::CurrentRecord().message, "m");
+  EXPECT_EQ(host::CurrentRecord().line, 12);
+  EXPECT_FALSE(host::CurrentRecord().has_file);
+}
+
+}  // namespace
