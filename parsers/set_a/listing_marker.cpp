@@ -17,12 +17,23 @@ namespace {
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-// The severity of a PL/M message from its leading word: 2 for ERROR, 1 for
-// WARNING, 0 for anything else.
-ParserResult PlmSeverity(const char* text) {
-  if (steps::SeverityByKeyword(text, "ERROR", 5, false)) return 2;
-  if (steps::SeverityByKeyword(text, "WARNING", 7, false)) return 1;
-  return 0;
+// The next PL/M message «*** ERROR ...» or «*** WARNING ...»: the text
+// behind the stars, with the severity of its leading word (2 or 1) in
+// *severity. Null when there is none or another word leads it; the call then
+// ends with 0. Line and text are cleared first: a message without them must
+// not show those of the message before it.
+char* PlmMessage(steps::Call& c, ParserResult* severity) {
+  steps::ClearAllFields();
+  if (!steps::FindMessage("^\\*\\*\\* \\c")) return nullptr;
+  char* text = steps::ReadRest(c);
+  if (!text) return nullptr;
+  if (steps::SeverityByKeyword(text, "ERROR", 5, false))
+    *severity = 2;
+  else if (steps::SeverityByKeyword(text, "WARNING", 7, false))
+    *severity = 1;
+  else
+    return nullptr;
+  return text;
 }
 
 // The source buffer's name with the extension PLM: the PL/M source the
@@ -234,14 +245,9 @@ DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
 // include file of the directory the build command ran in.
 DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
   steps::Call c;
-  // Line and text are cleared: a message without them must not show those
-  // of the message before it.
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\* \\c")) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
+  ParserResult severity = 0;
+  char* text = PlmMessage(c, &severity);
   if (!text) return 0;
-  ParserResult severity = PlmSeverity(text);
-  if (!severity) return 0;
   char* paren = RunTo(text, '(');
   if (!*paren) return 0;
   c.result = severity;
@@ -287,13 +293,9 @@ DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
 // location.
 DOVIRIVA_PARSER(PLM51, "_PLM51ERRORINFO") {
   steps::Call c;
-  // As in PLM96: no line or text of an earlier message stays.
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\* \\c")) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
+  ParserResult severity = 0;
+  char* text = PlmMessage(c, &severity);
   if (!text) return 0;
-  ParserResult severity = PlmSeverity(text);
-  if (!severity) return 0;
 
   if (char* at = std::strstr(text, "LINE #")) {
     c.result = severity;

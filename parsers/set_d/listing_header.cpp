@@ -21,6 +21,21 @@ bool IsPunct(char ch) {
 
 constexpr const char* kDelimiters = " \t,():\"";
 
+// The message line of pattern, read from its mark: its first token is the
+// line number (converted by number), the text behind it the message;
+// result 2. Without such a line, or a token on it, the call ends with 0.
+ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*number)(const char*)) {
+  if (!steps::FindMessage(pattern, 0x12)) return steps::StandardExit(c);
+  char* text = steps::ReadRest(c);
+  if (!text || !common_d::LineBlock(c, text)) return steps::StandardExit(c);
+  const char* rest = text;
+  if (!common_d::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
+  ERRORLINE(number(c.block));
+  ERRORMSGLINE(rest);
+  c.result = 2;
+  return steps::StandardExit(c);
+}
+
 }  // namespace
 
 // «** ERROR (12) text» below the listing line whose leading number is the
@@ -75,17 +90,8 @@ DOVIRIVA_PARSER(BSOAsm196, "_BSOASM196ERRORINFO") {
   char* header = steps::HeaderFromTop(c, "^[ \\t]*SOURCE[ \\t]+FILE:[ \\t]+\\c.");
   if (!header) return steps::NotFoundExit(c);
   ERRORSRCFILE(header);
-
-  if (!steps::FindMessage("^\\*\\*\\* (ERROR|WARNING) #[0-9]+ IN STMT [0-9]+ \\(LINE \\c[0-9]+\\)", 0x12))
-    return steps::StandardExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text || !common_d::LineBlock(c, text)) return steps::StandardExit(c);
-  const char* rest = text;
-  if (!common_d::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
-  ERRORLINE(steps::ParseLong(c.block));
-  ERRORMSGLINE(rest);
-  c.result = 2;
-  return steps::StandardExit(c);
+  return NumberTokenAndText(c, "^\\*\\*\\* (ERROR|WARNING) #[0-9]+ IN STMT [0-9]+ \\(LINE \\c[0-9]+\\)",
+                            steps::ParseLong);
 }
 
 // «****** text» below the listing line «12: ...» that gives the line, with
@@ -131,16 +137,7 @@ DOVIRIVA_PARSER(MasmA51, "_MASMA51ERRORINFO") {
   const char* pos = header;
   if (!common_d::LineBlock(c, header) || !common_d::LineToken(c, &pos, kDelimiters)) return steps::StandardExit(c);
   ERRORSRCFILE(c.block);
-
-  if (!steps::FindMessage(
-          "^\\*\\*\\*[ \\t]+(ERROR|WARNING)[ \\t]+#[0-9]+,[ \\t]+LINE[ \\t]+#\\c([0-9]+),[ \\t]+(.+)", 0x12))
-    return steps::StandardExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text || !common_d::LineBlock(c, text)) return steps::StandardExit(c);
-  const char* rest = text;
-  if (!common_d::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
-  ERRORLINE(common_d::Number16(c.block));
-  ERRORMSGLINE(rest);
-  c.result = 2;
-  return steps::StandardExit(c);
+  return NumberTokenAndText(
+      c, "^\\*\\*\\*[ \\t]+(ERROR|WARNING)[ \\t]+#[0-9]+,[ \\t]+LINE[ \\t]+#\\c([0-9]+),[ \\t]+(.+)",
+      common_d::Number16);
 }
