@@ -10,11 +10,14 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli/jobs.h"
 #include "cli/output.h"
 #include "cli/report.h"
 #include "cli/tools.h"
@@ -90,18 +93,25 @@ std::vector<cli::Tool> LoadParsers(std::string path, const std::string& program_
   return cli::ToolsFromParserList(names);
 }
 
-// The output buffer: the log, decoded as a captured log.
-dv_buffer ReadLog(const std::string& path) {
+// Standard input, read once: every "-" among the logs walks the same text.
+std::string ReadStandardInput() {
+  std::string text;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
+  if (std::ferror(stdin)) Fail("cannot read the log from standard input");
+  return text;
+}
+
+// The output buffer: the log, decoded as a captured log. A log whose text
+// is at hand (standard input, a command's output) is not read again.
+dv_buffer ReadLog(const cli::LogTask& log) {
   const int flags = DV_DECODE | DV_SYSTEM;
-  if (path == "-") {
-    std::string text;
-    char chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
-    if (std::ferror(stdin)) Fail("cannot read the log from standard input");
-    return dv_buffer_from_text(kStdinName, text.data(), text.size(), flags);
+  if (log.text) {
+    const char* name = log.name == "-" ? kStdinName : log.name.c_str();
+    return dv_buffer_from_text(name, log.text->data(), log.text->size(), flags);
   }
-  dv_buffer b = dv_buffer_from_file(path.c_str(), path.c_str(), flags);
+  dv_buffer b = dv_buffer_from_file(log.name.c_str(), log.name.c_str(), flags);
   if (!b) Fail(std::string("cannot read the log ") + dv_last_error());
   return b;
 }
@@ -157,7 +167,8 @@ void ApplySettings(const std::vector<std::string>& sets) {
 
 struct ParseOptions {
   std::string tool;
-  std::string log;
+  std::vector<std::string> logs;
+  int jobs = 0;  // 0: one per processor
   std::string source;
   bool has_source = false;
   std::string other;
@@ -169,37 +180,89 @@ struct ParseOptions {
   std::string format = "gnu";
 };
 
-int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
-  const cli::Tool* tool = cli::FindTool(tools, options.tool);
+const cli::Tool& ChooseTool(const std::vector<cli::Tool>& tools, const std::string& name) {
+  const cli::Tool* tool = cli::FindTool(tools, name);
   if (!tool)
-    Fail("unknown tool '" + options.tool + "'; closest known names: " +
-         Join(cli::ClosestTools(tools, options.tool), ", ") + " ('doviriva list' shows all)");
+    Fail("unknown tool '" + name + "'; closest known names: " + Join(cli::ClosestTools(tools, name), ", ") +
+         " ('doviriva list' shows all)");
   if (!dv_parser_available(tool->base.c_str()))
     Fail("the parser library has no parser for " + tool->base + " (no export " + tool->exported + ")");
+  return *tool;
+}
 
-  // Buffer list order: output, source, other, further buffers.
-  dv_buffer output = ReadLog(options.log);
-  if (options.has_source) dv_link_source(output, ReadSideFile("--source", options.source));
-  if (options.has_other) dv_set_other(ReadSideFile("--other", options.other));
-  for (const std::string& name : options.buffers) ReadSideFile("--buffer", name);
+// A side file that exists but cannot be read fails once, before any log.
+void CheckSideFiles(const ParseOptions& options) {
+  std::vector<std::pair<std::string, std::string>> files;  // option, path
+  if (options.has_source) files.emplace_back("--source", options.source);
+  if (options.has_other) files.emplace_back("--other", options.other);
+  for (const std::string& name : options.buffers) files.emplace_back("--buffer", name);
+  for (const auto& [option, path] : files) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) Fail("cannot read the " + option + " file " + path + ": " + std::strerror(errno));
+    std::fclose(f);
+  }
+}
 
-  if (options.has_exec_dir) dv_set_build_dir(options.exec_dir.c_str());
+// One log in this process: its buffers, then the walk. Settings were
+// applied before (they hold for every log).
+cli::LogOutcome WalkLog(const ParseOptions& options, const std::vector<cli::Tool>& tools, const cli::LogTask& log,
+                        cli::LogEvents& events) {
+  try {
+    const cli::Tool& tool = ChooseTool(tools, log.tool);
+    // Buffer list order: output, source, other, further buffers.
+    dv_buffer output = ReadLog(log);
+    if (options.has_source) dv_link_source(output, ReadSideFile("--source", options.source));
+    if (options.has_other) dv_set_other(ReadSideFile("--other", options.other));
+    for (const std::string& name : options.buffers) ReadSideFile("--buffer", name);
+    if (options.has_exec_dir) dv_set_build_dir(options.exec_dir.c_str());
+
+    events.Begin();
+    cli::WalkOutcome outcome =
+        cli::Walk(tool, output, [&events](const cli::Report& report) { events.Message(report); });
+    switch (outcome.end) {
+      case cli::WalkEnd::kCompleted: return {};
+      case cli::WalkEnd::kStalled: return {kExitStalled, outcome.detail};
+      case cli::WalkEnd::kCallFailed: return {kExitUsage, outcome.detail};
+    }
+    return {};
+  } catch (const UsageError& e) {
+    return {kExitUsage, e.message};
+  }
+}
+
+int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
+  const cli::Tool& tool = ChooseTool(tools, options.tool);
+  if (options.jobs < 0) Fail("--jobs wants a positive number, not " + std::to_string(options.jobs));
+  CheckSideFiles(options);
   ApplySettings(options.sets);
+
+  std::string standard_input;
+  bool stdin_read = false;
+  std::vector<cli::LogTask> logs;
+  for (const std::string& name : options.logs) {
+    cli::LogTask log;
+    log.name = name;
+    log.tool = tool.base;
+    if (name == "-") {
+      if (!stdin_read) standard_input = ReadStandardInput();
+      stdin_read = true;
+      log.text = &standard_input;
+    }
+    logs.push_back(std::move(log));
+  }
 
   cli::OutputOptions output_options;
   output_options.format = options.format;
   std::unique_ptr<cli::Output> out = cli::MakeOutput(output_options, stdout);
   if (!out) Fail("unknown format '" + options.format + "'");
-  out->BeginLog(options.log, tool->base);
-  cli::WalkOutcome outcome = cli::Walk(*tool, output, [&out](const cli::Report& report) { out->Message(report); });
-  out->EndLog();
+  int jobs = options.jobs > 0 ? options.jobs : cli::DefaultJobs();
+  int code = cli::WalkLogs(
+      logs, jobs,
+      [&](const cli::LogTask& log, cli::LogEvents& events) { return WalkLog(options, tools, log, events); }, *out);
   out->Finish();
-  switch (outcome.end) {
-    case cli::WalkEnd::kCompleted: return kExitOk;
-    case cli::WalkEnd::kStalled: return Report(outcome.detail, kExitStalled);
-    case cli::WalkEnd::kCallFailed: return Report(outcome.detail, kExitUsage);
-  }
-  return kExitOk;
+  return code;
 }
 
 int RunList(const std::vector<cli::Tool>& tools) {
@@ -243,7 +306,8 @@ int main(int argc, char** argv) {
       ->type_name("NAME[=VALUE]");
   parse->add_option("--exec-dir", options.exec_dir, "Directory of the last build command (default: current)");
   parse->add_option("--format", options.format, "Output format")->capture_default_str()->check(CLI::IsMember({"gnu", "json"}));
-  parse->add_option("log", options.log, "The log to walk, or - for standard input")->required();
+  parse->add_option("--jobs,-j", options.jobs, "Logs walked at once, each in its own process (default: processors)");
+  parse->add_option("log", options.logs, "The logs to walk, each on its own; - for standard input")->required();
 
   CLI::App* list = app.add_subcommand("list", "List the tools: base name, exported function, set");
 

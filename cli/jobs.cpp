@@ -1,0 +1,474 @@
+#include "cli/jobs.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+
+namespace cli {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kFrameHeader = 5;  // kind, 32-bit length
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void PutU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+uint32_t GetU32(const char* p) {
+  uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  return v;
+}
+
+void PutText(std::string& out, const std::string& text) {
+  PutU32(out, static_cast<uint32_t>(text.size()));
+  out += text;
+}
+
+// Reads fields off a payload; any read past its end makes it invalid.
+struct Reader {
+  const std::string& data;
+  size_t at = 0;
+  bool ok = true;
+  uint32_t U32() {
+    if (!ok || data.size() - at < 4) {
+      ok = false;
+      return 0;
+    }
+    uint32_t v = GetU32(data.data() + at);
+    at += 4;
+    return v;
+  }
+  std::string Text() {
+    uint32_t n = U32();
+    if (!ok || data.size() - at < n) {
+      ok = false;
+      return std::string();
+    }
+    std::string s = data.substr(at, n);
+    at += n;
+    return s;
+  }
+};
+
+// The child's side: everything it writes to standard output or error goes to
+// an unnamed temporary file, read back when the task is done.
+struct ChildStreams {
+  std::FILE* capture = nullptr;
+};
+
+ChildStreams SetUpChild() {
+  ChildStreams s;
+  int null_fd = ::open("/dev/null", O_RDONLY);
+  if (null_fd >= 0) {
+    ::dup2(null_fd, STDIN_FILENO);
+    if (null_fd != STDIN_FILENO) ::close(null_fd);
+  }
+  s.capture = std::tmpfile();
+  if (s.capture) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::dup2(fileno(s.capture), STDOUT_FILENO);
+    ::dup2(fileno(s.capture), STDERR_FILENO);
+  }
+  return s;
+}
+
+std::string ReadCapture(ChildStreams& s) {
+  std::string text;
+  if (!s.capture) return text;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  off_t size = ::lseek(fileno(s.capture), 0, SEEK_END);
+  if (size <= 0) return text;
+  text.resize(static_cast<size_t>(size));
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::pread(fileno(s.capture), text.data() + got, text.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  text.resize(got);
+  return text;
+}
+
+// Frame kinds the pool itself sends after the task's own frames.
+constexpr char kDiagnosticsFrame = '\x01';
+constexpr char kDoneFrame = '\x02';
+
+struct Running {
+  size_t index = 0;
+  pid_t pid = -1;
+  int fd = -1;
+  std::string incoming;          // bytes not yet cut into frames
+  std::deque<Frame> waiting;     // frames held until the task is at the head
+  TaskEnd end;
+  bool eof = false;
+  bool reaped = false;
+  std::chrono::steady_clock::time_point started;
+};
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+void FrameWriter::Write(char kind, const std::string& payload) {
+  pending_ += kind;
+  PutU32(pending_, static_cast<uint32_t>(payload.size()));
+  pending_ += payload;
+  if (pending_.size() >= kChunk) Flush();
+}
+
+bool FrameWriter::Flush() {
+  bool ok = WriteAll(fd_, pending_.data(), pending_.size());
+  pending_.clear();
+  return ok;
+}
+
+void RunTasks(size_t count, const PoolOptions& options, const std::function<void(size_t, FrameWriter&)>& task,
+              const std::function<void(size_t, const Frame&)>& on_frame,
+              const std::function<void(size_t, const TaskEnd&)>& on_end) {
+  const size_t jobs = options.jobs < 1 ? 1 : static_cast<size_t>(options.jobs);
+  std::map<size_t, Running> running;  // started and not yet handed on, by index
+  size_t next = 0;                    // next task to start
+  size_t head = 0;                    // next task to hand on
+  size_t alive = 0;                   // children not yet reaped
+
+  auto start = [&](size_t index) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      Running& r = running[index];
+      r.index = index;
+      r.eof = r.reaped = true;
+      r.end.diagnostics = std::string("cannot create a pipe: ") + std::strerror(errno) + "\n";
+      return;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      for (auto& [i, r] : running)
+        if (r.fd >= 0) ::close(r.fd);
+      ChildStreams streams = SetUpChild();
+      FrameWriter writer(fds[1]);
+      int code = 0;
+      try {
+        task(index, writer);
+        writer.Write(kDoneFrame, "");
+      } catch (...) {
+        code = 70;
+      }
+      writer.Write(kDiagnosticsFrame, ReadCapture(streams));
+      writer.Flush();
+      ::_exit(code);
+    }
+    ::close(fds[1]);
+    Running& r = running[index];
+    r.index = index;
+    r.started = Clock::now();
+    if (pid < 0) {
+      ::close(fds[0]);
+      r.eof = r.reaped = true;
+      r.end.diagnostics = std::string("cannot start a worker process: ") + std::strerror(errno) + "\n";
+      return;
+    }
+    r.pid = pid;
+    r.fd = fds[0];
+    ++alive;
+  };
+
+  // Cuts whole frames off the incoming bytes; the pool's own frames fill in
+  // the task's end.
+  auto cut = [](Running& r) {
+    size_t at = 0;
+    while (r.incoming.size() - at >= kFrameHeader) {
+      uint32_t n = GetU32(r.incoming.data() + at + 1);
+      if (r.incoming.size() - at - kFrameHeader < n) break;
+      Frame f{r.incoming[at], r.incoming.substr(at + kFrameHeader, n)};
+      at += kFrameHeader + n;
+      if (f.kind == kDoneFrame)
+        r.end.completed = true;
+      else if (f.kind == kDiagnosticsFrame)
+        r.end.diagnostics = std::move(f.payload);
+      else
+        r.waiting.push_back(std::move(f));
+    }
+    r.incoming.erase(0, at);
+  };
+
+  auto reap = [&](Running& r) {
+    if (r.reaped) return;
+    int status = 0;
+    while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.reaped = true;
+    --alive;
+    if (WIFSIGNALED(status)) {
+      r.end.signal = WTERMSIG(status);
+      r.end.completed = false;
+    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+      r.end.completed = false;
+    }
+  };
+
+  // Hands on what the head task has, and finished head tasks in turn.
+  auto deliver = [&]() {
+    while (head < count) {
+      auto it = running.find(head);
+      if (it == running.end()) return;
+      Running& r = it->second;
+      while (!r.waiting.empty()) {
+        Frame f = std::move(r.waiting.front());
+        r.waiting.pop_front();
+        on_frame(head, f);
+      }
+      if (!(r.eof && r.reaped)) return;
+      TaskEnd end = std::move(r.end);
+      running.erase(it);
+      on_end(head, end);
+      ++head;
+    }
+  };
+
+  while (head < count) {
+    while (next < count && alive < jobs) start(next++);
+    deliver();
+    if (head >= count) break;
+
+    std::vector<pollfd> fds;
+    std::vector<Running*> owners;
+    for (auto& [i, r] : running)
+      if (!r.eof) {
+        fds.push_back({r.fd, POLLIN, 0});
+        owners.push_back(&r);
+      }
+    if (fds.empty()) continue;  // started tasks that failed at once: deliver them
+
+    int wait_ms = -1;
+    Clock::time_point now = Clock::now();
+    if (options.timeout_ms > 0)
+      for (Running* r : owners) {
+        if (r->end.timed_out) continue;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        r->started + std::chrono::milliseconds(options.timeout_ms) - now)
+                        .count();
+        int ms = left < 0 ? 0 : static_cast<int>(left);
+        wait_ms = wait_ms < 0 ? ms : std::min(wait_ms, ms);
+      }
+    int ready = ::poll(fds.data(), fds.size(), wait_ms);
+    if (ready < 0 && errno != EINTR) break;
+
+    for (size_t k = 0; k < fds.size(); ++k) {
+      Running& r = *owners[k];
+      if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buffer[kChunk];
+        ssize_t n = ::read(r.fd, buffer, sizeof buffer);
+        if (n > 0) {
+          r.incoming.append(buffer, static_cast<size_t>(n));
+          cut(r);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+          ::close(r.fd);
+          r.fd = -1;
+          r.eof = true;
+          reap(r);
+        }
+      }
+      if (!r.eof && options.timeout_ms > 0 && !r.end.timed_out &&
+          Clock::now() - r.started >= std::chrono::milliseconds(options.timeout_ms)) {
+        r.end.timed_out = true;
+        ::kill(r.pid, SIGKILL);
+      }
+    }
+  }
+}
+
+std::string EncodeReport(const Report& report) {
+  std::string out;
+  const Record& r = report.record;
+  out += static_cast<char>((r.has_file ? 1 : 0) | (r.has_message ? 2 : 0));
+  PutU32(out, static_cast<uint32_t>(report.result));
+  PutU32(out, static_cast<uint32_t>(r.line));
+  PutU32(out, static_cast<uint32_t>(r.column));
+  PutU32(out, static_cast<uint32_t>(report.output_line));
+  PutText(out, report.tool);
+  PutText(out, r.file);
+  PutText(out, r.message);
+  return out;
+}
+
+bool DecodeReport(const std::string& payload, Report* report) {
+  if (payload.empty()) return false;
+  Reader in{payload, 1};
+  Report out;
+  const int flags = static_cast<unsigned char>(payload[0]);
+  out.record.has_file = (flags & 1) != 0;
+  out.record.has_message = (flags & 2) != 0;
+  out.result = static_cast<int32_t>(in.U32());
+  out.record.line = static_cast<int32_t>(in.U32());
+  out.record.column = static_cast<int32_t>(in.U32());
+  out.output_line = static_cast<int32_t>(in.U32());
+  out.tool = in.Text();
+  out.record.file = in.Text();
+  out.record.message = in.Text();
+  if (!in.ok || in.at != payload.size()) return false;
+  *report = std::move(out);
+  return true;
+}
+
+int DefaultJobs() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return n;
+  }
+  long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? static_cast<int>(n) : 1;
+}
+
+namespace {
+
+constexpr char kBeginFrame = 'B';
+constexpr char kMessageFrame = 'M';
+constexpr char kOutcomeFrame = 'O';
+
+// At the log's turn: what went before it on standard output comes first.
+void PrintProblem(const std::string& problem) {
+  if (problem.empty()) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "doviriva: %s\n", problem.c_str());
+}
+
+// The events of a walk in this process, straight to the output.
+class DirectEvents : public LogEvents {
+ public:
+  DirectEvents(const LogTask& log, Output& out) : log_(log), out_(out) {}
+  void Begin() override {
+    out_.BeginLog(log_.name, log_.tool);
+    begun_ = true;
+  }
+  void Message(const Report& report) override { out_.Message(report); }
+  bool begun() const { return begun_; }
+
+ private:
+  const LogTask& log_;
+  Output& out_;
+  bool begun_ = false;
+};
+
+// The events of a walk in a worker, as frames to the parent.
+class FrameEvents : public LogEvents {
+ public:
+  explicit FrameEvents(FrameWriter& writer) : writer_(writer) {}
+  void Begin() override { writer_.Write(kBeginFrame, ""); }
+  void Message(const Report& report) override { writer_.Write(kMessageFrame, EncodeReport(report)); }
+
+ private:
+  FrameWriter& writer_;
+};
+
+}  // namespace
+
+int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, Output& out) {
+  int worst = 0;
+  auto note = [&worst](int code, const std::string& problem) {
+    PrintProblem(problem);
+    worst = std::max(worst, code);
+  };
+
+  if (logs.size() == 1) {
+    const LogTask& log = logs[0];
+    if (!log.problem.empty()) {
+      note(log.problem_code, log.problem);
+      return worst;
+    }
+    DirectEvents events(log, out);
+    LogOutcome outcome = walk(log, events);
+    if (events.begun()) out.EndLog();
+    note(outcome.code, outcome.problem);
+    return worst;
+  }
+
+  // Per log in the parent: whether its walk began, and its outcome.
+  struct State {
+    bool begun = false;
+    bool has_outcome = false;
+    LogOutcome outcome;
+  };
+  std::vector<State> states(logs.size());
+  PoolOptions options;
+  options.jobs = jobs;
+  RunTasks(
+      logs.size(), options,
+      [&](size_t i, FrameWriter& writer) {
+        if (!logs[i].problem.empty()) return;
+        FrameEvents events(writer);
+        LogOutcome outcome = walk(logs[i], events);
+        std::string payload;
+        PutU32(payload, static_cast<uint32_t>(outcome.code));
+        payload += outcome.problem;
+        writer.Write(kOutcomeFrame, payload);
+      },
+      [&](size_t i, const Frame& frame) {
+        State& s = states[i];
+        if (frame.kind == kBeginFrame) {
+          out.BeginLog(logs[i].name, logs[i].tool);
+          s.begun = true;
+        } else if (frame.kind == kMessageFrame) {
+          Report report;
+          if (s.begun && DecodeReport(frame.payload, &report)) out.Message(report);
+        } else if (frame.kind == kOutcomeFrame && frame.payload.size() >= 4) {
+          s.has_outcome = true;
+          s.outcome.code = static_cast<int>(GetU32(frame.payload.data()));
+          s.outcome.problem = frame.payload.substr(4);
+        }
+      },
+      [&](size_t i, const TaskEnd& end) {
+        State& s = states[i];
+        if (s.begun) out.EndLog();
+        // What the parser showed the user, in the order of the logs.
+        if (!end.diagnostics.empty()) {
+          std::fflush(stdout);
+          std::fwrite(end.diagnostics.data(), 1, end.diagnostics.size(), stderr);
+          std::fflush(stderr);
+        }
+        if (!logs[i].problem.empty()) {
+          note(logs[i].problem_code, logs[i].problem);
+        } else if (s.has_outcome && end.completed) {
+          note(s.outcome.code, s.outcome.problem);
+        } else if (end.signal != 0) {
+          note(128 + end.signal, "the walk of " + logs[i].name + " ended by signal " + std::to_string(end.signal) +
+                                     " (" + strsignal(end.signal) + ")");
+        } else {
+          note(70, "the walk of " + logs[i].name + " ended unexpectedly");
+        }
+      });
+  return worst;
+}
+
+}  // namespace cli

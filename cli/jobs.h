@@ -1,0 +1,103 @@
+// Walks in worker processes. The library keeps one host and parser state per
+// process, so independent walks (many logs, or every candidate parser of one
+// log) each run in a child forked from a process that has loaded the library
+// but not walked yet: every walk starts from fresh parser state. A child sends
+// what it found back over a pipe as small frames; the parent hands them on in
+// task order.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/output.h"
+#include "cli/report.h"
+
+namespace cli {
+
+// One frame: a kind byte and a payload of any bytes.
+struct Frame {
+  char kind = 0;
+  std::string payload;
+};
+
+// The child's end of its pipe. Frames are collected and written in large
+// chunks; Flush writes the rest.
+class FrameWriter {
+ public:
+  explicit FrameWriter(int fd) : fd_(fd) {}
+  void Write(char kind, const std::string& payload);
+  bool Flush();
+
+ private:
+  int fd_;
+  std::string pending_;
+};
+
+// How a task's child ended.
+struct TaskEnd {
+  bool completed = false;  // the task returned and every frame arrived
+  int signal = 0;          // the signal that ended the child, 0 when none
+  bool timed_out = false;  // killed because it ran out of time
+  std::string diagnostics; // what the child wrote to its standard error
+};
+
+struct PoolOptions {
+  int jobs = 1;          // children at once
+  int64_t timeout_ms = 0;  // a child running longer is killed; 0 = no limit
+};
+
+// Runs task(i, writer) for i = 0 .. count-1, each in a child process, at most
+// options.jobs at a time. The child's standard input is /dev/null (nothing
+// waits for a key), and what it writes to standard output or error is
+// collected into TaskEnd::diagnostics. In the parent, on_frame(i, frame) gets
+// every frame of task 0, then those of task 1, and so on (frames of a task
+// that is not yet the first unfinished one wait in memory), and on_end(i, end)
+// follows the last frame of task i.
+void RunTasks(size_t count, const PoolOptions& options, const std::function<void(size_t, FrameWriter&)>& task,
+              const std::function<void(size_t, const Frame&)>& on_frame,
+              const std::function<void(size_t, const TaskEnd&)>& on_end);
+
+// A report as a frame payload, and back. Every field travels byte for byte.
+std::string EncodeReport(const Report& report);
+bool DecodeReport(const std::string& payload, Report* report);
+
+// The number of processors this process may run on (at least 1).
+int DefaultJobs();
+
+// Many logs, one walk each.
+struct LogTask {
+  std::string name;     // as given ("-" for standard input)
+  std::string tool;     // base name of the parser to walk it with
+  const std::string* text = nullptr;  // its text when not read from a file (standard input, a command's output)
+  std::string problem;  // set when the log cannot be walked at all (not walked then)
+  int problem_code = 0; // exit code for that problem
+};
+
+// What a walk of one log tells its caller, in the process that walks it.
+class LogEvents {
+ public:
+  virtual ~LogEvents() = default;
+  // The log has been read and its walk begins.
+  virtual void Begin() = 0;
+  virtual void Message(const Report& report) = 0;
+};
+
+// The outcome of one log: its exit code (0 when the walk completed) and, when
+// not 0, the one line that names the problem.
+struct LogOutcome {
+  int code = 0;
+  std::string problem;
+};
+
+using LogWalker = std::function<LogOutcome(const LogTask& log, LogEvents& events)>;
+
+// Walks every log: in this process when there is one, else each in a worker
+// process, `jobs` at a time. `out` receives BeginLog, the messages and EndLog
+// of each log that could be read, in the order of `logs`; a log's problem
+// goes to standard error as "doviriva: <problem>" at its turn, and the other
+// logs still run. Returns the highest exit code of all logs.
+int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, Output& out);
+
+}  // namespace cli
