@@ -125,6 +125,83 @@ char* CutAtLast(char* s, char c) {
   return at + 1;
 }
 
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char* RunTo(char* p, char c) {
+  while (*p && *p != c) ++p;
+  return p;
+}
+
+char* RunToDigit(char* p) {
+  while (*p && !IsDigit(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+char* RunToLetter(char* p) {
+  while (*p && !IsLetter(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+char* RunToAny(char* p, const char* set) {
+  while (*p && !std::strchr(set, *p)) ++p;
+  return p;
+}
+
+char* StepOver(char* p, size_t n) {
+  while (n-- > 0 && *p) ++p;
+  return p;
+}
+
+char* SkipSet(char* p, const char* set) {
+  while (*p && std::strchr(set, *p)) ++p;
+  return p;
+}
+
+char* SkipDigits(char* p) {
+  while (IsDigit(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+char* SkipWord(char* p) { return SkipBlanks(SkipNonBlanks(p)); }
+
+char* MessageBehind(char* p, char c) {
+  p = RunTo(p, c);
+  if (!*p) return nullptr;
+  return SkipBlanks(p + 1);
+}
+
+char* CutWord(char* p) {
+  char* end = SkipNonBlanks(p);
+  if (!*end) return end;
+  *end = '\0';
+  return end + 1;
+}
+
+char* CutHere(char* p) {
+  if (!*p) return p;
+  *p = '\0';
+  return p + 1;
+}
+
+char* LineBlock(Call& call, const char* text, size_t min_size) {
+  FreeMemory(call.block);
+  call.block = nullptr;
+  size_t size = std::strlen(text) + 1;
+  if (size < min_size) size = min_size;
+  if (size > UINT16_MAX) return nullptr;
+  call.block = static_cast<char*>(AllocMemory(static_cast<uint16_t>(size)));
+  return call.block;
+}
+
+bool LineToken(Call& call, const char** pos, const char* delimiters) {
+  if (!call.block || !*pos) return false;
+  const char* next = NEXTTOK(*pos, call.block, delimiters);
+  if (!next) return false;
+  *pos = next;
+  return true;
+}
+
 char* WorkBlock(Call& call) {
   if (!call.block) call.block = static_cast<char*>(AllocMemory(kWorkBlockSize));
   return call.block;
@@ -180,8 +257,10 @@ bool FileFromHeader(const char* pattern, int32_t flags, const char* trim_set) {
   PushPosition();
   if (SearchBuffer(pattern, flags, nullptr)) {
     if (char* text = GetLineText(kMaxLine)) {
-      TRIM(text, trim_set);
-      ERRORSRCFILE(text);
+      // A lazy blank run before the mark leaves blanks in front of the name.
+      char* name = SkipBlanks(text);
+      TRIM(name, trim_set);
+      ERRORSRCFILE(name);
       FreeString(text);
       reported = true;
     }

@@ -71,12 +71,41 @@ int32_t ParseLong(const char* p);
 char* CutAtFirst(char* s, char c);
 char* CutAtLast(char* s, char c);
 
+// Moves over a text that stop at its terminating NUL, so no parser reads
+// past the end of its line text however short the line is.
+bool IsDigit(int c);   // '0'-'9'
+bool IsLetter(int c);  // ASCII letters
+char* RunTo(char* p, char c);               // to the next c, or the end
+char* RunToDigit(char* p);                  // to the next digit, or the end
+char* RunToLetter(char* p);                 // to the next letter, or the end
+char* RunToAny(char* p, const char* set);   // to the next member of set, or the end
+char* StepOver(char* p, size_t n);          // n characters on, never past the end
+inline char* StepOne(char* p) { return StepOver(p, 1); }
+char* SkipSet(char* p, const char* set);    // past the members of set
+char* SkipDigits(char* p);                  // past the digits
+char* SkipWord(char* p);                    // past the word and the blanks behind it
+// The text behind the next c and the blanks behind it; null without a c.
+char* MessageBehind(char* p, char c);
+// Cuts the word at p; the text behind the cut, or the NUL ending the text.
+char* CutWord(char* p);
+// Cuts the text at p; the text behind the cut, or p itself at the end.
+char* CutHere(char* p);
+// The blanks of SkipBlanks, for SkipSet sets: SkipSet(p, STEPS_BLANKS ":").
+#define STEPS_BLANKS " \t\n\v\f\r"
+
 // TokenFields: the work block (obtained on first use) and the next token of
 // *rest with the delimiter set, copied into the block. Returns the block, or
 // null when no token is left (the block is then not written). A token
 // longer than the block is cut to its first kWorkBlockSize-1 characters.
 char* WorkBlock(Call& call);
 char* NextField(Call& call, const char** rest, const char* delimiters);
+// A token block as long as text (at least min_size), in place of the
+// call's work block, so NEXTTOK can copy any token of the text whole.
+// Null when no block can be had.
+char* LineBlock(Call& call, const char* text, size_t min_size = 0);
+// NEXTTOK of *pos into the call's block: true with the token there and *pos
+// behind it and its delimiters; false when no token is left.
+bool LineToken(Call& call, const char** pos, const char* delimiters);
 
 // SeverityByKeyword: the first n characters at `at` equal keyword's.
 bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignore_case);
@@ -86,7 +115,8 @@ bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignor
 bool CaretColumn(char marker);
 
 // FileFromHeader: search (backward with flags 0x10/0x11) for a header; when
-// found report the text from the \c point, trimmed of trim_set, as the
+// found report the text from the \c point, without leading blanks (a lazy
+// blank run before the mark takes only one) and trimmed of trim_set, as the
 // file. The cursor is restored in either case. True when reported.
 bool FileFromHeader(const char* pattern, int32_t flags, const char* trim_set);
 

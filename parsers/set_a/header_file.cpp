@@ -4,13 +4,11 @@
 // reads the other fields from the message line and its neighbours.
 #include <cstring>
 
-#include "parsers/set_a/common_a.h"
-#include "parsers/set_a/steps_a1.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
-using common_a::CutHere;
-using namespace steps_a1;
+using steps::CutHere;
+using namespace steps;
 
 namespace {
 
@@ -30,21 +28,6 @@ void MessageFromLineBelow(steps::Call& c) {
   if (!moved) GotoLineEnd();
 }
 
-// FileFromHeader, with the blanks in front of the name skipped: a lazy
-// blank run in front of the pattern's mark takes only the first of them.
-void FileFromHeaderName(const char* pattern, int32_t flags, const char* trim_set) {
-  PushPosition();
-  if (SearchBuffer(pattern, flags, nullptr)) {
-    if (char* text = GetLineText(steps::kMaxLine)) {
-      char* name = steps::SkipBlanks(text);
-      TRIM(name, trim_set);
-      ERRORSRCFILE(name);
-      FreeString(text);
-    }
-  }
-  PopPosition();
-}
-
 }  // namespace
 
 // «      ***** Undefined symbol *****» below the listing line that holds the
@@ -53,7 +36,7 @@ void FileFromHeaderName(const char* pattern, int32_t flags, const char* trim_set
 DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
   steps::Call c;
   if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", 0x13)) return steps::QuietNotFoundExit(c);
-  FileFromHeaderName("Input[ \t]+Filename[ \t]+:[ \t]+\\c", 0x11, "\n\t ");
+  steps::FileFromHeader("Input[ \t]+Filename[ \t]+:[ \t]+\\c", 0x11, "\n\t ");
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   TRIM(text, "\n\t *");  // the closing stars
@@ -247,7 +230,7 @@ namespace {
 ParserResult LintUnlocated(steps::Call& c, char* line) {
   if (!SearchBuffer("^--- Module:[ \\t]*\\c", 0x10, nullptr)) return 0;
   ParserResult severity = steps::SeverityByKeyword(line, "Error", 5, false) ? 2 : 1;
-  ERRORMSGLINE(SkipAnyOf(StepOne(RunTo(line, ':')), ":" STEPS_A1_BLANKS));
+  ERRORMSGLINE(SkipSet(StepOne(RunTo(line, ':')), ":" STEPS_BLANKS));
   c.Release(line);
   char* module = c.Keep(GetLineText(steps::kMaxLine));
   if (!module) return severity;
@@ -269,7 +252,7 @@ ParserResult LintMarkerLocated(char* line) {
   p = CutHere(p);
   ERRORSRCFILE(line);
 
-  p = SkipAnyOf(p, "(" STEPS_A1_BLANKS);
+  p = SkipSet(p, "(" STEPS_BLANKS);
   if (IsDigit(*p)) {
     char* end = SkipDigits(p);
     if (!*end) return 0;
@@ -280,7 +263,7 @@ ParserResult LintMarkerLocated(char* line) {
   if (!*p) return 0;
   // The location may end in «)» and «:» («a.c (14) : Error 10: text»); the
   // severity word and the message follow them.
-  p = SkipAnyOf(p, "):" STEPS_A1_BLANKS);
+  p = SkipSet(p, "):" STEPS_BLANKS);
   ParserResult severity = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
   ERRORMSGLINE(p);
   return severity;

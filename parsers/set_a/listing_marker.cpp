@@ -6,12 +6,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "parsers/set_a/common_a.h"
-#include "parsers/set_a/steps_a1.h"
 #include "parsers/steps.h"
 
-using common_a::CutHere;
-using namespace steps_a1;
+using steps::CutHere;
+using namespace steps;
 
 namespace {
 
@@ -187,7 +185,7 @@ DOVIRIVA_PARSER(Archimedes, "_ARCHIMEDESERRORINFO") {
 
   p = steps::SkipBlanks(behind);
   c.result = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
-  ERRORMSGLINE(SkipAnyOf(RunTo(p, ':'), ":" STEPS_A1_BLANKS));
+  ERRORMSGLINE(SkipSet(RunTo(p, ':'), ":" STEPS_BLANKS));
 
   LineDown(1);
   return steps::StandardExit(c);
@@ -232,7 +230,7 @@ DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
   }
   GotoLineStart();
   char* message = steps::ReadRest(c);
-  if (message) ERRORMSGLINE(SkipAnyOf(message, "*" STEPS_A1_BLANKS));
+  if (message) ERRORMSGLINE(SkipSet(message, "*" STEPS_BLANKS));
   c.Release(message);
 
   PopPosition();

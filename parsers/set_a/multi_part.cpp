@@ -5,11 +5,10 @@
 // line kept between calls.
 #include <cstring>
 
-#include "parsers/set_a/steps_a1.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
-using namespace steps_a1;
+using namespace steps;
 
 static bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
@@ -33,7 +32,7 @@ DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StayExit(c);
   ERRORLINE(steps::ParseLong(text));
-  char* p = SkipAnyOf(text, STEPS_A1_BLANKS "0123456789:,");
+  char* p = SkipSet(text, STEPS_BLANKS "0123456789:,");
   c.result = steps::SeverityByKeyword(p, "Warning:", 8, false) ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StayExit(c);
@@ -143,7 +142,7 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  char* p = SkipAnyOf(text, " *");
+  char* p = SkipSet(text, " *");
   bool numbered = IsDigit(*p);
   if (numbered)
     p = RunTo(p, '[');
@@ -179,7 +178,7 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
 
   p = RunTo(p, '-');
   if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
-  p = SkipAnyOf(p, "- ");
+  p = SkipSet(p, "- ");
   if (!*p) return steps::StandardExit(c);
   if (!numbered) p[std::strlen(p) - 1] = '\0';  // the ']' that closes this layout
   ERRORMSGLINE(p);
@@ -259,7 +258,7 @@ DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
 
   p = steps::SkipBlanks(steps::SkipNonBlanks(p));
   ERRORLINE(steps::ParseLong(p));
-  p = SkipAnyOf(p, STEPS_A1_BLANKS "0123456789:");
+  p = SkipSet(p, STEPS_BLANKS "0123456789:");
   if (steps::SeverityByKeyword(p, "error", 5, false))
     c.result = 2;
   else if (steps::SeverityByKeyword(p, "warning", 7, false) ||

@@ -4,10 +4,9 @@
 // them and leaves the cursor at the end of the line.
 #include <cstring>
 
-#include "parsers/set_a/steps_a1.h"
 #include "parsers/steps.h"
 
-using namespace steps_a1;
+using namespace steps;
 
 // «file.ext, line: [warning: ]message»
 DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
@@ -25,7 +24,7 @@ DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
   p = RunToDigit(p);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
-  p = SkipAnyOf(SkipDigits(p), STEPS_A1_BLANKS ":");
+  p = SkipSet(SkipDigits(p), STEPS_BLANKS ":");
 
   if (steps::SeverityByKeyword(p, "warning: ", 9, false)) {
     c.result = 1;
@@ -110,7 +109,7 @@ DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
   ERRORLINE(steps::ParseLong(p));
   if (!rest) return steps::StandardExit(c);
 
-  p = SkipAnyOf(rest, STEPS_A1_BLANKS ":");
+  p = SkipSet(rest, STEPS_BLANKS ":");
   if (steps::SeverityByKeyword(p, "Error!", 6, true)) {
     c.result = 2;
     p += 6;

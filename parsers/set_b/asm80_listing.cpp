@@ -352,7 +352,7 @@ DOVIRIVA_PARSER(MicrotecAsm80ErrorInfo, "_MICROTECASM80ERRORINFO") {
     Debug(asm80::kWait, "We have found a ERROR. [press a key]");
   else
     Debug(asm80::kWait, "We have found a WARNING. [press a key]");
-  const char* part = common_b::StepOver(text, keyword + 1);  // past the keyword and its ':'
+  const char* part = steps::StepOver(text, keyword + 1);  // past the keyword and its ':'
   marker = GetOffset();
 
   const char* close = std::strchr(part, ')');

@@ -9,12 +9,11 @@
 #include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
-using common_b::IsDigit;
-using common_b::LineBlock;
-using common_b::RunTo;
-using common_b::RunToDigit;
-using common_b::SkipSet;
-using common_b::StepOver;
+using steps::IsDigit;
+using steps::RunTo;
+using steps::RunToDigit;
+using steps::SkipSet;
+using steps::StepOver;
 
 namespace {
 
@@ -40,8 +39,7 @@ void CutHP68kCMessage(steps::Call& c) {
   if (!line) return;
   // Tokens as long as the line: a long file name is neither cut nor
   // written past the block.
-  LineBlock lb(line, steps::kWorkBlockSize);
-  char* block = lb.data();
+  char* block = steps::LineBlock(c, line, steps::kWorkBlockSize);
   if (!block) return;
   char* rest = NEXTTOK(line, block, "\", \t");
   if (rest) {
@@ -132,8 +130,7 @@ DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
   if (!steps::FindMessage("^(ERROR|WARNING)", 0x13)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  LineBlock lb(text);
-  char* block = lb.data();
+  char* block = steps::LineBlock(c, text);
   if (!block) return steps::StandardExit(c);
 
   char* rest = NEXTTOK(text, block, " \t");
@@ -174,8 +171,7 @@ DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
   if (!steps::FindMessage("^.*\\([0-9]+\\):[ \t]+", 0x12)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  LineBlock lb(text);
-  char* block = lb.data();
+  char* block = steps::LineBlock(c, text);
   if (!block) return steps::StandardExit(c);
 
   char* rest = NEXTTOK(text, block, " \t()");

@@ -6,12 +6,12 @@
 #include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
-using common_b::IsDigit;
-using common_b::RunTo;
-using common_b::RunToDigit;
-using common_b::SkipSet;
-using common_b::SkipWord;
-using common_b::StepOver;
+using steps::IsDigit;
+using steps::RunTo;
+using steps::RunToDigit;
+using steps::SkipSet;
+using steps::SkipWord;
+using steps::StepOver;
 
 namespace {
 

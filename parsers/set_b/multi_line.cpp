@@ -6,9 +6,9 @@
 #include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
-using common_b::IsDigit;
-using common_b::SkipSet;
-using common_b::StepOver;
+using steps::IsDigit;
+using steps::SkipSet;
+using steps::StepOver;
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
-using common_b::IsDigit;
-using common_b::RunTo;
-using common_b::RunToDigit;
-using common_b::RunToLetter;
-using common_b::SkipSet;
-using common_b::SkipWord;
-using common_b::StepOver;
+using steps::IsDigit;
+using steps::RunTo;
+using steps::RunToDigit;
+using steps::RunToLetter;
+using steps::SkipSet;
+using steps::SkipWord;
+using steps::StepOver;
 
 namespace {
 
@@ -147,7 +147,7 @@ DOVIRIVA_PARSER(UniwareCErrorInfo, "_UNIWARECERRORINFO") {
   *quote = '\0';
   ERRORSRCFILE(file);
 
-  char* p = common_b::RunToAny(quote + 1, "0123456789:");
+  char* p = steps::RunToAny(quote + 1, "0123456789:");
   if (*p == ':')
     ERRORLINE(-1);  // the location carries no line number
   else if (*p)

@@ -6,9 +6,9 @@
 #include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
-using common_b::RunTo;
-using common_b::RunToDigit;
-using common_b::SkipSet;
+using steps::RunTo;
+using steps::RunToDigit;
+using steps::SkipSet;
 
 namespace {
 
@@ -73,10 +73,10 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
   char* message;
   if (steps::SeverityByKeyword(text, "error", 5, true)) {
     c.result = 2;
-    message = common_b::StepOver(text, 7);
+    message = steps::StepOver(text, 7);
   } else {
     c.result = 1;
-    message = common_b::StepOver(text, 9);
+    message = steps::StepOver(text, 9);
   }
 
   int32_t at = MatchString("in module", message, 0x13, nullptr);
@@ -104,7 +104,7 @@ DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
   *cut = '\0';
   ERRORSRCFILE(p);
 
-  p = RunToDigit(common_b::StepOver(cut + 1, 1));
+  p = RunToDigit(steps::StepOver(cut + 1, 1));
   ERRORLINE(steps::ParseLong(p));
   p = SkipSet(RunTo(p, ':'), ": \t\n\v\f\r");
   ERRORMSGLINE(p);

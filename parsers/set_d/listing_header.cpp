@@ -27,9 +27,9 @@ constexpr const char* kDelimiters = " \t,():\"";
 ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*number)(const char*)) {
   if (!steps::FindMessage(pattern, 0x12)) return steps::StandardExit(c);
   char* text = steps::ReadRest(c);
-  if (!text || !common_d::LineBlock(c, text)) return steps::StandardExit(c);
+  if (!text || !steps::LineBlock(c, text)) return steps::StandardExit(c);
   const char* rest = text;
-  if (!common_d::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
+  if (!steps::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
   ERRORLINE(number(c.block));
   ERRORMSGLINE(rest);
   c.result = 2;
@@ -135,7 +135,7 @@ DOVIRIVA_PARSER(MasmA51, "_MASMA51ERRORINFO") {
   char* header = steps::HeaderFromTop(c, "^ASSEMBLER INVOKED BY:.+[ \\t]+\\c([^ \\t]+.(ASM|A51)).*$");
   if (!header) return steps::NotFoundExit(c);
   const char* pos = header;
-  if (!common_d::LineBlock(c, header) || !common_d::LineToken(c, &pos, kDelimiters)) return steps::StandardExit(c);
+  if (!steps::LineBlock(c, header) || !steps::LineToken(c, &pos, kDelimiters)) return steps::StandardExit(c);
   ERRORSRCFILE(c.block);
   return NumberTokenAndText(
       c, "^\\*\\*\\*[ \\t]+(ERROR|WARNING)[ \\t]+#[0-9]+,[ \\t]+LINE[ \\t]+#\\c([0-9]+),[ \\t]+(.+)",

@@ -31,7 +31,7 @@ ParserResult MessageIsRest(steps::Call& c, char*, const char* rest) {
 
 bool NextToken(steps::Call& c, const TokenForm& form, const char** pos, const char* delimiters) {
   if (form.work_block) return steps::NextField(c, pos, delimiters) != nullptr;
-  return common_d::LineToken(c, pos, delimiters);
+  return steps::LineToken(c, pos, delimiters);
 }
 
 // Finds the message line, reports the file and the line taken as tokens and
@@ -44,7 +44,7 @@ ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
     return form.clears ? steps::NotFoundExit(c) : steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  if (!form.work_block && !common_d::LineBlock(c, text)) return steps::StandardExit(c);
+  if (!form.work_block && !steps::LineBlock(c, text)) return steps::StandardExit(c);
 
   const char* pos = text;
   if (!NextToken(c, form, &pos, form.file)) return steps::StandardExit(c);
