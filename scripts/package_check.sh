@@ -29,4 +29,21 @@ expected=$'src/a.c:12:0: error: undefined reference\nsrc/b.c:3:5: warning: : unu
 if [ "$out" != "$expected" ]; then
   echo "example host printed:"; echo "$out"; exit 1
 fi
+# The same host built by a CMake project through find_package(doviriva).
+mkdir -p "$scratch/cmake-host"
+cat >"$scratch/cmake-host/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(walk_log C)
+find_package(doviriva REQUIRED)
+add_executable(walk_log_cmake walk_log.c)
+target_link_libraries(walk_log_cmake PRIVATE doviriva::host)
+CMAKE
+cp "$src/examples/host/walk_log.c" "$scratch/cmake-host/"
+cmake -S "$scratch/cmake-host" -B "$scratch/cmake-build" -DCMAKE_PREFIX_PATH="$scratch/root/usr" >/dev/null
+cmake --build "$scratch/cmake-build" >/dev/null
+out=$(LD_LIBRARY_PATH="$libdir" "$scratch/cmake-build/walk_log_cmake" Gcc "$scratch/build.log" 2>/dev/null)
+if [ "$out" != "$expected" ]; then
+  echo "find_package host printed:"; echo "$out"; exit 1
+fi
+
 echo "package check passed: $(basename "$deb")"
