@@ -20,6 +20,7 @@
 #include "cli/jobs.h"
 #include "cli/output.h"
 #include "cli/report.h"
+#include "cli/run.h"
 #include "cli/tools.h"
 #include "cli/walk.h"
 #include "host/doviriva.h"
@@ -265,6 +266,48 @@ int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
   return code;
 }
 
+struct RunOptions {
+  std::vector<std::string> command;
+  std::string cwd;  // "" = the current directory
+};
+
+// `run`: the command first, then a walk of what it printed. The exit status
+// is the command's own when it failed, else that of the walk.
+int RunAndWalk(ParseOptions options, const RunOptions& run, const std::vector<cli::Tool>& tools) {
+  const cli::Tool& tool = ChooseTool(tools, options.tool);
+  CheckSideFiles(options);
+  ApplySettings(options.sets);
+  std::error_code ec;
+  std::string dir = std::filesystem::absolute(run.cwd.empty() ? "." : run.cwd, ec).lexically_normal().string();
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (ec || !std::filesystem::is_directory(run.cwd.empty() ? "." : run.cwd, ec))
+    Fail("--cwd " + run.cwd + ": no such directory");
+  cli::OutputOptions output_options;
+  output_options.format = options.format;
+  std::unique_ptr<cli::Output> out = cli::MakeOutput(output_options, stdout);
+  if (!out) Fail("unknown format '" + options.format + "'");
+
+  std::fflush(stdout);
+  cli::CommandResult command = cli::RunCommand(run.command, run.cwd.empty() ? "" : dir, STDERR_FILENO);
+  if (!command.started) return Report(command.problem, command.status);
+
+  // Relative names in the output are relative to where the command ran.
+  if (!options.has_exec_dir) {
+    options.exec_dir = dir;
+    options.has_exec_dir = true;
+  }
+  dv_set_current_dir(dir.c_str());
+  cli::LogTask log;
+  log.name = Join(run.command, " ");
+  log.tool = tool.base;
+  log.text = &command.output;
+  int code = cli::WalkLogs(
+      {log}, 1, [&](const cli::LogTask& l, cli::LogEvents& events) { return WalkLog(options, tools, l, events); },
+      *out);
+  out->Finish();
+  return command.status != 0 ? command.status : code;
+}
+
 int RunList(const std::vector<cli::Tool>& tools) {
   size_t base_width = 0, export_width = 0;
   for (const cli::Tool& t : tools) {
@@ -295,19 +338,33 @@ int main(int argc, char** argv) {
                                            " next to this program, else the build's)");
 
   ParseOptions options;
+  // The options that say how a log is walked, shared by parse and run.
+  auto add_walk_options = [&options](CLI::App* command) {
+    command->add_option("--tool", options.tool, "Tool: base name (any case), or registered or exported function name")
+        ->required();
+    command->add_option("--source", options.source, "Source buffer linked to the output (file text when it exists)");
+    command->add_option("--other", options.other, "The host's other buffer");
+    command->add_option("--buffer", options.buffers, "A further open buffer (repeatable)");
+    command->add_option("--set", options.sets, "Call setting function NAME before the walk (repeatable)")
+        ->type_name("NAME[=VALUE]");
+    command->add_option("--exec-dir", options.exec_dir, "Directory of the last build command (default: current)");
+    command->add_option("--format", options.format, "Output format")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"gnu", "json"}));
+  };
   CLI::App* parse = app.add_subcommand("parse", "Walk a log with one tool's parser and print each message");
   parse->footer(exit_codes);
-  parse->add_option("--tool", options.tool, "Tool: base name (any case), or registered or exported function name")
-      ->required();
-  parse->add_option("--source", options.source, "Source buffer linked to the output (file text when it exists)");
-  parse->add_option("--other", options.other, "The host's other buffer");
-  parse->add_option("--buffer", options.buffers, "A further open buffer (repeatable)");
-  parse->add_option("--set", options.sets, "Call setting function NAME before the walk (repeatable)")
-      ->type_name("NAME[=VALUE]");
-  parse->add_option("--exec-dir", options.exec_dir, "Directory of the last build command (default: current)");
-  parse->add_option("--format", options.format, "Output format")->capture_default_str()->check(CLI::IsMember({"gnu", "json"}));
+  add_walk_options(parse);
   parse->add_option("--jobs,-j", options.jobs, "Logs walked at once, each in its own process (default: processors)");
   parse->add_option("log", options.logs, "The logs to walk, each on its own; - for standard input")->required();
+
+  RunOptions run_options;
+  CLI::App* run = app.add_subcommand("run", "Run a build command, pass its output on, then walk it");
+  run->footer("Exit status: the command's own when it failed (128+n when signal n ended it; 127 not found, 126 not "
+              "runnable), else as for parse.");
+  add_walk_options(run);
+  run->add_option("--cwd", run_options.cwd, "Directory to run the command in (default: current)");
+  run->add_option("command", run_options.command, "The command and its arguments, after --")->required();
 
   CLI::App* list = app.add_subcommand("list", "List the tools: base name, exported function, set");
 
@@ -317,14 +374,16 @@ int main(int argc, char** argv) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     return Report(std::string(e.what()) + " (see doviriva --help)", kExitUsage);
   }
-  options.has_source = parse->count("--source") > 0;
-  options.has_other = parse->count("--other") > 0;
-  options.has_exec_dir = parse->count("--exec-dir") > 0;
+  CLI::App* walking = run->parsed() ? run : parse;
+  options.has_source = walking->count("--source") > 0;
+  options.has_other = walking->count("--other") > 0;
+  options.has_exec_dir = walking->count("--exec-dir") > 0;
 
   try {
     std::string program_dir = ProgramDir(argv[0]);
     std::vector<cli::Tool> tools = LoadParsers(library, program_dir);
     if (list->parsed()) return RunList(tools);
+    if (run->parsed()) return RunAndWalk(options, run_options, tools);
     return RunParse(options, tools);
   } catch (const UsageError& e) {
     return Report(e.message, kExitUsage);
