@@ -4,13 +4,30 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/report.h"
 
 namespace cli {
 
+// gnu, json, sarif, github, checkstyle.
+const std::vector<std::string>& FormatNames();
+
 struct OutputOptions {
-  std::string format = "gnu";  // gnu, json (more formats plug in here)
+  std::string format = "gnu";
+  // File names as --paths asks. JSON keeps the record's file as it is and
+  // writes the name in this style as "resolved_file".
+  PathStyle paths = PathStyle::kNative;
+  // The absolute directory the program started in: relative names are
+  // relative to it.
+  std::string start_dir;
+};
+
+// Messages counted by severity, and the logs they came from.
+struct Tally {
+  int errors = 0;
+  int warnings = 0;
+  std::vector<std::string> logs;  // as given to BeginLog
 };
 
 class Output {
@@ -25,9 +42,50 @@ class Output {
   virtual void EndLog() {}
   // Everything has been walked: documents that hold all logs are written now.
   virtual void Finish() {}
+  // What went through so far (the Outputs of MakeOutput count).
+  virtual Tally tally() const { return {}; }
+  // The errno of the first failed write to the stream, 0 while all went
+  // well. Once a write failed, nothing more is written.
+  virtual int write_error() const { return 0; }
 };
 
 // Null for an unknown format.
 std::unique_ptr<Output> MakeOutput(const OutputOptions& options, std::FILE* out);
+
+// --fail-on: "never", "warning" (a warning or an error) or "error".
+const std::vector<std::string>& FailOnNames();
+// True when the tally holds a message that `fail_on` fails on.
+bool FailOnHit(const std::string& fail_on, const Tally& tally);
+
+// "3 errors, 1 warning in build.log" ("2 logs" for several, "standard input"
+// for "-").
+std::string SummaryLine(const Tally& tally);
+
+// The format pieces behind MakeOutput (cli/output.cpp, cli/formats_*.cpp).
+namespace formats {
+
+// Writes to a stream and remembers the first failure.
+class Writer {
+ public:
+  explicit Writer(std::FILE* out) : out_(out) {}
+  void Write(const std::string& text);
+  void Flush();
+  int error() const { return error_; }
+
+ private:
+  std::FILE* out_;
+  int error_ = 0;
+};
+
+// Text for XML: well-formed UTF-8, characters XML does not allow (control
+// bytes, U+FFFE, U+FFFF) replaced by U+FFFD, markup characters escaped; tab,
+// CR and LF as character references so attribute values keep them.
+std::string XmlEscape(const std::string& text);
+
+std::unique_ptr<Output> MakeSarif(const OutputOptions& options, std::FILE* out);
+std::unique_ptr<Output> MakeGithub(const OutputOptions& options, std::FILE* out);
+std::unique_ptr<Output> MakeCheckstyle(const OutputOptions& options, std::FILE* out);
+
+}  // namespace formats
 
 }  // namespace cli

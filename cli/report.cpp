@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
+#include "host/make_dirs.h"
+
 namespace cli {
 
 namespace {
@@ -21,15 +25,88 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+bool IsAbsolute(const std::string& f) {
+  return (!f.empty() && f[0] == '/') ||
+         (f.size() >= 2 && std::isalpha(static_cast<unsigned char>(f[0])) && f[1] == ':');
+}
+
+// The length of the well-formed UTF-8 sequence at text[i], 0 when there is
+// none.
+size_t Utf8Length(std::string_view text, size_t i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char b = byte(i);
+  if (b < 0x80) return 1;
+  size_t n;
+  unsigned char lo = 0x80, hi = 0xbf;  // bounds of the second byte
+  if (b >= 0xc2 && b <= 0xdf) {
+    n = 2;
+  } else if (b >= 0xe0 && b <= 0xef) {
+    n = 3;
+    if (b == 0xe0) lo = 0xa0;  // overlong
+    if (b == 0xed) hi = 0x9f;  // surrogates
+  } else if (b >= 0xf0 && b <= 0xf4) {
+    n = 4;
+    if (b == 0xf0) lo = 0x90;  // overlong
+    if (b == 0xf4) hi = 0x8f;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k)
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
+  return n;
+}
+
 }  // namespace
 
 const char* Severity(int result) { return result == 1 ? "warning" : "error"; }
 
-std::string FormatGnu(const Report& report) {
+bool ParsePathStyle(const std::string& name, PathStyle* style) {
+  static const struct {
+    const char* name;
+    PathStyle style;
+  } kStyles[] = {{"as-is", PathStyle::kAsIs},
+                 {"native", PathStyle::kNative},
+                 {"relative", PathStyle::kRelative},
+                 {"absolute", PathStyle::kAbsolute}};
+  for (const auto& s : kStyles)
+    if (name == s.name) {
+      *style = s.style;
+      return true;
+    }
+  return false;
+}
+
+std::string DisplayPath(const Report& report, PathStyle style, const std::string& start) {
+  const std::string& file = report.record.file;
+  if (!report.record.has_file) return "";
+  if (style == PathStyle::kAsIs || file.empty()) return file;
+  std::string name = file;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  const bool tool_absolute = IsAbsolute(name);
+  std::string resolved = host::ResolveIn(report.directory, name);
+  switch (style) {
+    case PathStyle::kNative:
+      // A name the tool wrote relative stays relative where it can.
+      if (!tool_absolute && IsAbsolute(resolved)) resolved = host::RelativeTo(start, resolved);
+      return resolved;
+    case PathStyle::kRelative:
+      return IsAbsolute(resolved) ? host::RelativeTo(start, resolved) : resolved;
+    case PathStyle::kAbsolute:
+      return IsAbsolute(resolved) ? resolved : host::ResolveIn(start, resolved);
+    case PathStyle::kAsIs:
+      break;
+  }
+  return file;
+}
+
+std::string FormatGnu(const Report& report, const std::string* file) {
   const Record& r = report.record;
   std::string out;
   if (r.has_file) {
-    out = OneLine(r.file) + ":";
+    out = OneLine(file ? *file : r.file) + ":";
     if (r.line != 0) {
       out += std::to_string(r.line) + ":";
       if (r.column != 0) out += std::to_string(r.column) + ":";
@@ -41,7 +118,7 @@ std::string FormatGnu(const Report& report) {
   return out;
 }
 
-std::string FormatJson(const Report& report) {
+std::string FormatJson(const Report& report, const std::string* resolved_file) {
   const Record& r = report.record;
   // Written field by field to keep this order and the ", " / ": " spacing.
   std::string out = "{\"tool\": " + JsonValue(report.tool);
@@ -52,7 +129,24 @@ std::string FormatJson(const Report& report) {
   out += ", \"column\": " + std::to_string(r.column);
   out += ", \"message\": " + JsonText(r.has_message, r.message);
   out += ", \"output_line\": " + std::to_string(report.output_line);
+  if (r.has_file && resolved_file && *resolved_file != r.file) out += ", \"resolved_file\": " + JsonValue(*resolved_file);
   out += "}";
+  return out;
+}
+
+std::string ValidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t n = Utf8Length(text, i);
+    if (n == 0) {
+      out += "\xef\xbf\xbd";
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
   return out;
 }
 

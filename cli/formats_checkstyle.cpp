@@ -1,0 +1,116 @@
+// Checkstyle XML: one document per invocation, the messages grouped by file
+// in the order the files first appear.
+#include "cli/output.h"
+
+namespace cli::formats {
+
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at text[i] (ValidUtf8's
+// output), its length in *n.
+uint32_t CodePoint(const std::string& text, size_t i, size_t* n) {
+  auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(text[k])); };
+  uint32_t c = b(i);
+  if (c < 0x80) {
+    *n = 1;
+    return c;
+  }
+  if (c < 0xe0) {
+    *n = 2;
+    return (c & 0x1f) << 6 | (b(i + 1) & 0x3f);
+  }
+  if (c < 0xf0) {
+    *n = 3;
+    return (c & 0x0f) << 12 | (b(i + 1) & 0x3f) << 6 | (b(i + 2) & 0x3f);
+  }
+  *n = 4;
+  return (c & 0x07) << 18 | (b(i + 1) & 0x3f) << 12 | (b(i + 2) & 0x3f) << 6 | (b(i + 3) & 0x3f);
+}
+
+class CheckstyleOutput : public Output {
+ public:
+  CheckstyleOutput(const OutputOptions& options, std::FILE* out) : options_(options), writer_(out) {}
+
+  void BeginLog(const std::string& log, const std::string& tool) override {
+    (void)tool;
+    log_ = log == "-" ? "<stdin>" : log;
+  }
+
+  void Message(const Report& report) override {
+    const Record& r = report.record;
+    std::string file = DisplayPath(report, options_.paths, options_.start_dir);
+    std::string error = "    <error";
+    if (r.has_file && !file.empty()) {
+      if (r.line > 0) {
+        error += " line=\"" + std::to_string(r.line) + "\"";
+        if (r.column > 0) error += " column=\"" + std::to_string(r.column) + "\"";
+      }
+    } else {
+      // No file: the message is filed under its log, at its line there.
+      file = log_;
+      error += " line=\"" + std::to_string(report.output_line) + "\"";
+    }
+    error += std::string(" severity=\"") + Severity(report.result) + "\"";
+    error += " message=\"" + XmlEscape(r.has_message ? r.message : "") + "\"";
+    error += " source=\"" + XmlEscape("doviriva." + report.tool) + "\"/>\n";
+    size_t i = 0;
+    while (i < files_.size() && files_[i].name != file) ++i;
+    if (i == files_.size()) files_.push_back({file, ""});
+    files_[i].errors += error;
+  }
+
+  void Finish() override {
+    std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<checkstyle version=\"4.3\">\n";
+    for (const File& f : files_) doc += "  <file name=\"" + XmlEscape(f.name) + "\">\n" + f.errors + "  </file>\n";
+    doc += "</checkstyle>\n";
+    writer_.Write(doc);
+    writer_.Flush();
+  }
+
+  int write_error() const override { return writer_.error(); }
+
+ private:
+  struct File {
+    std::string name;
+    std::string errors;  // the <error/> elements, written
+  };
+  OutputOptions options_;
+  Writer writer_;
+  std::string log_ = "<stdin>";
+  std::vector<File> files_;
+};
+
+}  // namespace
+
+std::string XmlEscape(const std::string& raw) {
+  const std::string text = ValidUtf8(raw);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t n;
+    uint32_t c = CodePoint(text, i, &n);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      case '\t': out += "&#9;"; break;
+      case '\n': out += "&#10;"; break;
+      case '\r': out += "&#13;"; break;
+      default:
+        if (c < 0x20 || c == 0xfffe || c == 0xffff)
+          out += "\xef\xbf\xbd";
+        else
+          out.append(text, i, n);
+    }
+    i += n;
+  }
+  return out;
+}
+
+std::unique_ptr<Output> MakeCheckstyle(const OutputOptions& options, std::FILE* out) {
+  return std::make_unique<CheckstyleOutput>(options, out);
+}
+
+}  // namespace cli::formats

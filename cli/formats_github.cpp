@@ -1,0 +1,69 @@
+// GitHub Actions workflow commands: one «::error file=…,line=…,col=…::text»
+// (or ::warning) line per message, escaped as the runner reads them.
+#include "cli/output.h"
+
+namespace cli::formats {
+
+namespace {
+
+// The message part: '%', CR and LF.
+std::string EscapeData(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '%': out += "%25"; break;
+      case '\r': out += "%0D"; break;
+      case '\n': out += "%0A"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// A property value: as the message, and ':' and ',' that would end it.
+std::string EscapeProperty(const std::string& text) {
+  std::string out;
+  for (char c : EscapeData(text)) {
+    switch (c) {
+      case ':': out += "%3A"; break;
+      case ',': out += "%2C"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+class GithubOutput : public Output {
+ public:
+  GithubOutput(const OutputOptions& options, std::FILE* out) : options_(options), writer_(out) {}
+
+  void Message(const Report& report) override {
+    const Record& r = report.record;
+    std::string properties;
+    std::string file = DisplayPath(report, options_.paths, options_.start_dir);
+    if (r.has_file && !file.empty()) {
+      properties = "file=" + EscapeProperty(file);
+      if (r.line > 0) {
+        properties += ",line=" + std::to_string(r.line);
+        if (r.column > 0) properties += ",col=" + std::to_string(r.column);
+      }
+    }
+    std::string line = std::string("::") + Severity(report.result) + (properties.empty() ? "" : " ") + properties +
+                       "::" + EscapeData(r.has_message ? r.message : "") + "\n";
+    writer_.Write(line);
+  }
+  void Finish() override { writer_.Flush(); }
+  int write_error() const override { return writer_.error(); }
+
+ private:
+  OutputOptions options_;
+  Writer writer_;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> MakeGithub(const OutputOptions& options, std::FILE* out) {
+  return std::make_unique<GithubOutput>(options, out);
+}
+
+}  // namespace cli::formats
