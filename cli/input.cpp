@@ -60,7 +60,8 @@ bool ReadLogBytes(const std::string& path, std::string* bytes, std::string* erro
 bool CheckStripPrefix(const std::string& pattern, std::string* error) {
   std::string empty, why;
   if (host::StripLinePrefix(empty, pattern, &why)) return true;
-  *error = "--strip-prefix: the pattern '" + pattern + "' does not compile: " + why;
+  // RE2 names the fragment after ": "; the fragment shows its own wrapping.
+  *error = "the pattern '" + pattern + "' does not compile: " + why.substr(0, why.find(": "));
   return false;
 }
 

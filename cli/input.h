@@ -14,7 +14,8 @@ constexpr size_t kMaxLineRead = 0x7fff;
 // *error naming the problem: "cannot read the log a.log: Permission denied".
 bool ReadLogBytes(const std::string& path, std::string* bytes, std::string* error);
 
-// False with *error when the --strip-prefix pattern does not compile.
+// False with *error ("the pattern '(' does not compile: missing )") when
+// the --strip-prefix pattern does not compile.
 bool CheckStripPrefix(const std::string& pattern, std::string* error);
 
 // The text a walk sees: byte-order mark dropped, UTF-16 decoded, terminal

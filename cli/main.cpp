@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/input.h"
 #include "cli/jobs.h"
 #include "cli/output.h"
 #include "cli/report.h"
@@ -24,6 +25,7 @@
 #include "cli/tools.h"
 #include "cli/walk.h"
 #include "host/doviriva.h"
+#include "host/make_dirs.h"
 
 #ifndef DOVIRIVA_VERSION
 #define DOVIRIVA_VERSION "unknown"
@@ -96,25 +98,28 @@ std::vector<cli::Tool> LoadParsers(std::string path, const std::string& program_
 
 // Standard input, read once: every "-" among the logs walks the same text.
 std::string ReadStandardInput() {
-  std::string text;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) text.append(chunk, n);
-  if (std::ferror(stdin)) Fail("cannot read the log from standard input");
+  std::string text, error;
+  if (!cli::ReadLogBytes("-", &text, &error)) Fail(error);
   return text;
 }
 
-// The output buffer: the log, decoded as a captured log. A log whose text
-// is at hand (standard input, a command's output) is not read again.
-dv_buffer ReadLog(const cli::LogTask& log) {
-  const int flags = DV_DECODE | DV_SYSTEM;
-  if (log.text) {
-    const char* name = log.name == "-" ? kStdinName : log.name.c_str();
-    return dv_buffer_from_text(name, log.text->data(), log.text->size(), flags);
-  }
-  dv_buffer b = dv_buffer_from_file(log.name.c_str(), log.name.c_str(), flags);
-  if (!b) Fail(std::string("cannot read the log ") + dv_last_error());
-  return b;
+// The output buffer: the log, decoded as a captured log, with the prefix
+// that --strip-prefix names cut from every line. A log whose text is at hand
+// (standard input, a command's output) is not read again. *text receives
+// what the walk sees; notes about it (empty, NUL bytes, overlong lines) go
+// to standard error.
+dv_buffer ReadLog(const cli::LogTask& log, const std::string& strip_prefix, std::string* text) {
+  std::string bytes, error;
+  if (log.text)
+    bytes = *log.text;
+  else if (!cli::ReadLogBytes(log.name, &bytes, &error))
+    Fail(error);
+  std::vector<std::string> notes;
+  *text = cli::PrepareLog(std::move(bytes), log.name, strip_prefix, &notes);
+  for (const std::string& note : notes) Report(note, kExitOk);
+  // Decoded above (before the prefix is cut): the buffer takes it as it is.
+  const char* name = log.name == "-" ? kStdinName : log.name.c_str();
+  return dv_buffer_from_text(name, text->data(), text->size(), DV_SYSTEM);
 }
 
 // A --source, --other or --buffer buffer: the file's text when it exists,
@@ -179,6 +184,7 @@ struct ParseOptions {
   std::string exec_dir;
   bool has_exec_dir = false;
   std::string format = "gnu";
+  std::string strip_prefix;  // "" = none
 };
 
 const cli::Tool& ChooseTool(const std::vector<cli::Tool>& tools, const std::string& name) {
@@ -213,15 +219,21 @@ cli::LogOutcome WalkLog(const ParseOptions& options, const std::vector<cli::Tool
   try {
     const cli::Tool& tool = ChooseTool(tools, log.tool);
     // Buffer list order: output, source, other, further buffers.
-    dv_buffer output = ReadLog(log);
+    std::string text;
+    dv_buffer output = ReadLog(log, options.strip_prefix, &text);
     if (options.has_source) dv_link_source(output, ReadSideFile("--source", options.source));
     if (options.has_other) dv_set_other(ReadSideFile("--other", options.other));
     for (const std::string& name : options.buffers) ReadSideFile("--buffer", name);
     if (options.has_exec_dir) dv_set_build_dir(options.exec_dir.c_str());
 
     events.Begin();
-    cli::WalkOutcome outcome =
-        cli::Walk(tool, output, [&events](const cli::Report& report) { events.Message(report); });
+    // Each message carries the directory make's lines establish there.
+    const host::MakeDirectories directories(text);
+    cli::WalkOutcome outcome = cli::Walk(tool, output, [&](const cli::Report& report) {
+      cli::Report with_directory = report;
+      with_directory.directory = directories.At(report.output_line);
+      events.Message(with_directory);
+    });
     switch (outcome.end) {
       case cli::WalkEnd::kCompleted: return {};
       case cli::WalkEnd::kStalled: return {kExitStalled, outcome.detail};
@@ -351,6 +363,13 @@ int main(int argc, char** argv) {
     command->add_option("--format", options.format, "Output format")
         ->capture_default_str()
         ->check(CLI::IsMember({"gnu", "json"}));
+    command->add_option("--strip-prefix", options.strip_prefix,
+                        "Cut the text this RE2 pattern matches at the start of every line (CI timestamps)")
+        ->type_name("REGEX")
+        ->check([](const std::string& pattern) {
+          std::string error;
+          return cli::CheckStripPrefix(pattern, &error) ? std::string() : error;
+        });
   };
   CLI::App* parse = app.add_subcommand("parse", "Walk a log with one tool's parser and print each message");
   parse->footer(exit_codes);
