@@ -22,9 +22,12 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MAX_SEEDS = 16      # per parser and setting
 MAX_SEED_LEN = 2048
 
-# Samples for parsers whose tests hold no log yet (one or two messages each,
-# with some noise around them).
+# Samples for parsers whose tests hold no log yet or build their logs in
+# code (one or two messages each, some with noise around them).
 HAND_SAMPLES = {
+    "UNIBench": ["main.c".ljust(45) + "17".ljust(6) + "4".ljust(3) + "undefined name\n"
+                 + "util.c".ljust(45) + "3".ljust(6) + "12".ljust(3) + "bad cast\n"],
+    "SofttoolsZ80": ["  test.z80[12] - Error 23: Undefined symbol\nlib.z80[7] WARNING 4 Truncated\n"],
     "Gcc": ["gcc -c a.c\nsrc/a.c:12: undefined reference\nC:\\x\\a.c:7: Warning: implicit\n"],
     "2500AD_8051": ["Input Filename : prog.a51\n  42  0010  MOV A,#X\n      ***** Undefined symbol *****\n"
                     "  43  0012  NOP\n"],

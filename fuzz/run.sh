@@ -11,6 +11,8 @@
 #               and the failing inputs go to FUZZ_BUILD/artifacts
 #   FUZZ_JOBS   processes run side by side (default 1); each runs SECONDS
 #   FUZZER      an already built walk_fuzzer (else fuzz/build.sh builds one)
+#   FUZZ_KEEP_GOING=1  start a process again after a failing input (long
+#               local runs; CI stops at the first)
 #   DOVIRIVA_FUZZ_PARSER  walk one parser only
 #
 # Exit status: 0 when no process found a crash, leak, timeout or
@@ -39,24 +41,33 @@ corpus=$build/corpus
 artifacts=$build/artifacts
 logs=$build/logs
 mkdir -p "$corpus" "$artifacts" "$logs"
-rm -f "$logs"/job-*.log
+rm -f "$logs"/job-*.log "$logs"/job-*.failures
 before=$(ls "$artifacts" | wc -l)
 
 echo "fuzzing all parsers for ${seconds}s with $jobs process(es); log in $logs" >&2
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
-pids=()
+# One process; with FUZZ_KEEP_GOING=1 it is started again after a failing
+# input until the time is used up. Writes the number of failed runs.
+job() {
+  local j=$1 end=$((SECONDS + seconds)) failures=0 round=0 left
+  shift
+  while :; do
+    left=$((end - SECONDS))
+    ((left > 0)) || break
+    "$fuzzer" -max_total_time="$left" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" -seed=$((j * 1000 + round + 1)) "$@" \
+      "$corpus" "$root/fuzz/corpus" >>"$logs/job-$j.log" 2>&1 || failures=$((failures + 1))
+    round=$((round + 1))
+    [[ ${FUZZ_KEEP_GOING:-0} == 1 ]] || break
+  done
+  echo "$failures" >"$logs/job-$j.failures"
+}
+
 for ((j = 0; j < jobs; j++)); do
-  # A run that stops early on a failing input leaves the rest of the time
-  # unused; the input is in the artifacts and the status says so.
-  "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$artifacts/" -seed=$((j + 1)) "$@" \
-    "$corpus" "$root/fuzz/corpus" >"$logs/job-$j.log" 2>&1 &
-  pids+=($!)
+  job "$j" "$@" &
 done
-failed_jobs=0
-for pid in "${pids[@]}"; do
-  wait "$pid" || failed_jobs=$((failed_jobs + 1))
-done
+wait
+failed_jobs=$(cat "$logs"/job-*.failures | awk '{ s += $1 } END { print s + 0 }')
 
 cat "$logs"/job-*.log | awk -v failed="$failed_jobs" '
   /^stat::number_of_executed_units:/ { execs += $2 }
@@ -80,7 +91,7 @@ cat "$logs"/job-*.log | awk -v failed="$failed_jobs" '
     printf "crashes: %d (address %d, undefined %d, aborts and signals %d)\n", asan + ubsan + deadly, asan, ubsan, deadly
     printf "leaks: %d\ntimeouts: %d\nout-of-memory: %d\n", leaks, timeouts, ooms
     for (i = 1; i <= nf; i++) print faults[i]
-    printf "processes that stopped on a failure: %d\n", failed
+    printf "runs that stopped on a failure: %d\n", failed
   }'
 
 after=$(ls "$artifacts" | wc -l)
