@@ -4,8 +4,10 @@
 //   doviriva parse --tool NAME [options] LOG|-
 //   doviriva list
 //
-// Exit codes: 0 the walk completed; 2 a usage or input error; 3 the walk was
-// stopped because the parser made no progress.
+// Exit codes: 0 the walk completed; 1 --fail-on found such a message; 2 a
+// usage, input or output error; 3 the walk was stopped because the parser
+// made no progress.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,7 @@
 namespace {
 
 constexpr int kExitOk = 0;
+constexpr int kExitFound = 1;  // --fail-on found such a message
 constexpr int kExitUsage = 2;
 constexpr int kExitStalled = 3;
 
@@ -185,6 +188,8 @@ struct ParseOptions {
   bool has_exec_dir = false;
   std::string format = "gnu";
   std::string strip_prefix;  // "" = none
+  std::string paths = "native";
+  std::string fail_on = "never";
 };
 
 const cli::Tool& ChooseTool(const std::vector<cli::Tool>& tools, const std::string& name) {
@@ -232,6 +237,8 @@ cli::LogOutcome WalkLog(const ParseOptions& options, const std::vector<cli::Tool
     cli::WalkOutcome outcome = cli::Walk(tool, output, [&](const cli::Report& report) {
       cli::Report with_directory = report;
       with_directory.directory = directories.At(report.output_line);
+      // Without make's lines, names are relative to where the build ran.
+      if (with_directory.directory.empty() && options.has_exec_dir) with_directory.directory = options.exec_dir;
       events.Message(with_directory);
     });
     switch (outcome.end) {
@@ -243,6 +250,29 @@ cli::LogOutcome WalkLog(const ParseOptions& options, const std::vector<cli::Tool
   } catch (const UsageError& e) {
     return {kExitUsage, e.message};
   }
+}
+
+std::unique_ptr<cli::Output> MakeOutput(const ParseOptions& options) {
+  cli::OutputOptions output_options;
+  output_options.format = options.format;
+  cli::ParsePathStyle(options.paths, &output_options.paths);
+  std::error_code ec;
+  output_options.start_dir = std::filesystem::current_path(ec).string();
+  std::unique_ptr<cli::Output> out = cli::MakeOutput(output_options, stdout);
+  if (!out) Fail("unknown format '" + options.format + "'");
+  return out;
+}
+
+// The end of the output: a failed write (a reader that went away, as
+// `| head` does, ends it quietly), the summary on a terminal, --fail-on.
+int FinishOutput(cli::Output& out, const ParseOptions& options, int code) {
+  out.Finish();
+  if (int error = out.write_error(); error != 0 && error != EPIPE)
+    code = Report(std::string("cannot write the output: ") + std::strerror(error), std::max(code, kExitUsage));
+  const cli::Tally tally = out.tally();
+  if (isatty(STDERR_FILENO)) std::fprintf(stderr, "%s\n", cli::SummaryLine(tally).c_str());
+  if (code == kExitOk && cli::FailOnHit(options.fail_on, tally)) return kExitFound;
+  return code;
 }
 
 int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
@@ -266,16 +296,12 @@ int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
     logs.push_back(std::move(log));
   }
 
-  cli::OutputOptions output_options;
-  output_options.format = options.format;
-  std::unique_ptr<cli::Output> out = cli::MakeOutput(output_options, stdout);
-  if (!out) Fail("unknown format '" + options.format + "'");
+  std::unique_ptr<cli::Output> out = MakeOutput(options);
   int jobs = options.jobs > 0 ? options.jobs : cli::DefaultJobs();
   int code = cli::WalkLogs(
       logs, jobs,
       [&](const cli::LogTask& log, cli::LogEvents& events) { return WalkLog(options, tools, log, events); }, *out);
-  out->Finish();
-  return code;
+  return FinishOutput(*out, options, code);
 }
 
 struct RunOptions {
@@ -294,10 +320,7 @@ int RunAndWalk(ParseOptions options, const RunOptions& run, const std::vector<cl
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   if (ec || !std::filesystem::is_directory(run.cwd.empty() ? "." : run.cwd, ec))
     Fail("--cwd " + run.cwd + ": no such directory");
-  cli::OutputOptions output_options;
-  output_options.format = options.format;
-  std::unique_ptr<cli::Output> out = cli::MakeOutput(output_options, stdout);
-  if (!out) Fail("unknown format '" + options.format + "'");
+  std::unique_ptr<cli::Output> out = MakeOutput(options);
 
   std::fflush(stdout);
   cli::CommandResult command = cli::RunCommand(run.command, run.cwd.empty() ? "" : dir, STDERR_FILENO);
@@ -316,7 +339,8 @@ int RunAndWalk(ParseOptions options, const RunOptions& run, const std::vector<cl
   int code = cli::WalkLogs(
       {log}, 1, [&](const cli::LogTask& l, cli::LogEvents& events) { return WalkLog(options, tools, l, events); },
       *out);
-  out->Finish();
+  // --fail-on can fail a build that succeeded, never pass one that failed.
+  code = FinishOutput(*out, options, code);
   return command.status != 0 ? command.status : code;
 }
 
@@ -336,11 +360,28 @@ int RunList(const std::vector<cli::Tool>& tools) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (`| head -1`) makes writes fail with EPIPE,
+  // which ends the output quietly, instead of killing the program. A
+  // handler, unlike SIG_IGN, is not passed on to the commands `run` starts.
+  struct sigaction on_pipe {};
+  on_pipe.sa_handler = [](int) {};
+  sigaction(SIGPIPE, &on_pipe, nullptr);
+
   CLI::App app{"Walks captured compiler, assembler and linker output message by message.", "doviriva"};
   const std::string exit_codes =
-      "Exit codes: 0 walk completed; 2 usage or input error; 3 walk stopped because the parser made no "
-      "progress.";
-  app.footer(exit_codes);
+      "Exit codes: 0 walk completed; 1 --fail-on found such a message; 2 usage, input or output error; 3 walk "
+      "stopped because the parser made no progress.";
+  const std::string examples =
+      "Examples:\n"
+      "  doviriva parse --tool Gcc build.log          one GNU line per message\n"
+      "  make 2>&1 | doviriva parse --tool gcc -       the log on standard input\n"
+      "  doviriva parse --tool Gcc --format sarif build.log > build.sarif\n"
+      "  doviriva parse --tool Gcc --format github --fail-on error build.log\n"
+      "                                               annotations in a GitHub Actions step\n"
+      "  doviriva parse --tool Gcc --strip-prefix '\\S+Z ' ci.log\n"
+      "                                               CI timestamps cut from every line first\n"
+      "  doviriva list                                every tool name\n\n";
+  app.footer(examples + exit_codes);
   app.set_version_flag("--version", std::string("doviriva ") + DOVIRIVA_VERSION);
   app.require_subcommand(1);
   app.fallthrough();
@@ -362,7 +403,15 @@ int main(int argc, char** argv) {
     command->add_option("--exec-dir", options.exec_dir, "Directory of the last build command (default: current)");
     command->add_option("--format", options.format, "Output format")
         ->capture_default_str()
-        ->check(CLI::IsMember({"gnu", "json"}));
+        ->check(CLI::IsMember(cli::FormatNames()));
+    command->add_option("--paths", options.paths,
+                        "File names: as-is, native ('/' separators, relative names resolved against make's "
+                        "directories), relative or absolute; json keeps \"file\" as is and adds \"resolved_file\"")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"as-is", "native", "relative", "absolute"}));
+    command->add_option("--fail-on", options.fail_on, "Exit 1 when an error (or a warning or an error) was found")
+        ->capture_default_str()
+        ->check(CLI::IsMember(cli::FailOnNames()));
     command->add_option("--strip-prefix", options.strip_prefix,
                         "Cut the text this RE2 pattern matches at the start of every line (CI timestamps)")
         ->type_name("REGEX")
@@ -372,7 +421,7 @@ int main(int argc, char** argv) {
         });
   };
   CLI::App* parse = app.add_subcommand("parse", "Walk a log with one tool's parser and print each message");
-  parse->footer(exit_codes);
+  parse->footer(examples + exit_codes);
   add_walk_options(parse);
   parse->add_option("--jobs,-j", options.jobs, "Logs walked at once, each in its own process (default: processors)");
   parse->add_option("log", options.logs, "The logs to walk, each on its own; - for standard input")->required();

@@ -184,7 +184,7 @@ TEST_F(CliTest, UsageAndInputErrors) {
        "doviriva: unknown setting '_GccErrorInfo' in --set _GccErrorInfo (settings: RealiaSetCopybookExt, "
        "Asm80Debug, LodSetExt)"},
       {"parse ok.log", "doviriva: --tool is required (see doviriva --help)"},
-      {"parse --tool Gcc --format xml ok.log", "doviriva: --format: xml not in {gnu,json} (see doviriva --help)"},
+      {"parse --tool Gcc --format xml ok.log", "doviriva: --format: xml not in {gnu,json,sarif,github,checkstyle} (see doviriva --help)"},
       {"--library ./none.so list",
        "doviriva: cannot load the parser library: ./none.so: cannot open shared object file: No such file or "
        "directory"},
