@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "host/internal.h"
 
@@ -48,16 +46,21 @@ using namespace host::internal;
 
 namespace {
 
-// Normalises loaded text: CR before LF dropped, one final LF removed.
+// Normalises loaded text in place: CR before LF dropped, one final LF
+// removed.
 std::string Normalise(std::string text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i]);
+  size_t n = text.size();
+  const char* first_cr = static_cast<const char*>(std::memchr(text.data(), '\r', n));
+  if (first_cr) {
+    size_t out = static_cast<size_t>(first_cr - text.data());
+    for (size_t i = out; i < n; ++i) {
+      if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') continue;
+      text[out++] = text[i];
+    }
+    text.resize(out);
   }
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 void IndexLines(Buffer& b) {
@@ -329,18 +332,31 @@ bool LoadFile(const std::string& path, std::string* text, std::string* error) {
     *error = path + ": is a directory";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = path + ": cannot be read";
+  // Read straight into the string: a log may be large, and one copy of it
+  // is all the walk needs.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = path + ": " + std::strerror(errno);
     return false;
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) {
-    *error = path + ": read error";
-    return false;
+  std::string data;
+  size_t size = 0;
+  if (S_ISREG(st.st_mode)) data.resize(static_cast<size_t>(st.st_size));
+  for (;;) {
+    if (size == data.size()) data.resize(size + (1 << 16));  // a pipe, or a file that grew
+    ssize_t got = read(fd, &data[size], data.size() - size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      *error = path + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (got == 0) break;
+    size += static_cast<size_t>(got);
   }
-  *text = std::move(ss).str();
+  data.resize(size);
+  close(fd);
+  *text = std::move(data);
   return true;
 }
 
