@@ -78,7 +78,7 @@ class SarifOutput : public Output {
     log_ = log;
     current_ = 0;
     while (current_ < runs_.size() && runs_[current_].tool != tool) ++current_;
-    if (current_ == runs_.size()) runs_.push_back(Run{tool, {}, Json::array(), {}});
+    if (current_ == runs_.size()) runs_.push_back(Run{tool, {}, Json::array()});
     runs_[current_].logs.push_back(log);
   }
 
@@ -87,14 +87,10 @@ class SarifOutput : public Output {
     Run& run = runs_[current_];
     const Record& r = report.record;
     const char* level = Severity(report.result);
-    std::string rule = run.tool + "/" + level;
-    size_t index = 0;
-    while (index < run.rules.size() && run.rules[index] != rule) ++index;
-    if (index == run.rules.size()) run.rules.push_back(rule);
-
     Json result;
-    result["ruleId"] = rule;
-    result["ruleIndex"] = index;
+    // A hierarchical id: the run's one rule (the tool) and the severity.
+    result["ruleId"] = run.tool + "/" + level;
+    result["ruleIndex"] = 0;
     result["level"] = level;
     result["message"]["text"] = r.has_message && !r.message.empty() ? r.message : "(no message text)";
     std::string file = DisplayPath(report, options_.paths, options_.start_dir);
@@ -114,13 +110,8 @@ class SarifOutput : public Output {
   void Finish() override {
     Json runs = Json::array();
     for (const Run& run : runs_) {
-      Json rules = Json::array();
-      for (const std::string& id : run.rules) {
-        std::string level = id.substr(id.rfind('/') + 1);
-        rules.push_back(Json{{"id", id},
-                             {"shortDescription", {{"text", (level == "error" ? "An error" : "A warning") + std::string(" in ") + run.tool + " output"}}},
-                             {"defaultConfiguration", {{"level", level}}}});
-      }
+      Json rules = Json::array(
+          {Json{{"id", run.tool}, {"shortDescription", {{"text", "A message in " + run.tool + " output"}}}}});
       Json driver{{"name", "doviriva"},
                   {"fullName", "doviriva, " + run.tool + " output parser"},
                   {"version", DOVIRIVA_VERSION},
@@ -146,7 +137,6 @@ class SarifOutput : public Output {
     std::string tool;
     std::vector<std::string> logs;
     Json results;
-    std::vector<std::string> rules;  // ids in order of first use
   };
   OutputOptions options_;
   Writer writer_;

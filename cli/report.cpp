@@ -30,11 +30,13 @@ bool IsAbsolute(const std::string& f) {
          (f.size() >= 2 && std::isalpha(static_cast<unsigned char>(f[0])) && f[1] == ':');
 }
 
-// The length of the well-formed UTF-8 sequence at text[i], 0 when there is
-// none.
-size_t Utf8Length(std::string_view text, size_t i) {
+// The length of the well-formed UTF-8 sequence at text[i]; 0 when there is
+// none, with *bad the bytes that one U+FFFD replaces: the longest start of a
+// well-formed sequence there (at least one byte), as Unicode recommends.
+size_t Utf8Length(std::string_view text, size_t i, size_t* bad) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char b = byte(i);
+  *bad = 1;
   if (b < 0x80) return 1;
   size_t n;
   unsigned char lo = 0x80, hi = 0xbf;  // bounds of the second byte
@@ -51,10 +53,13 @@ size_t Utf8Length(std::string_view text, size_t i) {
   } else {
     return 0;
   }
-  if (i + n > text.size()) return 0;
-  if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
-  for (size_t k = 2; k < n; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xbf) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char min = k == 1 ? lo : 0x80, max = k == 1 ? hi : 0xbf;
+    if (i + k >= text.size() || byte(i + k) < min || byte(i + k) > max) {
+      *bad = k;
+      return 0;
+    }
+  }
   return n;
 }
 
@@ -138,10 +143,11 @@ std::string ValidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
-    size_t n = Utf8Length(text, i);
+    size_t bad;
+    size_t n = Utf8Length(text, i, &bad);
     if (n == 0) {
       out += "\xef\xbf\xbd";
-      ++i;
+      i += bad;
     } else {
       out.append(text.substr(i, n));
       i += n;
