@@ -14,7 +14,19 @@ packages=(
   libbenchmark-dev    # search benchmark
   binutils            # nm, for the export-list test
   perl
+  vim                 # the Vim compiler plugin test
+  libxml2-utils       # xmllint: checkstyle output is well-formed XML
+  python3             # JSON and XML readers in the output tests
+  groff-base          # the man page test
+  nodejs              # runs npm, which installs the SARIF validator
 )
+
+# The SARIF validator the output tests run, pinned, installed with npm into
+# its own prefix (both packages at one version: the platform package holds
+# the program) and linked onto PATH as sarif-multitool.
+sarif_version=5.7.0
+sarif_prefix=/usr/local/lib/doviriva-sarif-multitool
+sarif_link=/usr/local/bin/sarif-multitool
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "setup.sh: run as root (e.g. sudo $0)" >&2
@@ -31,4 +43,23 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-echo "setup.sh: all build and test packages are installed"
+# Debian's nodejs comes without npm; other builds of nodejs bring their own.
+if ! command -v npm >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y --no-install-recommends npm
+fi
+
+# It prints its version on standard error.
+sarif_installed() {
+  local version
+  version=$("$sarif_link" --version 2>&1 || true)
+  [[ $version == *"SARIF Multitool ${sarif_version}+"* ]]
+}
+if ! sarif_installed; then
+  npm install --prefix "$sarif_prefix" --no-save --no-audit --no-fund \
+    "@microsoft/sarif-multitool@${sarif_version}" "@microsoft/sarif-multitool-linux@${sarif_version}"
+  chmod a+rx "$sarif_prefix/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool"
+  ln -sf "$sarif_prefix/node_modules/.bin/sarif-multitool" "$sarif_link"
+  sarif_installed || { echo "setup.sh: the SARIF Multitool does not run" >&2; exit 1; }
+fi
+echo "setup.sh: all build and test packages are installed (SARIF Multitool ${sarif_version})"
