@@ -319,6 +319,7 @@ std::string EncodeReport(const Report& report) {
   PutText(out, report.tool);
   PutText(out, r.file);
   PutText(out, r.message);
+  PutText(out, report.directory);
   return out;
 }
 
@@ -336,6 +337,7 @@ bool DecodeReport(const std::string& payload, Report* report) {
   out.tool = in.Text();
   out.record.file = in.Text();
   out.record.message = in.Text();
+  out.directory = in.Text();
   if (!in.ok || in.at != payload.size()) return false;
   *report = std::move(out);
   return true;
@@ -394,6 +396,28 @@ class FrameEvents : public LogEvents {
 
 }  // namespace
 
+void SendWalk(const LogTask& log, const LogWalker& walk, FrameWriter& writer) {
+  FrameEvents events(writer);
+  LogOutcome outcome = walk(log, events);
+  std::string payload;
+  PutU32(payload, static_cast<uint32_t>(outcome.code));
+  payload += outcome.problem;
+  writer.Write(kOutcomeFrame, payload);
+}
+
+WalkFrame ReadWalkFrame(const Frame& frame, Report* report, LogOutcome* outcome) {
+  switch (frame.kind) {
+    case kBeginFrame: return WalkFrame::kBegin;
+    case kMessageFrame: return DecodeReport(frame.payload, report) ? WalkFrame::kMessage : WalkFrame::kUnknown;
+    case kOutcomeFrame:
+      if (frame.payload.size() < 4) return WalkFrame::kUnknown;
+      outcome->code = static_cast<int>(GetU32(frame.payload.data()));
+      outcome->problem = frame.payload.substr(4);
+      return WalkFrame::kOutcome;
+  }
+  return WalkFrame::kUnknown;
+}
+
 int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, Output& out) {
   int worst = 0;
   auto note = [&worst](int code, const std::string& problem) {
@@ -426,26 +450,21 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
   RunTasks(
       logs.size(), options,
       [&](size_t i, FrameWriter& writer) {
-        if (!logs[i].problem.empty()) return;
-        FrameEvents events(writer);
-        LogOutcome outcome = walk(logs[i], events);
-        std::string payload;
-        PutU32(payload, static_cast<uint32_t>(outcome.code));
-        payload += outcome.problem;
-        writer.Write(kOutcomeFrame, payload);
+        if (logs[i].problem.empty()) SendWalk(logs[i], walk, writer);
       },
       [&](size_t i, const Frame& frame) {
         State& s = states[i];
-        if (frame.kind == kBeginFrame) {
-          out.BeginLog(logs[i].name, logs[i].tool);
-          s.begun = true;
-        } else if (frame.kind == kMessageFrame) {
-          Report report;
-          if (s.begun && DecodeReport(frame.payload, &report)) out.Message(report);
-        } else if (frame.kind == kOutcomeFrame && frame.payload.size() >= 4) {
-          s.has_outcome = true;
-          s.outcome.code = static_cast<int>(GetU32(frame.payload.data()));
-          s.outcome.problem = frame.payload.substr(4);
+        Report report;
+        switch (ReadWalkFrame(frame, &report, &s.outcome)) {
+          case WalkFrame::kBegin:
+            out.BeginLog(logs[i].name, logs[i].tool);
+            s.begun = true;
+            break;
+          case WalkFrame::kMessage:
+            if (s.begun) out.Message(report);
+            break;
+          case WalkFrame::kOutcome: s.has_outcome = true; break;
+          case WalkFrame::kUnknown: break;
         }
       },
       [&](size_t i, const TaskEnd& end) {

@@ -93,6 +93,13 @@ struct LogOutcome {
 
 using LogWalker = std::function<LogOutcome(const LogTask& log, LogEvents& events)>;
 
+// A walk in a worker, as frames: SendWalk walks the log in the child and
+// sends its beginning, its messages and its outcome; ReadWalkFrame tells the
+// parent what one of those frames holds.
+enum class WalkFrame { kBegin, kMessage, kOutcome, kUnknown };
+void SendWalk(const LogTask& log, const LogWalker& walk, FrameWriter& writer);
+WalkFrame ReadWalkFrame(const Frame& frame, Report* report, LogOutcome* outcome);
+
 // Walks every log: in this process when there is one, else each in a worker
 // process, `jobs` at a time. `out` receives BeginLog, the messages and EndLog
 // of each log that could be read, in the order of `logs`; a log's problem

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/detect.h"
 #include "cli/input.h"
 #include "cli/jobs.h"
 #include "cli/output.h"
@@ -221,6 +222,7 @@ void CheckSideFiles(const ParseOptions& options) {
 // applied before (they hold for every log).
 cli::LogOutcome WalkLog(const ParseOptions& options, const std::vector<cli::Tool>& tools, const cli::LogTask& log,
                         cli::LogEvents& events) {
+  if (log.tool.empty()) return {};  // --tool auto found no tool: nothing to walk
   try {
     const cli::Tool& tool = ChooseTool(tools, log.tool);
     // Buffer list order: output, source, other, further buffers.
@@ -275,8 +277,51 @@ int FinishOutput(cli::Output& out, const ParseOptions& options, int code) {
   return code;
 }
 
+bool IsAuto(const std::string& tool) { return EqualNoCase(tool, "auto"); }
+
+// The part of a log that detection looks at.
+bool SampleOf(const cli::LogTask& log, cli::LogSample* sample, std::string* problem) {
+  if (log.text) {
+    *sample = cli::SampleOfText(*log.text);
+    return true;
+  }
+  std::string error;
+  if (cli::SampleOfFile(log.name, sample, &error)) return true;
+  *problem = "cannot read the log " + error;
+  return false;
+}
+
+// Every parser walks the sample, each in a fresh worker, with the buffers
+// and settings of a real walk.
+std::vector<cli::Evidence> RankTools(const ParseOptions& options, const std::vector<cli::Tool>& tools,
+                                     const std::string& name, const std::string& sample) {
+  int jobs = options.jobs > 0 ? options.jobs : cli::DefaultJobs();
+  return cli::Rank(name, sample, tools, jobs,
+                   [&](const cli::LogTask& log, cli::LogEvents& events) { return WalkLog(options, tools, log, events); });
+}
+
+// --tool auto: each log walks with the best-ranked tool of its sample; a log
+// in whose sample no parser finds a message is not walked (it reports
+// nothing).
+void DetectTools(const ParseOptions& options, const std::vector<cli::Tool>& tools, std::vector<cli::LogTask>& logs) {
+  for (cli::LogTask& log : logs) {
+    cli::LogSample sample;
+    if (!SampleOf(log, &sample, &log.problem)) {
+      log.problem_code = kExitUsage;
+      continue;
+    }
+    std::vector<cli::Evidence> ranking = RankTools(options, tools, log.name, sample.text);
+    log.tool = cli::Recognised(ranking) ? ranking[0].tool : "";
+  }
+}
+
+// The tool's base name; "" for auto.
+std::string ToolBase(const std::vector<cli::Tool>& tools, const std::string& name) {
+  return IsAuto(name) ? "" : ChooseTool(tools, name).base;
+}
+
 int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
-  const cli::Tool& tool = ChooseTool(tools, options.tool);
+  const std::string tool = ToolBase(tools, options.tool);
   if (options.jobs < 0) Fail("--jobs wants a positive number, not " + std::to_string(options.jobs));
   CheckSideFiles(options);
   ApplySettings(options.sets);
@@ -287,7 +332,7 @@ int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
   for (const std::string& name : options.logs) {
     cli::LogTask log;
     log.name = name;
-    log.tool = tool.base;
+    log.tool = tool;
     if (name == "-") {
       if (!stdin_read) standard_input = ReadStandardInput();
       stdin_read = true;
@@ -295,6 +340,7 @@ int RunParse(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
     }
     logs.push_back(std::move(log));
   }
+  if (IsAuto(options.tool)) DetectTools(options, tools, logs);
 
   std::unique_ptr<cli::Output> out = MakeOutput(options);
   int jobs = options.jobs > 0 ? options.jobs : cli::DefaultJobs();
@@ -312,7 +358,7 @@ struct RunOptions {
 // `run`: the command first, then a walk of what it printed. The exit status
 // is the command's own when it failed, else that of the walk.
 int RunAndWalk(ParseOptions options, const RunOptions& run, const std::vector<cli::Tool>& tools) {
-  const cli::Tool& tool = ChooseTool(tools, options.tool);
+  const std::string tool = ToolBase(tools, options.tool);
   CheckSideFiles(options);
   ApplySettings(options.sets);
   std::error_code ec;
@@ -334,14 +380,70 @@ int RunAndWalk(ParseOptions options, const RunOptions& run, const std::vector<cl
   dv_set_current_dir(dir.c_str());
   cli::LogTask log;
   log.name = Join(run.command, " ");
-  log.tool = tool.base;
+  log.tool = tool;
   log.text = &command.output;
+  if (IsAuto(options.tool)) {
+    std::vector<cli::LogTask> logs{log};
+    DetectTools(options, tools, logs);
+    log = logs[0];
+  }
   int code = cli::WalkLogs(
       {log}, 1, [&](const cli::LogTask& l, cli::LogEvents& events) { return WalkLog(options, tools, l, events); },
       *out);
   // --fail-on can fail a build that succeeded, never pass one that failed.
   code = FinishOutput(*out, options, code);
   return command.status != 0 ? command.status : code;
+}
+
+// `detect`: the ranking of every log's sample, best first, with the evidence.
+int RunDetect(const ParseOptions& options, const std::vector<cli::Tool>& tools) {
+  constexpr size_t kShown = 10;
+  if (options.jobs < 0) Fail("--jobs wants a positive number, not " + std::to_string(options.jobs));
+  CheckSideFiles(options);
+  ApplySettings(options.sets);
+  std::string standard_input;
+  bool stdin_read = false;
+  int code = kExitOk;
+  for (size_t n = 0; n < options.logs.size(); ++n) {
+    cli::LogTask log;
+    log.name = options.logs[n];
+    if (log.name == "-") {
+      if (!stdin_read) standard_input = ReadStandardInput();
+      stdin_read = true;
+      log.text = &standard_input;
+    }
+    cli::LogSample sample;
+    std::string problem;
+    if (!SampleOf(log, &sample, &problem)) {
+      std::fflush(stdout);
+      code = std::max(code, Report(problem, kExitUsage));
+      continue;
+    }
+    std::vector<cli::Evidence> ranking = RankTools(options, tools, log.name, sample.text);
+    std::string shown = log.name == "-" ? "standard input" : log.name;
+    if (n > 0) std::printf("\n");
+    if (!cli::Recognised(ranking)) {
+      std::printf("%s: no tool recognised (no parser found a message in the sample)\n", shown.c_str());
+    } else {
+      std::printf("%s: %s\n", shown.c_str(), ranking[0].tool.c_str());
+    }
+    int sample_lines = ranking.empty() ? 0 : ranking[0].sample_lines;
+    if (sample.whole)
+      std::printf("sample: the whole log, %d non-empty lines\n", sample_lines);
+    else
+      std::printf("sample: %d non-empty lines (the log's first %d and last %d lines at most)\n", sample_lines,
+                  cli::kHeadLines, cli::kTailLines);
+    if (!cli::Recognised(ranking)) continue;
+    std::printf("%4s  %-20s %8s %8s %8s %9s %6s %7s\n", "rank", "tool", "score", "messages", "located", "plausible",
+                "lines", "share");
+    for (size_t i = 0; i < ranking.size() && i < kShown && ranking[i].score > 0; ++i) {
+      const cli::Evidence& e = ranking[i];
+      std::printf("%4zu  %-20s %8.1f %8d %8d %9d %6d %6.1f%%%s\n", i + 1, e.tool.c_str(), e.score, e.messages,
+                  e.located, e.plausible, e.lines, 100 * e.share(), e.stalled ? "  (stalled)" : "");
+    }
+  }
+  std::fflush(stdout);
+  return code;
 }
 
 int RunList(const std::vector<cli::Tool>& tools) {
@@ -393,7 +495,7 @@ int main(int argc, char** argv) {
   ParseOptions options;
   // The options that say how a log is walked, shared by parse and run.
   auto add_walk_options = [&options](CLI::App* command) {
-    command->add_option("--tool", options.tool, "Tool: base name (any case), or registered or exported function name")
+    command->add_option("--tool", options.tool, "Tool: base name (any case), registered or exported function name, or auto (detected)")
         ->required();
     command->add_option("--source", options.source, "Source buffer linked to the output (file text when it exists)");
     command->add_option("--other", options.other, "The host's other buffer");
@@ -434,6 +536,23 @@ int main(int argc, char** argv) {
   run->add_option("--cwd", run_options.cwd, "Directory to run the command in (default: current)");
   run->add_option("command", run_options.command, "The command and its arguments, after --")->required();
 
+  CLI::App* detect = app.add_subcommand("detect", "Tell which tool wrote each log: every parser ranked by evidence");
+  detect->add_option("--source", options.source, "Source buffer linked to the output (file text when it exists)");
+  detect->add_option("--other", options.other, "The host's other buffer");
+  detect->add_option("--buffer", options.buffers, "A further open buffer (repeatable)");
+  detect->add_option("--set", options.sets, "Call setting function NAME before the walks (repeatable)")
+      ->type_name("NAME[=VALUE]");
+  detect->add_option("--exec-dir", options.exec_dir, "Directory of the last build command (default: current)");
+  detect->add_option("--strip-prefix", options.strip_prefix,
+                     "Cut the text this RE2 pattern matches at the start of every line (CI timestamps)")
+      ->type_name("REGEX")
+      ->check([](const std::string& pattern) {
+        std::string error;
+        return cli::CheckStripPrefix(pattern, &error) ? std::string() : error;
+      });
+  detect->add_option("--jobs,-j", options.jobs, "Parsers tried at once, each in its own process (default: processors)");
+  detect->add_option("log", options.logs, "The logs; - for standard input")->required();
+
   CLI::App* list = app.add_subcommand("list", "List the tools: base name, exported function, set");
 
   try {
@@ -442,7 +561,7 @@ int main(int argc, char** argv) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     return Report(std::string(e.what()) + " (see doviriva --help)", kExitUsage);
   }
-  CLI::App* walking = run->parsed() ? run : parse;
+  CLI::App* walking = run->parsed() ? run : detect->parsed() ? detect : parse;
   options.has_source = walking->count("--source") > 0;
   options.has_other = walking->count("--other") > 0;
   options.has_exec_dir = walking->count("--exec-dir") > 0;
@@ -452,6 +571,7 @@ int main(int argc, char** argv) {
     std::vector<cli::Tool> tools = LoadParsers(library, program_dir);
     if (list->parsed()) return RunList(tools);
     if (run->parsed()) return RunAndWalk(options, run_options, tools);
+    if (detect->parsed()) return RunDetect(options, tools);
     return RunParse(options, tools);
   } catch (const UsageError& e) {
     return Report(e.message, kExitUsage);

@@ -1,0 +1,367 @@
+#include "cli/detect.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "host/doviriva.h"
+
+namespace cli {
+
+namespace {
+
+bool Utf16Mark(const std::string& text) {
+  return text.size() >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff'));
+}
+
+// Where the head of the sample ends: after its kHeadLines-th line feed, or
+// after the last line feed of `head` (the first bytes of a log of `total`
+// bytes) when the log goes on beyond it.
+size_t HeadEnd(const std::string& head, size_t total) {
+  size_t at = 0;
+  for (int n = 0; n < kHeadLines; ++n) {
+    size_t lf = head.find('\n', at);
+    if (lf == std::string::npos) return head.size() == total || at == 0 ? head.size() : at;
+    at = lf + 1;
+  }
+  return at;
+}
+
+// Where the last `lines` lines of t[start..] begin.
+size_t LastLines(const std::string& t, size_t start, int lines) {
+  size_t end = t.size();
+  if (end > start && t[end - 1] == '\n') --end;  // the final line feed ends the last line
+  size_t at = end;
+  for (int n = 0; n < lines; ++n) {
+    if (at <= start) return start;
+    size_t lf = t.rfind('\n', at - 1);
+    if (lf == std::string::npos || lf < start) return start;
+    at = lf;
+  }
+  return at + 1;
+}
+
+// The sample of a log of `size` bytes, read through read(offset, count).
+template <typename Read>
+LogSample Sample(size_t size, Read read) {
+  std::string head = read(0, std::min(size, kHeadBytes));
+  if (Utf16Mark(head)) return {head.substr(0, head.size() & ~static_cast<size_t>(1)), head.size() == size};
+  size_t head_end = HeadEnd(head, size);
+  head.resize(head_end);
+  if (head_end >= size) return {head, true};
+  size_t from = std::max(head_end, size > kTailBytes ? size - kTailBytes : 0);
+  std::string tail = read(from, size - from);
+  size_t start = 0;
+  if (from != head_end) {  // the window begins inside a line: from the next one
+    size_t lf = tail.find('\n');
+    start = lf == std::string::npos ? tail.size() : lf + 1;
+  }
+  tail.erase(0, LastLines(tail, start, kTailLines));
+  if (!tail.empty() && !head.empty() && head.back() != '\n') head += '\n';
+  return {head + tail, false};
+}
+
+bool ReadAt(int fd, off_t offset, size_t size, std::string* out) {
+  out->resize(size);
+  size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::pread(fd, out->data() + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  out->resize(got);
+  return true;
+}
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+bool AlphaNumeric(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+int NonEmptyLines(const std::string& text) {
+  int n = 0;
+  bool content = false;
+  for (char c : text) {
+    if (c == '\n') {
+      n += content;
+      content = false;
+    } else if (!Blank(c)) {
+      content = true;
+    }
+  }
+  return n + content;
+}
+
+}  // namespace
+
+LogSample SampleOfText(const std::string& text) {
+  return Sample(text.size(), [&text](size_t offset, size_t count) { return text.substr(offset, count); });
+}
+
+bool SampleOfFile(const std::string& path, LogSample* sample, std::string* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    ::close(fd);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *error = path + ": is a directory";
+    ::close(fd);
+    return false;
+  }
+  bool ok = true;
+  int read_errno = 0;
+  auto read = [&](size_t offset, size_t count) {
+    std::string out;
+    if (!ReadAt(fd, static_cast<off_t>(offset), count, &out) && ok) {
+      ok = false;
+      read_errno = errno;
+    }
+    return out;
+  };
+  if (!S_ISREG(st.st_mode)) {
+    // A pipe could not be read again for the walk.
+    *error = path + ": not a regular file (give it on standard input as -)";
+    ::close(fd);
+    return false;
+  }
+  *sample = Sample(static_cast<size_t>(st.st_size), read);
+  ::close(fd);
+  if (!ok) *error = path + ": " + std::strerror(read_errno);
+  return ok;
+}
+
+namespace {
+
+// A file name but for its blanks, as in «"b c.c"».
+bool NameWithBlanks(const std::string& name) {
+  std::string joined;
+  for (char c : name)
+    if (c != ' ') joined += c;
+  return joined.size() != name.size() && PlausibleFileName(joined);
+}
+
+}  // namespace
+
+bool PlausibleFileName(const std::string& given) {
+  // A parser that cuts one character late leaves a ')' or ',' behind: the
+  // name is still there.
+  std::string name = given;
+  while (!name.empty() && std::strchr(")],;:.", name.back())) name.pop_back();
+  if (name.empty() || name.size() > 260) return false;
+  for (char c : name)
+    if (Blank(c) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '|' || c == '*' || c == '?' || c == ',' ||
+        c == ';' || c == '(' || c == ')' || static_cast<unsigned char>(c) < 0x20)
+      return false;
+  // A colon only after a drive letter.
+  size_t colon = name.find(':');
+  if (colon != std::string::npos && !(colon == 1 && name.find(':', 2) == std::string::npos)) return false;
+  size_t base = name.find_last_of("/\\");
+  std::string leaf = base == std::string::npos ? name : name.substr(base + 1);
+  size_t dot = leaf.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == leaf.size() || leaf.size() - dot - 1 > 4) return false;
+  for (size_t i = dot + 1; i < leaf.size(); ++i)
+    if (!AlphaNumeric(leaf[i])) return false;
+  return true;
+}
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t lf = text.find('\n', at);
+    if (lf == std::string::npos) lf = text.size();
+    lines.push_back(text.substr(at, lf - at));
+    at = lf + 1;
+  }
+  return lines;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// The severity a line's own words name: 1 for a warning, 2 for an error, 0
+// when it names neither or both.
+int NamedSeverity(const std::string& line) {
+  std::string lower = Lower(line);
+  bool warning = lower.find("warn") != std::string::npos;
+  bool error = lower.find("error") != std::string::npos || lower.find("fatal") != std::string::npos;
+  return warning == error ? 0 : warning ? 1 : 2;
+}
+
+}  // namespace
+
+namespace {
+
+// `number` stands in `text` as a number of its own (no digit either side).
+bool HasNumber(const std::string& text, int32_t number) {
+  const std::string digits = std::to_string(number);
+  for (size_t at = text.find(digits); at != std::string::npos; at = text.find(digits, at + 1)) {
+    bool before = at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9';
+    size_t end = at + digits.size();
+    bool after = end < text.size() && text[end] >= '0' && text[end] <= '9';
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
+std::string Leaf(const std::string& name) {
+  size_t slash = name.find_last_of("/\\");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string Trimmed(const std::string& text) {
+  size_t from = 0, to = text.size();
+  while (from < to && Blank(text[from])) ++from;
+  while (to > from && Blank(text[to - 1])) --to;
+  return text.substr(from, to - from);
+}
+
+// The tool names itself in the log: its base name, or the name without its
+// trailing digits, as a word of at least three letters ("armcc -c a.c").
+bool NamedInLog(const std::string& tool, const std::string& lower_sample) {
+  std::vector<std::string> names{Lower(tool)};
+  std::string stem = names[0];
+  while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
+  if (stem != names[0]) names.push_back(stem);
+  for (const std::string& name : names) {
+    if (name.size() < 3) continue;
+    for (size_t at = lower_sample.find(name); at != std::string::npos; at = lower_sample.find(name, at + 1)) {
+      bool before = at > 0 && AlphaNumeric(lower_sample[at - 1]);
+      size_t end = at + name.size();
+      bool after = end < lower_sample.size() && (lower_sample[end] >= 'a' && lower_sample[end] <= 'z');
+      if (!before && !after) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Evidence Weigh(const std::string& tool, const std::string& sample, const std::vector<Report>& reports,
+               const LogOutcome& outcome) {
+  Evidence e;
+  e.tool = tool;
+  e.sample_lines = NonEmptyLines(sample);
+  e.stalled = outcome.code != 0;
+  const std::vector<std::string> lines = SplitLines(sample);
+  // Per sample line the best report that stands on it: a report that repeats
+  // a line adds nothing.
+  std::map<int, double> best;
+  int previous_line = 0;  // where the report before stood
+  for (const Report& r : reports) {
+    ++e.messages;
+    const bool has_file = r.record.has_file && !r.record.file.empty();
+    const bool located = has_file && r.record.line > 0;
+    const bool plausible = has_file && PlausibleFileName(r.record.file);
+    e.located += located;
+    e.plausible += located && plausible;
+    // A file name that is none is worse than no file at all: the parser
+    // took the line apart at the wrong places.
+    double weight = has_file && !plausible ? (NameWithBlanks(r.record.file) ? 0 : -0.3)
+                    : located              ? 0.6
+                    : has_file             ? 0.3
+                    : r.record.line > 0    ? 0.2
+                                           : 0.1;
+    if (weight > 0) {
+      // The lines of the message: those after the report before, up to this
+      // one's (five at most).
+      std::string span;
+      int named = 0;
+      const int last = std::min(r.output_line, static_cast<int>(lines.size()));
+      for (int line = std::max(previous_line + 1, last - 4); line <= last && line >= 1; ++line) {
+        span += lines[line - 1] + "\n";
+        int here = NamedSeverity(lines[line - 1]);
+        if (here != 0) named = named == 0 || named == here ? here : -1;
+      }
+      const std::string lower_span = Lower(span);
+      // What the report says is there to read.
+      if (has_file && lower_span.find(Lower(Leaf(r.record.file))) != std::string::npos) weight += 0.2;
+      if (r.record.line > 0 && HasNumber(span, r.record.line)) weight += 0.2;
+      const std::string message = Trimmed(r.record.message).substr(0, 24);
+      if (r.record.has_message && !message.empty() && span.find(message) != std::string::npos) weight += 0.1;
+      // A column of 1 is what many parsers give when they find none.
+      if (r.record.column > 1) weight += 0.15;
+      // The severity agrees, or disagrees, with what the lines say.
+      if (named > 0) weight += named == (r.result == 1 ? 1 : 2) ? 0.25 : -0.25;
+    }
+    previous_line = r.output_line;
+    auto [it, fresh] = best.emplace(r.output_line, weight);
+    if (!fresh) it->second = std::max(it->second, weight);
+  }
+  e.lines = static_cast<int>(best.size());
+  for (const auto& [line, weight] : best) e.score += weight;
+  if (e.score > 0 && NamedInLog(tool, Lower(sample))) e.score += 0.5;
+  if (e.stalled) e.score *= 0.5;
+  return e;
+}
+
+std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::vector<Tool>& tools,
+                           int jobs, const LogWalker& walk) {
+  std::vector<const Tool*> candidates;
+  for (const Tool& t : tools)
+    if (dv_parser_available(t.base.c_str())) candidates.push_back(&t);
+
+  std::vector<std::vector<Report>> reports(candidates.size());
+  std::vector<LogOutcome> outcomes(candidates.size());
+  std::vector<bool> ended(candidates.size(), false);
+  PoolOptions options;
+  options.jobs = jobs;
+  options.timeout_ms = 20000;  // a candidate that takes this long on a bounded sample is not the one
+  RunTasks(
+      candidates.size(), options,
+      [&](size_t i, FrameWriter& writer) {
+        LogTask log;
+        log.name = name;
+        log.tool = candidates[i]->base;
+        log.text = &sample;
+        SendWalk(log, walk, writer);
+      },
+      [&](size_t i, const Frame& frame) {
+        Report report;
+        LogOutcome outcome;
+        switch (ReadWalkFrame(frame, &report, &outcome)) {
+          case WalkFrame::kMessage: reports[i].push_back(std::move(report)); break;
+          case WalkFrame::kOutcome: outcomes[i] = outcome; break;
+          default: break;
+        }
+      },
+      [&](size_t i, const TaskEnd& end) { ended[i] = end.completed; });
+
+  std::vector<Evidence> ranking;
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    Evidence e = Weigh(candidates[i]->base, sample, reports[i], outcomes[i]);
+    if (!ended[i]) {
+      e.failed = true;
+      e.score = 0;
+    }
+    ranking.push_back(std::move(e));
+  }
+  std::stable_sort(ranking.begin(), ranking.end(),
+                   [](const Evidence& a, const Evidence& b) { return a.score > b.score; });
+  return ranking;
+}
+
+bool Recognised(const std::vector<Evidence>& ranking) { return !ranking.empty() && ranking[0].score > 0; }
+
+}  // namespace cli

@@ -1,0 +1,67 @@
+// Which tool wrote a log: every parser walks a bounded sample of it, each in
+// a fresh worker process, and the candidates are ranked by the evidence their
+// messages give (located messages, plausible file names, the share of the
+// sample's lines they account for), not by which one reports first.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "cli/jobs.h"
+#include "cli/report.h"
+#include "cli/tools.h"
+
+namespace cli {
+
+// The sample: the first kHeadLines lines of the log (at most kHeadBytes), and
+// when the log goes on beyond them its last kTailLines lines (at most
+// kTailBytes), where a failed build puts its errors. A log that starts with a
+// UTF-16 byte-order mark is sampled by its first kHeadBytes bytes only.
+constexpr size_t kHeadBytes = 256 * 1024;
+constexpr int kHeadLines = 2000;
+constexpr size_t kTailBytes = 64 * 1024;
+constexpr int kTailLines = 500;
+
+struct LogSample {
+  std::string text;
+  bool whole = true;  // the sample is the whole log
+};
+
+LogSample SampleOfText(const std::string& text);
+// False, with the reason in *error ("a.log: No such file or directory"),
+// when the file cannot be read. Only the sampled parts are read.
+bool SampleOfFile(const std::string& path, LogSample* sample, std::string* error);
+
+// What one candidate's walk over the sample showed.
+struct Evidence {
+  std::string tool;
+  int messages = 0;    // reports
+  int located = 0;     // reports with a file and a line
+  int plausible = 0;   // located reports whose file looks like a file name
+  int lines = 0;       // distinct sample lines that reports stand on
+  int sample_lines = 0;
+  bool stalled = false;    // the walk was stopped for making no progress
+  bool failed = false;     // the walk could not run or ended abnormally
+  double score = 0;
+  // Share of the sample's non-empty lines that reports stand on, 0..1.
+  double share() const { return sample_lines ? static_cast<double>(lines) / sample_lines : 0; }
+};
+
+// A file name as tools print them: no blanks or quotes, and a name part
+// ending in an extension of one to four letters or digits.
+bool PlausibleFileName(const std::string& name);
+
+// The evidence of one candidate's reports on `sample`.
+Evidence Weigh(const std::string& tool, const std::string& sample, const std::vector<Report>& reports,
+               const LogOutcome& outcome);
+
+// Every tool in `tools` walks `sample` (named `name`) through `walk`, each in
+// its own worker, `jobs` at a time; the result is ranked best first. Tools
+// without any report come last, in table order.
+std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::vector<Tool>& tools,
+                           int jobs, const LogWalker& walk);
+
+// True when the best candidate has evidence enough to walk the log with it.
+bool Recognised(const std::vector<Evidence>& ranking);
+
+}  // namespace cli
