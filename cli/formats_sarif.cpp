@@ -2,6 +2,8 @@
 // one tool share a run), one result per message.
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
 #include "cli/output.h"
 
 #ifndef DOVIRIVA_VERSION
@@ -42,8 +44,10 @@ std::string EncodePath(const std::string& path) {
   return out;
 }
 
-bool HasDrive(const std::string& path) {
-  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+// «C:/...»: a drive's root. «C:name» (relative to a drive's current
+// directory) has no file URI and stays a relative reference.
+bool HasDriveRoot(const std::string& path) {
+  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '/';
 }
 
 // An artifact location: absolute names as file URIs, relative ones as
@@ -54,10 +58,8 @@ Json ArtifactLocation(const std::string& path) {
     location["uri"] = "file:" + EncodePath(path);  // //server/share/...
   } else if (!path.empty() && path[0] == '/') {
     location["uri"] = "file://" + EncodePath(path);
-  } else if (HasDrive(path)) {
-    std::string rest = path.substr(2);
-    location["uri"] = std::string("file:///") + path[0] + ":" + (rest.empty() || rest[0] != '/' ? "/" : "") +
-                      EncodePath(rest);
+  } else if (HasDriveRoot(path)) {
+    location["uri"] = std::string("file:///") + path[0] + ":" + EncodePath(path.substr(2));
   } else {
     location["uri"] = EncodePath(path);
     location["uriBaseId"] = kSourceRoot;

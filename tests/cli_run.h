@@ -1,0 +1,188 @@
+// Running the command line as a separate program in tests: a temporary
+// directory per suite, shell commands run there with their output captured,
+// and an "Echo" parser library whose parser reports exactly what each log
+// line spells out, so that output formats can be fed any record.
+#pragma once
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cli_run {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;  // exit code, -1 when the shell did not exit normally
+  std::string out, err;
+};
+
+inline std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void WriteAll(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// 'text' as one shell word.
+inline std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+inline bool HaveProgram(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs `script` with bash in `dir`, `input` on standard input.
+inline Outcome Shell(const fs::path& dir, const std::string& script, const std::string& input = "") {
+  WriteAll(dir / "run.sh", script + "\n");
+  WriteAll(dir / "stdin.txt", input);
+  std::string command = "cd " + Quote(dir.string()) + " && bash run.sh < stdin.txt > stdout.txt 2> stderr.txt";
+  int raw = std::system(command.c_str());
+  Outcome run;
+  if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
+  run.out = ReadAll(dir / "stdout.txt");
+  run.err = ReadAll(dir / "stderr.txt");
+  return run;
+}
+
+#ifdef DOVIRIVA_CLI
+inline const std::string kProgram = DOVIRIVA_CLI;
+
+// The program with `args` (shell words).
+inline Outcome Cli(const fs::path& dir, const std::string& args, const std::string& input = "") {
+  return Shell(dir, Quote(kProgram) + " " + args, input);
+}
+#endif
+
+// The Echo parser reads one message per line, «FILE|LINE|COLUMN|RESULT|MESSAGE»
+// ("~" for a file or message that is null; \n \r \t \\ and \xHH in a field
+// stand for those bytes), skips lines without '|' and ends at the log's end
+// or an empty line. It leaves the cursor at the end of the message line, as
+// the real parsers do.
+inline const char kEchoLibrary[] = R"stub(
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+void RegisterFunction(const char*);
+void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
+void ERRORSRCFILE(const char*);
+void ERRORLINE(int32_t);
+void ERRORCOLUMN(int32_t);
+void ERRORMSGLINE(const char*);
+int32_t GetOffset(void);
+char* GetLineText(int32_t);
+void FreeString(char*);
+void GotoLineEnd(void);
+void NextChar(int32_t);
+int32_t GetChar(void);
+
+void stub_init(void) __asm__("_INIT");
+void stub_init(void) {
+  RegisterFunction("int _EchoErrorInfo");
+  AddErrorInfoName("_EchoErrorInfo");
+}
+
+static int hex(char c) {
+  return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+static void unescape(char* s) {
+  char* out = s;
+  for (; *s; ++s) {
+    if (*s != '\\' || !s[1]) { *out++ = *s; continue; }
+    ++s;
+    if (*s == 'n') *out++ = '\n';
+    else if (*s == 'r') *out++ = '\r';
+    else if (*s == 't') *out++ = '\t';
+    else if (*s == 'x' && hex(s[1]) >= 0 && hex(s[2]) >= 0) { *out++ = (char)(hex(s[1]) * 16 + hex(s[2])); s += 2; }
+    else *out++ = *s;
+  }
+  *out = 0;
+}
+
+/* The next line, or 0 at the log's end. */
+static int next_line(void) {
+  if (GetChar() != -1) return 1;
+  int32_t before = GetOffset();
+  NextChar(1);
+  return GetOffset() != before;
+}
+
+int16_t echo(void) __asm__("_ECHOERRORINFO");
+int16_t echo(void) {
+  while (next_line()) {
+    char* text = GetLineText(0x7fff);
+    if (!text || !*text) { FreeString(text); return 0; }
+    char* field[5] = {0};
+    int n = 0;
+    field[n++] = text;
+    for (char* p = text; *p && n < 5; ++p)
+      if (*p == '|') { *p = 0; field[n++] = p + 1; }
+    GotoLineEnd();
+    if (n < 5) { FreeString(text); continue; }
+    for (int i = 0; i < 5; ++i) unescape(field[i]);
+    ERRORSRCFILE(strcmp(field[0], "~") ? field[0] : 0);
+    ERRORLINE(atoi(field[1]));
+    ERRORCOLUMN(atoi(field[2]));
+    ERRORMSGLINE(strcmp(field[4], "~") ? field[4] : 0);
+    int16_t result = (int16_t)atoi(field[3]);
+    FreeString(text);
+    return result;
+  }
+  return 0;
+}
+)stub";
+
+// A fresh temporary directory for a suite (canonical: the program's
+// starting directory as it sees it), removed at the end.
+class TempDirSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char pattern[] = "/tmp/doviriva-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = fs::canonical(pattern);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, ec);
+    fs::remove_all(dir_, ec);
+  }
+  static std::string File(const std::string& name, const std::string& text) {
+    WriteAll(dir_ / name, text);
+    return name;
+  }
+  // Builds echo.so in the suite's directory; "" or the compiler's complaint.
+  static std::string BuildEcho() {
+    WriteAll(dir_ / "echo.c", kEchoLibrary);
+    std::string command = "cc -shared -fPIC -o " + Quote((dir_ / "echo.so").string()) + " " +
+                          Quote((dir_ / "echo.c").string()) + " 2>" + Quote((dir_ / "echo.err").string());
+    if (std::system(command.c_str()) == 0) return "";
+    std::string err = ReadAll(dir_ / "echo.err");
+    return err.empty() ? "cc failed" : err;
+  }
+  static inline fs::path dir_;
+};
+
+}  // namespace cli_run
