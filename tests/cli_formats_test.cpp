@@ -242,6 +242,46 @@ TEST_F(CliFormatsTest, ManyLogsMakeOneSarifRunAndOneCheckstyleDocument) {
             "</checkstyle>\n");
 }
 
+// --tool auto: each log walks with its own tool, and the SARIF log gets one
+// run per tool, in the order the tools first appear.
+TEST_F(CliFormatsTest, AutoToolMakesOneSarifRunPerTool) {
+  File("watcom.log", "foo.c(7): Warning! W201: unreachable code\nfoo.c(9) : Error! E1009: bad: thing\n");
+  File("gcc.log", "src/x.c:3:4: error: late\n");
+  Outcome run = Cli("parse --tool auto --format sarif '" DOVIRIVA_SOURCE_DIR
+                    "/samples/gcc-build.log' watcom.log gcc.log");
+  ASSERT_EQ(run.status, 0) << run.err;
+  File("auto.sarif", run.out);
+  Json doc = Json::parse(run.out);
+  const Json& runs = doc.at("runs");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].at("automationDetails").at("id"), "doviriva/Gcc/");
+  EXPECT_EQ(runs[0].at("properties").at("logs"),
+            Json::array({DOVIRIVA_SOURCE_DIR "/samples/gcc-build.log", "gcc.log"}));
+  ASSERT_EQ(runs[0].at("results").size(), 9u);
+  EXPECT_EQ(runs[0].at("results")[8].at("message").at("text"), "error: late");
+  EXPECT_EQ(runs[1].at("automationDetails").at("id"), "doviriva/Watcom/");
+  EXPECT_EQ(runs[1].at("tool").at("driver").at("rules")[0].at("id"), "Watcom");
+  ASSERT_EQ(runs[1].at("results").size(), 2u);
+  EXPECT_EQ(runs[1].at("results")[0].at("ruleId"), "Watcom/warning");
+  EXPECT_EQ(runs[1].at("results")[1].at("ruleId"), "Watcom/error");
+  std::optional<Outcome> report = ValidateSarif("auto.sarif");
+  if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
+  ExpectValidSarif(*report);
+}
+
+// Each log has its own make directories, also when the logs walk in worker
+// processes.
+TEST_F(CliFormatsTest, MakeDirectoriesOfManyLogs) {
+  File("m1.log", "make: Entering directory '" + dir_.string() + "/one'\na.c|1|0|2|m\n");
+  File("m2.log", "b.c|2|0|2|m\nmake: Entering directory '" + dir_.string() + "/two/sub'\nc.c|3|0|2|m\n");
+  for (const char* jobs : {"--jobs 1", "--jobs 2"}) {
+    Outcome run = Echo(std::string(jobs) + " m1.log m2.log m1.log");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "one/a.c:1: error: m\nb.c:2: error: m\ntwo/sub/c.c:3: error: m\none/a.c:1: error: m\n")
+        << jobs;
+  }
+}
+
 TEST_F(CliFormatsTest, GithubWorkflowCommandsEscapePropertiesAndData) {
   File("e.log", RecordLog());
   Outcome run = Echo("--format github e.log");
@@ -538,7 +578,7 @@ TEST_F(CliFormatsTest, HelpVersionAndManPage) {
 
   // Every option the program takes is in the man page.
   std::set<std::string> options;
-  for (const char* command : {"--help", "parse --help", "run --help"}) {
+  for (const char* command : {"--help", "parse --help", "run --help", "detect --help"}) {
     std::string text = Cli(command).out;
     static const std::regex kOption(R"((?:^|[ ,])--([a-z][a-z-]+))");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), kOption); it != std::sregex_iterator(); ++it)
