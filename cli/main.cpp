@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,21 +110,23 @@ std::string ReadStandardInput() {
 
 // The output buffer: the log, decoded as a captured log, with the prefix
 // that --strip-prefix names cut from every line. A log whose text is at hand
-// (standard input, a command's output) is not read again. *text receives
-// what the walk sees; notes about it (empty, NUL bytes, overlong lines) go
-// to standard error.
-dv_buffer ReadLog(const cli::LogTask& log, const std::string& strip_prefix, std::string* text) {
+// (standard input, a command's output) is not read again. *directories
+// receives the directories make's lines establish in it; notes about it
+// (empty, NUL bytes, overlong lines) go to standard error.
+dv_buffer ReadLog(const cli::LogTask& log, const std::string& strip_prefix,
+                  std::optional<host::MakeDirectories>* directories) {
   std::string bytes, error;
   if (log.text)
     bytes = *log.text;
   else if (!cli::ReadLogBytes(log.name, &bytes, &error))
     Fail(error);
   std::vector<std::string> notes;
-  *text = cli::PrepareLog(std::move(bytes), log.name, strip_prefix, &notes);
+  const std::string text = cli::PrepareLog(std::move(bytes), log.name, strip_prefix, &notes);
   for (const std::string& note : notes) Report(note, kExitOk);
+  directories->emplace(text);
   // Decoded above (before the prefix is cut): the buffer takes it as it is.
   const char* name = log.name == "-" ? kStdinName : log.name.c_str();
-  return dv_buffer_from_text(name, text->data(), text->size(), DV_SYSTEM);
+  return dv_buffer_from_text(name, text.data(), text.size(), DV_SYSTEM);
 }
 
 // A --source, --other or --buffer buffer: the file's text when it exists,
@@ -226,8 +229,8 @@ cli::LogOutcome WalkLog(const ParseOptions& options, const std::vector<cli::Tool
   try {
     const cli::Tool& tool = ChooseTool(tools, log.tool);
     // Buffer list order: output, source, other, further buffers.
-    std::string text;
-    dv_buffer output = ReadLog(log, options.strip_prefix, &text);
+    std::optional<host::MakeDirectories> directories;
+    dv_buffer output = ReadLog(log, options.strip_prefix, &directories);
     if (options.has_source) dv_link_source(output, ReadSideFile("--source", options.source));
     if (options.has_other) dv_set_other(ReadSideFile("--other", options.other));
     for (const std::string& name : options.buffers) ReadSideFile("--buffer", name);
@@ -235,10 +238,9 @@ cli::LogOutcome WalkLog(const ParseOptions& options, const std::vector<cli::Tool
 
     events.Begin();
     // Each message carries the directory make's lines establish there.
-    const host::MakeDirectories directories(text);
     cli::WalkOutcome outcome = cli::Walk(tool, output, [&](const cli::Report& report) {
       cli::Report with_directory = report;
-      with_directory.directory = directories.At(report.output_line);
+      with_directory.directory = directories->At(report.output_line);
       // Without make's lines, names are relative to where the build ran.
       if (with_directory.directory.empty() && options.has_exec_dir) with_directory.directory = options.exec_dir;
       events.Message(with_directory);
