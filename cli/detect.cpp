@@ -159,11 +159,17 @@ bool NameWithBlanks(const std::string& name) {
 }  // namespace
 
 bool PlausibleFileName(const std::string& given) {
-  // A parser that cuts one character late leaves a ')' or ',' behind: the
-  // name is still there.
+  // A parser that cuts a character too early or too late leaves a quote,
+  // a ')' or a ',' at an end: the name is still there.
+  auto stray = [](const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; };
   std::string name = given;
-  while (!name.empty() && std::strchr(")],;:.", name.back())) name.pop_back();
+  while (!name.empty() && stray(")]>,;:.'\"", name.back())) name.pop_back();
+  size_t first = 0;
+  while (first < name.size() && stray("([<'\"", name[first])) ++first;
+  name.erase(0, first);
   if (name.empty() || name.size() > 260) return false;
+  // A doubled backslash inside a name is an escaped string, not a path.
+  if (name.find("\\\\", 1) != std::string::npos) return false;
   for (char c : name)
     if (Blank(c) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '|' || c == '*' || c == '?' || c == ',' ||
         c == ';' || c == '(' || c == ')' || static_cast<unsigned char>(c) < 0x20)
@@ -206,6 +212,23 @@ int NamedSeverity(const std::string& line) {
   std::string lower = Lower(line);
   bool warning = lower.find("warn") != std::string::npos;
   bool error = lower.find("error") != std::string::npos || lower.find("fatal") != std::string::npos;
+  if (warning || error) return warning == error ? 0 : warning ? 1 : 2;
+  // No word: a severity code, a letter W, E or F alone in brackets or
+  // followed by digits («[W0002]», «(E)», «W201»).
+  for (size_t at = 0; at < line.size(); ++at) {
+    char c = line[at];
+    if (c != 'W' && c != 'E' && c != 'F') continue;
+    if (at > 0 && AlphaNumeric(line[at - 1])) continue;
+    size_t end = at + 1;
+    while (end < line.size() && end - at <= 5 && line[end] >= '0' && line[end] <= '9') ++end;
+    bool digits = end > at + 1;
+    bool bracketed = at > 0 && (line[at - 1] == '[' || line[at - 1] == '(') && end < line.size() &&
+                     (line[end] == ']' || line[end] == ')');
+    if ((digits || bracketed) && !(end < line.size() && AlphaNumeric(line[end]))) {
+      warning = warning || c == 'W';
+      error = error || c != 'W';
+    }
+  }
   return warning == error ? 0 : warning ? 1 : 2;
 }
 
@@ -213,16 +236,26 @@ int NamedSeverity(const std::string& line) {
 
 namespace {
 
-// `number` stands in `text` as a number of its own (no digit either side).
-bool HasNumber(const std::string& text, int32_t number) {
+// Where `number` stands in `text` as a number of its own: 0 nowhere, 1
+// somewhere, 2 where the text says it is a line: right behind the file name
+// and a separator, or behind the word "line" (within a few characters).
+int NumberEvidence(const std::string& lower_text, int32_t number, const std::string& lower_file) {
   const std::string digits = std::to_string(number);
-  for (size_t at = text.find(digits); at != std::string::npos; at = text.find(digits, at + 1)) {
-    bool before = at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9';
+  int found = 0;
+  for (size_t at = lower_text.find(digits); at != std::string::npos; at = lower_text.find(digits, at + 1)) {
+    bool before = at > 0 && lower_text[at - 1] >= '0' && lower_text[at - 1] <= '9';
     size_t end = at + digits.size();
-    bool after = end < text.size() && text[end] >= '0' && text[end] <= '9';
-    if (!before && !after) return true;
+    bool after = end < lower_text.size() && lower_text[end] >= '0' && lower_text[end] <= '9';
+    if (before || after) continue;
+    found = 1;
+    const std::string lead = lower_text.substr(at > 8 ? at - 8 : 0, at > 8 ? 8 : at);
+    if (lead.find("line") != std::string::npos) return 2;
+    if (!lower_file.empty()) {
+      size_t name = lower_text.rfind(lower_file, at);
+      if (name != std::string::npos && name + lower_file.size() <= at && at - name - lower_file.size() <= 3) return 2;
+    }
   }
-  return false;
+  return found;
 }
 
 std::string Leaf(const std::string& name) {
@@ -295,15 +328,19 @@ Evidence Weigh(const std::string& tool, const std::string& sample, const std::ve
         if (here != 0) named = named == 0 || named == here ? here : -1;
       }
       const std::string lower_span = Lower(span);
+      const std::string leaf = has_file ? Lower(Leaf(r.record.file)) : "";
       // What the report says is there to read.
-      if (has_file && lower_span.find(Lower(Leaf(r.record.file))) != std::string::npos) weight += 0.2;
-      if (r.record.line > 0 && HasNumber(span, r.record.line)) weight += 0.2;
+      if (has_file && lower_span.find(leaf) != std::string::npos) weight += 0.2;
+      if (r.record.line > 0) {
+        weight += 0.1 * NumberEvidence(lower_span, r.record.line, leaf);
+      }
       const std::string message = Trimmed(r.record.message).substr(0, 24);
       if (r.record.has_message && !message.empty() && span.find(message) != std::string::npos) weight += 0.1;
       // A column of 1 is what many parsers give when they find none.
       if (r.record.column > 1) weight += 0.15;
-      // The severity agrees, or disagrees, with what the lines say.
-      if (named > 0) weight += named == (r.result == 1 ? 1 : 2) ? 0.25 : -0.25;
+      // The severity agrees with what the lines say; a disagreement weighs
+      // less (some tools' warnings are errors to their parsers).
+      if (named > 0) weight += named == (r.result == 1 ? 1 : 2) ? 0.25 : -0.1;
     }
     previous_line = r.output_line;
     auto [it, fresh] = best.emplace(r.output_line, weight);
