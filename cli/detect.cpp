@@ -353,6 +353,20 @@ Evidence Weigh(const std::string& tool, const std::string& sample, const std::ve
   return e;
 }
 
+namespace {
+
+bool SameReports(const std::vector<Report>& a, const std::vector<Report>& b) {
+  auto same = [](const Report& x, const Report& y) {
+    return x.result == y.result && x.record.has_file == y.record.has_file && x.record.file == y.record.file &&
+           x.record.line == y.record.line && x.record.column == y.record.column &&
+           x.record.has_message == y.record.has_message && x.record.message == y.record.message &&
+           x.output_line == y.output_line;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
+}
+
+}  // namespace
+
 std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::vector<Tool>& tools,
                            int jobs, const LogWalker& walk) {
   std::vector<const Tool*> candidates;
@@ -385,17 +399,26 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
       },
       [&](size_t i, const TaskEnd& end) { ended[i] = end.completed; });
 
-  std::vector<Evidence> ranking;
+  std::vector<Evidence> evidence;
+  std::vector<size_t> order;
   for (size_t i = 0; i < candidates.size(); ++i) {
     Evidence e = Weigh(candidates[i]->base, sample, reports[i], outcomes[i]);
     if (!ended[i]) {
       e.failed = true;
       e.score = 0;
     }
+    evidence.push_back(std::move(e));
+    order.push_back(i);
+  }
+  // Equal scores keep table order.
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return evidence[a].score > evidence[b].score; });
+  std::vector<Evidence> ranking;
+  for (size_t i : order) {
+    Evidence e = evidence[i];
+    e.same_as_best = !ranking.empty() && e.score > 0 && SameReports(reports[i], reports[order[0]]);
     ranking.push_back(std::move(e));
   }
-  std::stable_sort(ranking.begin(), ranking.end(),
-                   [](const Evidence& a, const Evidence& b) { return a.score > b.score; });
   return ranking;
 }
 

@@ -42,6 +42,7 @@ struct Evidence {
   int sample_lines = 0;
   bool stalled = false;    // the walk was stopped for making no progress
   bool failed = false;     // the walk could not run or ended abnormally
+  bool same_as_best = false;  // reported exactly what the best candidate did: the formats agree here
   double score = 0;
   // Share of the sample's non-empty lines that reports stand on, 0..1.
   double share() const { return sample_lines ? static_cast<double>(lines) / sample_lines : 0; }

@@ -441,7 +441,11 @@ int RunDetect(const ParseOptions& options, const std::vector<cli::Tool>& tools) 
     for (size_t i = 0; i < ranking.size() && i < kShown && ranking[i].score > 0; ++i) {
       const cli::Evidence& e = ranking[i];
       std::printf("%4zu  %-20s %8.1f %8d %8d %9d %6d %6.1f%%%s\n", i + 1, e.tool.c_str(), e.score, e.messages,
-                  e.located, e.plausible, e.lines, 100 * e.share(), e.stalled ? "  (stalled)" : "");
+                  e.located, e.plausible, e.lines, 100 * e.share(),
+                  e.same_as_best                           ? "  same messages as 1"
+                  : i > 0 && e.score == ranking[0].score ? "  tied with 1"
+                  : e.stalled                              ? "  stalled"
+                                                           : "");
     }
   }
   std::fflush(stdout);
