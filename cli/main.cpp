@@ -505,8 +505,10 @@ int main(int argc, char** argv) {
         ->required();
     command->add_option("--source", options.source, "Source buffer linked to the output (file text when it exists)");
     command->add_option("--other", options.other, "The host's other buffer");
-    command->add_option("--buffer", options.buffers, "A further open buffer (repeatable)");
+    // One value per --buffer and --set: the logs after them stay logs.
+    command->add_option("--buffer", options.buffers, "A further open buffer (repeatable)")->allow_extra_args(false);
     command->add_option("--set", options.sets, "Call setting function NAME before the walk (repeatable)")
+        ->allow_extra_args(false)
         ->type_name("NAME[=VALUE]");
     command->add_option("--exec-dir", options.exec_dir, "Directory of the last build command (default: current)");
     command->add_option("--format", options.format, "Output format")
@@ -545,8 +547,9 @@ int main(int argc, char** argv) {
   CLI::App* detect = app.add_subcommand("detect", "Tell which tool wrote each log: every parser ranked by evidence");
   detect->add_option("--source", options.source, "Source buffer linked to the output (file text when it exists)");
   detect->add_option("--other", options.other, "The host's other buffer");
-  detect->add_option("--buffer", options.buffers, "A further open buffer (repeatable)");
+  detect->add_option("--buffer", options.buffers, "A further open buffer (repeatable)")->allow_extra_args(false);
   detect->add_option("--set", options.sets, "Call setting function NAME before the walks (repeatable)")
+      ->allow_extra_args(false)
       ->type_name("NAME[=VALUE]");
   detect->add_option("--exec-dir", options.exec_dir, "Directory of the last build command (default: current)");
   detect->add_option("--strip-prefix", options.strip_prefix,
