@@ -1,0 +1,170 @@
+// `doviriva run`: the build command's output passed on as it comes, one
+// stream for its standard output and error, then walked; the command's own
+// exit status; the directory it ran in for ExecQCmndDir and relative names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/cli_run.h"
+
+#ifdef DOVIRIVA_CLI
+
+namespace {
+
+using cli_run::Outcome;
+using cli_run::Quote;
+
+// One message per walk: what ExecQCmndDir answers and the log's first line.
+const char kWhereLibrary[] = R"stub(
+#include <stdint.h>
+#include <stdio.h>
+void RegisterFunction(const char*);
+void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
+void ERRORSRCFILE(const char*);
+void ERRORLINE(int32_t);
+void ERRORMSGLINE(const char*);
+char* GetLineText(int32_t);
+void FreeString(char*);
+void GotoLineEnd(void);
+intptr_t CallFunction(const char*);
+
+void stub_init(void) __asm__("_INIT");
+void stub_init(void) {
+  RegisterFunction("int _WhereErrorInfo");
+  AddErrorInfoName("_WhereErrorInfo");
+}
+
+static int done;
+int16_t where(void) __asm__("_WHEREERRORINFO");
+int16_t where(void) {
+  if (done++) return 0;
+  char* first = GetLineText(0x7fff);
+  char message[2048];
+  snprintf(message, sizeof message, "exec %s | first line '%s'", (const char*)CallFunction("ExecQCmndDir"),
+           first ? first : "");
+  FreeString(first);
+  GotoLineEnd();
+  ERRORSRCFILE(0);
+  ERRORLINE(0);
+  ERRORMSGLINE(message);
+  return 1;
+}
+)stub";
+
+class CliRunTest : public cli_run::TempDirSuite {
+ protected:
+  static void SetUpTestSuite() {
+    TempDirSuite::SetUpTestSuite();
+    File("where.c", kWhereLibrary);
+    std::string command = "cc -shared -fPIC -o " + Quote((dir_ / "where.so").string()) + " " +
+                          Quote((dir_ / "where.c").string()) + " 2>" + Quote((dir_ / "where.err").string());
+    built_ = std::system(command.c_str()) == 0;
+  }
+  static Outcome Cli(const std::string& args, const std::string& input = "") {
+    return cli_run::Cli(dir_, args, input);
+  }
+  static inline bool built_ = false;
+};
+
+// Standard output and error of the command go through one pipe: on our
+// standard error in the order the command wrote them; the messages on
+// standard output after it.
+TEST_F(CliRunTest, PassesTheOutputOnInOrderAndWalksIt) {
+  Outcome run = Cli("run --tool Gcc -- sh -c " +
+                    Quote("echo 'a.c:1: warning: one'; echo 'to stderr' >&2; echo 'b.c:2: two'; "
+                          "echo 'c.c:3:4: error: three' >&2; printf 'no line feed'"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "a.c:1: warning: one\nto stderr\nb.c:2: two\nc.c:3:4: error: three\nno line feed");
+  EXPECT_EQ(run.out, "a.c:1: warning: : one\nb.c:2: error: two\nc.c:3:4: error: error: three\n");
+}
+
+TEST_F(CliRunTest, StandardInputReachesTheCommand) {
+  Outcome run = Cli("run --tool Gcc --format json -- cat", "x.c:5: bad\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "x.c:5: bad\n");
+  EXPECT_NE(run.out.find(R"("file": "x.c", "line": 5, "column": 0, "message": "bad")"), std::string::npos)
+      << run.out;
+}
+
+// The exit status is the command's own; a command that cannot be run
+// exits as a shell reports it.
+TEST_F(CliRunTest, ExitStatusIsTheCommands) {
+  File("plain.txt", "not a program\n");
+  chmod((dir_ / "plain.txt").c_str(), 0644);
+  struct Case {
+    std::string command;
+    int status;
+    std::string err;
+  } cases[] = {
+      // A command that prints nothing leaves an empty log, which is noted.
+      {"true", 0, "doviriva: the log true is empty\n"},
+      {"sh -c 'echo a.c:1: bad; exit 3'", 3, "a.c:1: bad\n"},
+      {"sh -c 'echo a.c:1: bad; kill -TERM $$'", 128 + 15, "a.c:1: bad\n"},
+      {"./no-such-program", 127, "doviriva: cannot run ./no-such-program: No such file or directory\n"},
+      {"no-such-program-on-path", 127, "doviriva: cannot run no-such-program-on-path: No such file or directory\n"},
+      {"./plain.txt", 126, "doviriva: cannot run ./plain.txt: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Cli("run --tool Gcc -- " + c.command);
+    EXPECT_EQ(run.status, c.status) << c.command << ": " << run.err;
+    EXPECT_EQ(run.err, c.err) << c.command;
+  }
+}
+
+// ExecQCmndDir answers the directory the command ran in; relative names in
+// its output are relative to that directory.
+TEST_F(CliRunTest, TheDirectoryTheCommandRanIn) {
+  ASSERT_TRUE(built_) << cli_run::ReadAll(dir_ / "where.err");
+  std::filesystem::create_directories(dir_ / "sub" / "deeper");
+  const std::string top = dir_.string(), sub = (dir_ / "sub").string();
+  struct Case {
+    std::string options, message;
+  } cases[] = {
+      {"-- pwd", "exec " + top + " | first line '" + top + "'"},
+      {"--cwd sub -- pwd", "exec " + sub + " | first line '" + sub + "'"},
+      {"--cwd sub/deeper/.. -- pwd", "exec " + sub + " | first line '" + sub + "'"},
+      {"--cwd sub --exec-dir /elsewhere -- pwd", "exec /elsewhere | first line '" + sub + "'"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Cli("run --library ./where.so --tool Where --format json " + c.options);
+    EXPECT_EQ(run.status, 0) << c.options << ": " << run.err;
+    EXPECT_NE(run.out.find("\"message\": \"" + c.message + "\""), std::string::npos) << c.options << ": " << run.out;
+  }
+  Outcome relative = Cli("run --tool Gcc --cwd sub --paths absolute -- printf 'a.c:1: x\\n'");
+  EXPECT_EQ(relative.out, sub + "/a.c:1: error: x\n") << relative.err;
+}
+
+TEST_F(CliRunTest, AutoToolWalksWithTheDetectedTool) {
+  File("watcom.txt", "foo.c(7): Warning! W201: unreachable code\nfoo.c(9) : Error! E1009: bad: thing\n");
+  Outcome run = Cli("run --tool auto --format json -- cat watcom.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(cli_run::Lines(run.out).size(), 2u) << run.out;
+  EXPECT_EQ(run.out.find(R"({"tool": "Watcom", "result": 1, "severity": "warning", "file": "foo.c", "line": 7)"), 0u)
+      << run.out;
+}
+
+// Problems with the options are found before the command runs.
+TEST_F(CliRunTest, UsageErrorsDoNotRunTheCommand) {
+  struct Case {
+    std::string args, err;
+  } cases[] = {
+      {"run --tool Gcc", "doviriva: command is required (see doviriva --help)\n"},
+      {"run --tool Gcc --cwd no-such-dir -- echo ran", "doviriva: --cwd no-such-dir: no such directory\n"},
+      {"run --tool gcx -- echo ran",
+       "doviriva: unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)\n"},
+      {"run --tool Gcc --set NoSuch -- echo ran",
+       "doviriva: unknown setting 'NoSuch' in --set NoSuch (settings: RealiaSetCopybookExt, Asm80Debug, "
+       "LodSetExt)\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Cli(c.args);
+    EXPECT_EQ(run.status, 2) << c.args;
+    EXPECT_EQ(run.out, "") << c.args;
+    EXPECT_EQ(run.err, c.err) << c.args;
+  }
+}
+
+}  // namespace
+
+#endif  // DOVIRIVA_CLI
