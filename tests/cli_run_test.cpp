@@ -101,6 +101,8 @@ TEST_F(CliRunTest, ExitStatusIsTheCommands) {
       {"true", 0, "doviriva: the log true is empty\n"},
       {"sh -c 'echo a.c:1: bad; exit 3'", 3, "a.c:1: bad\n"},
       {"sh -c 'echo a.c:1: bad; kill -TERM $$'", 128 + 15, "a.c:1: bad\n"},
+      // An interrupt meant for the command does not end the walk after it.
+      {"sh -c 'kill -INT $PPID; echo a.c:1: late'", 0, "a.c:1: late\n"},
       {"./no-such-program", 127, "doviriva: cannot run ./no-such-program: No such file or directory\n"},
       {"no-such-program-on-path", 127, "doviriva: cannot run no-such-program-on-path: No such file or directory\n"},
       {"./plain.txt", 126, "doviriva: cannot run ./plain.txt: Permission denied\n"},
