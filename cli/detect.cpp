@@ -410,9 +410,12 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
     evidence.push_back(std::move(e));
     order.push_back(i);
   }
-  // Equal scores keep table order.
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return evidence[a].score > evidence[b].score; });
+  // Among equal scores Gcc, the format most logs today are in, comes
+  // first; the others keep table order.
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (evidence[a].score != evidence[b].score) return evidence[a].score > evidence[b].score;
+    return evidence[a].tool == "Gcc" && evidence[b].tool != "Gcc";
+  });
   std::vector<Evidence> ranking;
   for (size_t i : order) {
     Evidence e = evidence[i];

@@ -57,8 +57,8 @@ Evidence Weigh(const std::string& tool, const std::string& sample, const std::ve
                const LogOutcome& outcome);
 
 // Every tool in `tools` walks `sample` (named `name`) through `walk`, each in
-// its own worker, `jobs` at a time; the result is ranked best first. Tools
-// without any report come last, in table order.
+// its own worker, `jobs` at a time; the result is ranked best first. Equal
+// scores rank Gcc first, then in table order.
 std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::vector<Tool>& tools,
                            int jobs, const LogWalker& walk);
 

@@ -1,0 +1,240 @@
+// Which tool wrote a log: `detect` and `--tool auto`. The accuracy over the
+// table in tests/data/detect (one log per tool), the ranking and its
+// evidence, the bounded sample, and a fresh state for every candidate.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli_run.h"
+
+#ifdef DOVIRIVA_CLI
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli_run::Lines;
+using cli_run::Outcome;
+using cli_run::Quote;
+
+// Two parsers that share the library's memory: Poison marks it and reports
+// nothing; Clean reports every line as a message, unless it is marked. In
+// one process, Clean after Poison would find nothing.
+const char kPoisonLibrary[] = R"stub(
+#include <stdint.h>
+#include <stdio.h>
+void RegisterFunction(const char*);
+void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
+void ERRORSRCFILE(const char*);
+void ERRORLINE(int32_t);
+void ERRORMSGLINE(const char*);
+int32_t GetOffset(void);
+int32_t GetLine(void);
+char* GetLineText(int32_t);
+void FreeString(char*);
+void GotoLineEnd(void);
+void NextChar(int32_t);
+int32_t GetChar(void);
+
+void stub_init(void) __asm__("_INIT");
+void stub_init(void) {
+  RegisterFunction("int _PoisonErrorInfo");
+  AddErrorInfoName("_PoisonErrorInfo");
+  RegisterFunction("int _CleanErrorInfo");
+  AddErrorInfoName("_CleanErrorInfo");
+}
+
+static int poisoned;
+
+int16_t poison(void) __asm__("_POISONERRORINFO");
+int16_t poison(void) { poisoned = 1; return 0; }
+
+int16_t clean(void) __asm__("_CLEANERRORINFO");
+int16_t clean(void) {
+  if (poisoned) return 0;
+  if (GetChar() == -1) {
+    int32_t before = GetOffset();
+    NextChar(1);
+    if (GetOffset() == before) return 0;
+  }
+  char* text = GetLineText(0x7fff);
+  if (!text || !*text) { FreeString(text); return 0; }
+  ERRORSRCFILE("a.c");
+  ERRORLINE(GetLine());
+  ERRORMSGLINE(text);
+  GotoLineEnd();
+  FreeString(text);
+  return 2;
+}
+)stub";
+
+class CliDetectTest : public cli_run::TempDirSuite {
+ protected:
+  static Outcome Cli(const std::string& args, const std::string& input = "") {
+    return cli_run::Cli(dir_, args, input);
+  }
+};
+
+const fs::path kTable = DOVIRIVA_SOURCE_DIR "/tests/data/detect";
+
+// What `detect` put first for each log: log path -> tool ("" when none).
+std::map<std::string, std::string> FirstRanked(const std::string& out) {
+  std::map<std::string, std::string> first;
+  for (const std::string& line : Lines(out)) {
+    size_t colon = line.find(".log: ");
+    if (colon == std::string::npos || line.find(' ') < colon) continue;
+    std::string tool = line.substr(colon + 6);
+    first[line.substr(0, colon + 4)] = tool.find(' ') == std::string::npos ? tool : "";
+  }
+  return first;
+}
+
+// Every tool's sample log, ranked: how often the tool itself comes first.
+// Tools whose formats agree (their parsers report the very same messages)
+// rank in table order, so only the first of them can be right; those count
+// as misses.
+TEST_F(CliDetectTest, AccuracyOverTheTableOfSampleLogs) {
+  constexpr int kFloor = 104;  // measured: 104 of 123 right first
+  Outcome list = Cli("list");
+  ASSERT_EQ(list.status, 0) << list.err;
+  std::vector<std::string> tools;
+  for (const std::string& line : Lines(list.out)) tools.push_back(line.substr(0, line.find(' ')));
+  ASSERT_EQ(tools.size(), 123u);
+
+  // One detect per set of extra arguments (the tools that need a source
+  // buffer), all other logs in one run.
+  std::map<std::string, std::vector<std::string>> by_args;
+  for (const std::string& tool : tools) {
+    fs::path log = kTable / (tool + ".log");
+    ASSERT_TRUE(fs::is_regular_file(log)) << "no sample log for " << tool;
+    fs::path args = kTable / (tool + ".args");
+    std::string extra;
+    if (fs::exists(args)) std::getline(std::ifstream(args), extra);
+    by_args[extra].push_back(tool);
+  }
+  std::map<std::string, std::string> first;
+  for (const auto& [extra, group] : by_args) {
+    std::string command = "detect " + extra;
+    for (const std::string& tool : group) command += " " + Quote((kTable / (tool + ".log")).string());
+    Outcome run = Cli(command);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& [log, tool] : FirstRanked(run.out)) first[fs::path(log).stem().string()] = tool;
+  }
+  int right = 0;
+  std::string misses;
+  for (const std::string& tool : tools) {
+    if (first[tool] == tool)
+      ++right;
+    else
+      misses += " " + tool + "->" + (first[tool].empty() ? "none" : first[tool]);
+  }
+  std::cout << "[ detect  ] " << right << " of " << tools.size() << " right first; misses:" << misses << "\n";
+  RecordProperty("right_first", right);
+  EXPECT_GE(right, kFloor) << "misses:" << misses;
+}
+
+// The ranking shows its evidence; the best is not the first parser in table
+// order that finds something (Avocet reads these lines too).
+TEST_F(CliDetectTest, RankingWithItsEvidence) {
+  File("gcc.log", "make: Entering directory '/src'\na.c:1: warning: unused x\nlinking\nb.c:2:3: error: y\n");
+  Outcome run = Cli("detect gcc.log");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[0], "gcc.log: Gcc");
+  EXPECT_EQ(lines[1], "sample: the whole log, 4 non-empty lines");
+  EXPECT_EQ(lines[2], "rank  tool                    score messages  located plausible  lines   share");
+  std::istringstream best(lines[3]);
+  std::string rank, tool, score;
+  int messages = 0, located = 0, plausible = 0, covered = 0;
+  std::string share;
+  best >> rank >> tool >> score >> messages >> located >> plausible >> covered >> share;
+  EXPECT_EQ(rank + " " + tool, "1 Gcc");
+  EXPECT_EQ(messages, 2);
+  EXPECT_EQ(located, 2);
+  EXPECT_EQ(plausible, 2);
+  EXPECT_EQ(covered, 2);
+  EXPECT_EQ(share, "50.0%");
+  EXPECT_LE(lines.size(), 13u);  // ten at most
+  EXPECT_NE(run.out.find(" Avocet "), std::string::npos) << run.out;
+  // Parsers tried one at a time rank the same.
+  EXPECT_EQ(Cli("detect --jobs 1 gcc.log").out, run.out);
+}
+
+// Each candidate walks in a process of its own.
+TEST_F(CliDetectTest, EveryCandidateStartsFromFreshState) {
+  File("poison.c", kPoisonLibrary);
+  ASSERT_EQ(std::system(("cc -shared -fPIC -o " + Quote((dir_ / "poison.so").string()) + " " +
+                         Quote((dir_ / "poison.c").string()))
+                            .c_str()),
+            0);
+  File("any.log", "first\nsecond\n");
+  for (const char* jobs : {"--jobs 1", "--jobs 2"}) {
+    Outcome run = Cli(std::string("detect --library ./poison.so ") + jobs + " any.log");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out).at(0), "any.log: Clean") << jobs;
+    Outcome walk = Cli(std::string("parse --library ./poison.so --tool auto ") + jobs + " any.log any.log");
+    EXPECT_EQ(walk.out, "a.c:1: error: first\na.c:2: error: second\na.c:1: error: first\na.c:2: error: second\n")
+        << jobs;
+  }
+}
+
+// A long log is sampled by its first 2000 and its last 500 lines: errors at
+// the end of a long build are found, those only in the middle are not; the
+// walk itself covers the whole log.
+TEST_F(CliDetectTest, BoundedSampleOfALongLog) {
+  std::string noise;
+  for (int i = 0; i < 5000; ++i) noise += "compiling unit " + std::to_string(i) + "\n";
+  const std::string errors = "src/a.c:10:2: error: x undeclared\nsrc/b.c:20:1: warning: y unused\n";
+  File("tail.log", noise + noise + errors);
+  File("middle.log", noise + errors + noise);
+  File("both.log", errors + noise + "src/c.c:30:3: error: late\n" + noise);
+
+  Outcome tail = Cli("detect tail.log middle.log");
+  ASSERT_EQ(tail.status, 0) << tail.err;
+  std::vector<std::string> lines = Lines(tail.out);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "tail.log: Gcc");
+  EXPECT_EQ(lines[1], "sample: 2500 non-empty lines (the log's first 2000 and last 500 lines at most)");
+  EXPECT_NE(tail.out.find("\nmiddle.log: no tool recognised (no parser found a message in the sample)\n"
+                          "sample: 2500 non-empty lines"),
+            std::string::npos)
+      << tail.out;
+
+  Outcome walk = Cli("parse --tool auto both.log middle.log tail.log");
+  EXPECT_EQ(walk.status, 0) << walk.err;
+  EXPECT_EQ(walk.out,
+            "src/a.c:10:2: error: error: x undeclared\nsrc/b.c:20:1: warning: : y unused\n"
+            "src/c.c:30:3: error: error: late\n"
+            "src/a.c:10:2: error: error: x undeclared\nsrc/b.c:20:1: warning: : y unused\n");
+  EXPECT_EQ(walk.err, "");
+}
+
+TEST_F(CliDetectTest, StandardInputAndUnreadableLogs) {
+  File("watcom.log", "foo.c(7): Warning! W201: unreachable code\n");
+  Outcome run = Cli("detect missing.log - watcom.log", "x.c:1: error: y\n");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "doviriva: cannot read the log missing.log: No such file or directory\n");
+  std::map<std::string, std::string> first;
+  for (const std::string& line : Lines(run.out))
+    if (line.rfind("sample", 0) != 0 && line.find(": ") != std::string::npos && line.find("rank") != 0 &&
+        line[0] != ' ')
+      first[line.substr(0, line.find(": "))] = line.substr(line.find(": ") + 2);
+  EXPECT_EQ(first["standard input"], "Gcc") << run.out;
+  EXPECT_EQ(first["watcom.log"], "Watcom") << run.out;
+
+  // A log in which no parser finds anything reports nothing.
+  File("clean.log", "Build started\nall up to date\n");
+  Outcome clean = Cli("parse --tool auto clean.log");
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.out, "");
+  EXPECT_EQ(clean.err, "");
+}
+
+}  // namespace
+
+#endif  // DOVIRIVA_CLI
