@@ -309,8 +309,10 @@ void Reset() {
 }
 
 BufferHandle CreateBuffer(const std::string& name, std::string text, bool system) {
+  static uint64_t next_id = 1;
   auto b = std::make_unique<Buffer>();
   b->handle = S().next_handle++;
+  b->id = next_id++;
   b->name = name;
   b->text = Normalise(std::move(text));
   b->system = system;

@@ -12,6 +12,7 @@ namespace host::internal {
 
 struct Buffer {
   BufferHandle handle = 0;
+  uint64_t id = 0;  // unique for the life of the process, never reused
   std::string name;
   std::string text;
   std::vector<uint32_t> starts;  // offset of each line's first byte

@@ -228,14 +228,33 @@ std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark)
 
 namespace {
 
+struct Hit {
+  size_t start, point, end;
+};
+
+// The last search of a pattern in one direction over one buffer. Buffers
+// never change, and whether a match starts at a position does not depend on
+// where the search began, so a later search can reuse it: a forward search
+// from anywhere between the last start and the match it found finds that
+// match again (or, when none was found, none), and a backward search from
+// further on need only look at the stretch it did not see. Repeated header
+// searches from the top or back from the end then cost nothing.
+struct Memo {
+  uint64_t buffer = 0;  // Buffer::id; 0 = empty
+  size_t from = 0;      // where the search began
+  bool found = false;
+  Hit hit{};
+};
+
 struct Compiled {
   std::unique_ptr<RE2> re;
   bool has_mark = false;
+  Memo forward, backward;
 };
 
 // Compiled patterns by flags and text; parsers repeat the same few patterns
 // on every call of a walk.
-const Compiled* Compile(const char* pattern, int32_t flags) {
+Compiled* Compile(const char* pattern, int32_t flags) {
   static std::unordered_map<std::string, Compiled> cache;
   int32_t key_flags = flags & (kSearchIgnoreCase | kSearchRegex | kSearchLongest);
   std::string key = std::to_string(key_flags) + ':' + (pattern ? pattern : "");
@@ -253,10 +272,6 @@ const Compiled* Compile(const char* pattern, int32_t flags) {
   return slot.re->ok() ? &slot : nullptr;
 }
 
-struct Hit {
-  size_t start, point, end;
-};
-
 // Leftmost match starting at or after `from` within text[from, to).
 bool MatchAt(const Compiled& c, std::string_view text, size_t from, size_t to, Hit* hit) {
   re2::StringPiece sub[2];
@@ -269,13 +284,15 @@ bool MatchAt(const Compiled& c, std::string_view text, size_t from, size_t to, H
   return true;
 }
 
-// The match that starts nearest before `limit`. Line by line upwards; a
-// match may reach into the line below the one it starts on.
-bool MatchBefore(const Compiled& c, const Buffer& b, size_t limit, Hit* hit) {
-  if (limit == 0) return false;
+// The match that starts nearest before `limit` and not before `floor`.
+// Line by line upwards; a match may reach into the line below the one it
+// starts on.
+bool MatchBefore(const Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* hit) {
+  if (limit <= floor) return false;
   std::string_view text(b.text);
   for (int32_t line = b.LineOf(static_cast<int32_t>(limit - 1)); line >= 0; --line) {
-    size_t from = b.starts[line];
+    size_t line_start = b.starts[line];
+    size_t from = std::max(line_start, floor);
     size_t line_limit = std::min<size_t>(limit, static_cast<size_t>(b.LineEnd(line)) + 1);
     size_t window = line + 1 < b.lines() ? static_cast<size_t>(b.LineEnd(line + 1)) : text.size();
     bool found = false;
@@ -286,8 +303,39 @@ bool MatchBefore(const Compiled& c, const Buffer& b, size_t limit, Hit* hit) {
       from = h.start + 1;
     }
     if (found) return true;
+    if (line_start <= floor) return false;
   }
   return false;
+}
+
+bool SearchForward(Compiled& c, const Buffer& b, size_t from, Hit* hit) {
+  Memo& m = c.forward;
+  if (m.buffer == b.id && from >= m.from && (!m.found || from <= m.hit.start)) {
+    *hit = m.hit;
+    return m.found;
+  }
+  bool found = MatchAt(c, b.text, from, b.text.size(), hit);
+  m = {b.id, from, found, found ? *hit : Hit{}};
+  return found;
+}
+
+bool SearchBackward(Compiled& c, const Buffer& b, size_t from, Hit* hit) {
+  Memo& m = c.backward;
+  bool found;
+  if (m.buffer == b.id && from >= m.from) {
+    // Nothing starts between the last match and the last start: look only
+    // at what lies between the last start and this one.
+    found = MatchBefore(c, b, from, m.from, hit);
+    if (!found && m.found) *hit = m.hit;
+    found = found || m.found;
+  } else if (m.buffer == b.id && m.found && m.hit.start < from) {
+    *hit = m.hit;  // from lies between the last match and the last start
+    return true;
+  } else {
+    found = MatchBefore(c, b, from, 0, hit);
+  }
+  m = {b.id, from, found, found ? *hit : Hit{}};
+  return found;
 }
 
 }  // namespace
@@ -296,12 +344,11 @@ extern "C" {
 
 int16_t SearchBuffer(const char* pattern, int32_t flags, int32_t* length) {
   Buffer* b = Cur();
-  const Compiled* c = Compile(pattern, flags);
+  Compiled* c = Compile(pattern, flags);
   if (!b || !c) return 0;
   Hit h;
-  bool found = (flags & kSearchForward)
-                   ? MatchAt(*c, b->text, static_cast<size_t>(b->cursor), b->text.size(), &h)
-                   : MatchBefore(*c, *b, static_cast<size_t>(b->cursor), &h);
+  bool found = (flags & kSearchForward) ? SearchForward(*c, *b, static_cast<size_t>(b->cursor), &h)
+                                        : SearchBackward(*c, *b, static_cast<size_t>(b->cursor), &h);
   if (!found) return 0;
   b->cursor = static_cast<int32_t>(h.point);
   if (length) *length = static_cast<int32_t>(h.end - h.point);

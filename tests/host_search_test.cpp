@@ -152,3 +152,72 @@ TEST(HostSearch, ForwardFromLineEndReachesNextLineStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// Searches reuse what the previous search of the same pattern over the same
+// buffer found. Every answer must equal that of a search over a fresh copy
+// of the buffer, whatever order the cursors come in.
+TEST(HostSearch, RepeatedSearchesAnswerAsFreshOnes) {
+  host::Reset();
+  std::string text;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  const char alphabet[] = "ab:1 \n\nx";
+  for (int i = 0; i < 3000; ++i) text += alphabet[next() % (sizeof alphabet - 1)];
+  BufferHandle memo = host::CreateBuffer("memo", text);
+  const int32_t size = static_cast<int32_t>(host::BufferText(memo)->size());
+  struct Query {
+    const char* pattern;
+    int32_t flags;
+  } queries[] = {{"^a", 0x10}, {"^a", 0x12}, {"b\\c:1", 0x12}, {"b\\c:1", 0x10}, {"a[^\n]*x", 0x90},
+                 {"x\nb", 0x10}, {"zz", 0x10}, {"zz", 0x12}, {"1 ", 0x02}, {"1 ", 0x00}};
+  for (const auto& q : queries) {
+    for (int order = 0; order < 3; ++order) {
+      for (int i = 0; i < 300; ++i) {
+        int32_t cursor = order == 0 ? i * size / 300 : order == 1 ? size - i * size / 300 : next() % (size + 1);
+        SetCurrentBuffer(memo);
+        SetOffset(cursor);
+        int32_t len_a = -1;
+        int16_t found_a = SearchBuffer(q.pattern, q.flags, &len_a);
+        int32_t at_a = GetOffset();
+        BufferHandle fresh = host::CreateBuffer("fresh", text);
+        SetCurrentBuffer(fresh);
+        SetOffset(cursor);
+        int32_t len_b = -1;
+        int16_t found_b = SearchBuffer(q.pattern, q.flags, &len_b);
+        ASSERT_EQ(found_a, found_b) << q.pattern << " from " << cursor;
+        ASSERT_EQ(at_a, GetOffset()) << q.pattern << " from " << cursor;
+        if (found_a) {
+          ASSERT_EQ(len_a, len_b) << q.pattern << " from " << cursor;
+        }
+        DeleteBuffer(fresh);
+      }
+    }
+  }
+}
+
+// A header searched for from the top, or back from the end, once per
+// message: over many messages the walk stays linear.
+TEST(HostSearch, RepeatedHeaderSearchesStayCheap) {
+  host::Reset();
+  std::string log;
+  for (int i = 0; i < 200000; ++i) log += "a.c:" + std::to_string(i) + ": message\n";
+  BufferHandle b = host::CreateBuffer("out", log);
+  SetCurrentBuffer(b);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) {
+    GotoLineColumn(i * 10 + 1, 1);
+    int32_t here = GetOffset();
+    SetOffset(0);
+    EXPECT_EQ(SearchBuffer("^NO HEADER", 0x12, nullptr), 0);
+    GotoBufferEnd();
+    EXPECT_EQ(SearchBuffer("^NO TRAILER", 0x10, nullptr), 0);
+    SetOffset(here);
+    EXPECT_EQ(SearchBuffer("^SOURCE FILE:", 0x10, nullptr), 0);
+  }
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count(), 10);
+}
+
+}  // namespace
