@@ -51,7 +51,7 @@ size_t LastLines(const std::string& t, size_t start, int lines) {
 template <typename Read>
 LogSample Sample(size_t size, Read read) {
   std::string head = read(0, std::min(size, kHeadBytes));
-  if (Utf16Mark(head)) return {head.substr(0, head.size() & ~static_cast<size_t>(1)), head.size() == size};
+  if (Utf16Mark(head)) return {head.substr(0, head.size() & ~static_cast<size_t>(1)), head.size() == size, true};
   size_t head_end = HeadEnd(head, size);
   head.resize(head_end);
   if (head_end >= size) return {head, true};
@@ -291,13 +291,13 @@ bool NamedInLog(const std::string& tool, const std::string& lower_sample) {
 
 }  // namespace
 
-Evidence Weigh(const std::string& tool, const std::string& sample, const std::vector<Report>& reports,
+Evidence Weigh(const std::string& tool, const std::string& seen, const std::vector<Report>& reports,
                const LogOutcome& outcome) {
   Evidence e;
   e.tool = tool;
-  e.sample_lines = NonEmptyLines(sample);
+  e.sample_lines = NonEmptyLines(seen);
   e.stalled = outcome.code != 0;
-  const std::vector<std::string> lines = SplitLines(sample);
+  const std::vector<std::string> lines = SplitLines(seen);
   // Per sample line the best report that stands on it: a report that repeats
   // a line adds nothing.
   std::map<int, double> best;
@@ -348,7 +348,7 @@ Evidence Weigh(const std::string& tool, const std::string& sample, const std::ve
   }
   e.lines = static_cast<int>(best.size());
   for (const auto& [line, weight] : best) e.score += weight;
-  if (e.score > 0 && NamedInLog(tool, Lower(sample))) e.score += 0.5;
+  if (e.score > 0 && NamedInLog(tool, Lower(seen))) e.score += 0.5;
   if (e.stalled) e.score *= 0.5;
   return e;
 }
@@ -367,8 +367,8 @@ bool SameReports(const std::vector<Report>& a, const std::vector<Report>& b) {
 
 }  // namespace
 
-std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::vector<Tool>& tools,
-                           int jobs, const LogWalker& walk) {
+std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::string& seen,
+                           const std::vector<Tool>& tools, int jobs, const LogWalker& walk) {
   std::vector<const Tool*> candidates;
   for (const Tool& t : tools)
     if (dv_parser_available(t.base.c_str())) candidates.push_back(&t);
@@ -402,7 +402,7 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
   std::vector<Evidence> evidence;
   std::vector<size_t> order;
   for (size_t i = 0; i < candidates.size(); ++i) {
-    Evidence e = Weigh(candidates[i]->base, sample, reports[i], outcomes[i]);
+    Evidence e = Weigh(candidates[i]->base, seen, reports[i], outcomes[i]);
     if (!ended[i]) {
       e.failed = true;
       e.score = 0;

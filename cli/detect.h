@@ -25,6 +25,7 @@ constexpr int kTailLines = 500;
 struct LogSample {
   std::string text;
   bool whole = true;  // the sample is the whole log
+  bool utf16 = false; // sampled by bytes: a UTF-16 log
 };
 
 LogSample SampleOfText(const std::string& text);
@@ -52,15 +53,16 @@ struct Evidence {
 // ending in an extension of one to four letters or digits.
 bool PlausibleFileName(const std::string& name);
 
-// The evidence of one candidate's reports on `sample`.
-Evidence Weigh(const std::string& tool, const std::string& sample, const std::vector<Report>& reports,
+// The evidence of one candidate's reports on `seen`, the sample as the
+// walk saw it (decoded, prefixes cut).
+Evidence Weigh(const std::string& tool, const std::string& seen, const std::vector<Report>& reports,
                const LogOutcome& outcome);
 
 // Every tool in `tools` walks `sample` (named `name`) through `walk`, each in
-// its own worker, `jobs` at a time; the result is ranked best first. Equal
-// scores rank Gcc first, then in table order.
-std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::vector<Tool>& tools,
-                           int jobs, const LogWalker& walk);
+// its own worker, `jobs` at a time, and is weighed on `seen`; the result is
+// ranked best first. Equal scores rank Gcc first, then in table order.
+std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::string& seen,
+                           const std::vector<Tool>& tools, int jobs, const LogWalker& walk);
 
 // True when the best candidate has evidence enough to walk the log with it.
 bool Recognised(const std::vector<Evidence>& ranking);

@@ -298,7 +298,10 @@ bool SampleOf(const cli::LogTask& log, cli::LogSample* sample, std::string* prob
 std::vector<cli::Evidence> RankTools(const ParseOptions& options, const std::vector<cli::Tool>& tools,
                                      const std::string& name, const std::string& sample) {
   int jobs = options.jobs > 0 ? options.jobs : cli::DefaultJobs();
-  return cli::Rank(name, sample, tools, jobs,
+  // The evidence is weighed on the text the walks see.
+  std::vector<std::string> notes;
+  const std::string seen = cli::PrepareLog(sample, name, options.strip_prefix, &notes);
+  return cli::Rank(name, sample, seen, tools, jobs,
                    [&](const cli::LogTask& log, cli::LogEvents& events) { return WalkLog(options, tools, log, events); });
 }
 
@@ -432,6 +435,8 @@ int RunDetect(const ParseOptions& options, const std::vector<cli::Tool>& tools) 
     int sample_lines = ranking.empty() ? 0 : ranking[0].sample_lines;
     if (sample.whole)
       std::printf("sample: the whole log, %d non-empty lines\n", sample_lines);
+    else if (sample.utf16)
+      std::printf("sample: %d non-empty lines (the log's first %zu KB)\n", sample_lines, cli::kHeadBytes / 1024);
     else
       std::printf("sample: %d non-empty lines (the log's first %d and last %d lines at most)\n", sample_lines,
                   cli::kHeadLines, cli::kTailLines);
