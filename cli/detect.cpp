@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
-#include <set>
 
 #include "host/doviriva.h"
 
@@ -232,10 +231,6 @@ int NamedSeverity(const std::string& line) {
   return warning == error ? 0 : warning ? 1 : 2;
 }
 
-}  // namespace
-
-namespace {
-
 // Where `number` stands in `text` as a number of its own: 0 nowhere, 1
 // somewhere, 2 where the text says it is a line: right behind the file name
 // and a separator, or behind the word "line" (within a few characters).
@@ -299,8 +294,9 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   e.stalled = outcome.code != 0;
   const std::vector<std::string> lines = SplitLines(seen);
   // Per sample line the best report that stands on it: a report that repeats
-  // a line adds nothing.
-  std::map<int, double> best;
+  // a line adds nothing. Weights in hundredths, so that equal evidence gives
+  // equal scores exactly.
+  std::map<int, int> best;
   int previous_line = 0;  // where the report before stood
   for (const Report& r : reports) {
     ++e.messages;
@@ -311,11 +307,11 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
     e.plausible += located && plausible;
     // A file name that is none is worse than no file at all: the parser
     // took the line apart at the wrong places.
-    double weight = has_file && !plausible ? (NameWithBlanks(r.record.file) ? 0 : -0.3)
-                    : located              ? 0.6
-                    : has_file             ? 0.3
-                    : r.record.line > 0    ? 0.2
-                                           : 0.1;
+    int weight = has_file && !plausible ? (NameWithBlanks(r.record.file) ? 0 : -30)
+                 : located              ? 60
+                 : has_file             ? 30
+                 : r.record.line > 0    ? 20
+                                        : 10;
     if (weight > 0) {
       // The lines of the message: those after the report before, up to this
       // one's (five at most).
@@ -330,26 +326,26 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
       const std::string lower_span = Lower(span);
       const std::string leaf = has_file ? Lower(Leaf(r.record.file)) : "";
       // What the report says is there to read.
-      if (has_file && lower_span.find(leaf) != std::string::npos) weight += 0.2;
-      if (r.record.line > 0) {
-        weight += 0.1 * NumberEvidence(lower_span, r.record.line, leaf);
-      }
+      if (has_file && lower_span.find(leaf) != std::string::npos) weight += 20;
+      if (r.record.line > 0) weight += 10 * NumberEvidence(lower_span, r.record.line, leaf);
       const std::string message = Trimmed(r.record.message).substr(0, 24);
-      if (r.record.has_message && !message.empty() && span.find(message) != std::string::npos) weight += 0.1;
+      if (r.record.has_message && !message.empty() && span.find(message) != std::string::npos) weight += 10;
       // A column of 1 is what many parsers give when they find none.
-      if (r.record.column > 1) weight += 0.15;
+      if (r.record.column > 1) weight += 15;
       // The severity agrees with what the lines say; a disagreement weighs
       // less (some tools' warnings are errors to their parsers).
-      if (named > 0) weight += named == (r.result == 1 ? 1 : 2) ? 0.25 : -0.1;
+      if (named > 0) weight += named == (r.result == 1 ? 1 : 2) ? 25 : -10;
     }
     previous_line = r.output_line;
     auto [it, fresh] = best.emplace(r.output_line, weight);
     if (!fresh) it->second = std::max(it->second, weight);
   }
   e.lines = static_cast<int>(best.size());
-  for (const auto& [line, weight] : best) e.score += weight;
-  if (e.score > 0 && NamedInLog(tool, Lower(seen))) e.score += 0.5;
-  if (e.stalled) e.score *= 0.5;
+  int points = 0;
+  for (const auto& [line, weight] : best) points += weight;
+  if (points > 0 && NamedInLog(tool, Lower(seen))) points += 50;
+  if (e.stalled) points /= 2;
+  e.score = points / 100.0;
   return e;
 }
 
