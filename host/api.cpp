@@ -197,16 +197,23 @@ int dv_begin(dv_buffer output) {
   return DV_OK;
 }
 
+namespace {
+// One parser call on the output; the host makes the output current first.
+int CallParser(const std::string& function, int* result) {
+  if (!A().output) return Fail(DV_E_INPUT, "no walk begun");
+  SetCurrentBuffer(A().output);
+  intptr_t r = 0;
+  std::string error;
+  if (!host::Call(function, {}, &r, &error)) return Fail(DV_E_LIBRARY, error);
+  if (result) *result = static_cast<int>(r);
+  return DV_OK;
+}
+}  // namespace
+
 int dv_next(const char* parser, int* result) {
   const char* base = dv_find_parser(parser);
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
-  if (!A().output) return Fail(DV_E_INPUT, "no walk begun");
-  SetCurrentBuffer(A().output);  // the host makes the output current for every call
-  intptr_t r = 0;
-  std::string error;
-  if (!host::Call(ParserFunction(base), {}, &r, &error)) return Fail(DV_E_LIBRARY, error);
-  if (result) *result = static_cast<int>(r);
-  return DV_OK;
+  return CallParser(ParserFunction(base), result);
 }
 
 void dv_current(dv_record* record) {
@@ -237,9 +244,10 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
   int32_t previous_offset = 0;
   int previous_result = 0;
   host::Record previous;
+  const std::string function = ParserFunction(base);
   for (int64_t calls = 1;; ++calls) {
     int result = 0;
-    rc = dv_next(base, &result);
+    rc = CallParser(function, &result);
     if (rc != DV_OK) return rc;
     if (result == 0) return DV_OK;
     SetCurrentBuffer(output);

@@ -302,6 +302,8 @@ void Reset() {
   s.record = Record{};
   s.parser_list.clear();
   s.registrations.clear();
+  s.registration_index.clear();
+  s.resolved.clear();
   s.arg_counts.clear();
   s.last_call_error.clear();
   s.messages.clear();

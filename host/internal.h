@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -54,6 +55,10 @@ struct State {
   std::vector<std::string> parser_list;
 
   std::vector<Registration> registrations;
+  // Upper-case name -> index of its first registration, and the export each
+  // registration resolved to (looked up once per loaded library).
+  std::unordered_map<std::string, size_t> registration_index;
+  std::vector<void*> resolved;
   void* library = nullptr;
   std::vector<int16_t> arg_counts;  // one entry per call in progress
   std::string last_call_error;

@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "host/internal.h"
 
@@ -20,12 +24,20 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool SameName(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  return a.size() == n && strncasecmp(a.c_str(), b, n) == 0;
+}
 
 // Functions the host itself answers.
 const char* NativeResult(const std::string& name) {
   if (SameName(name, "ExecQCmndDir")) return S().exec_dir.c_str();
   return nullptr;
+}
+
+size_t FindIndex(const std::string& name) {
+  auto it = S().registration_index.find(Upper(name));
+  return it == S().registration_index.end() ? SIZE_MAX : it->second;
 }
 
 struct ArgScope {
@@ -126,7 +138,9 @@ void RegisterFunction(const char* prototype) {
   r.result_type = words[0];
   r.name = words[1];
   if (words.size() > 2) r.arg_type = words[2];
+  S().registration_index.emplace(Upper(r.name), S().registrations.size());
   S().registrations.push_back(r);
+  S().resolved.push_back(nullptr);
 }
 
 intptr_t CallFunction(const char* name) {
@@ -180,6 +194,7 @@ bool LoadLibrary(const std::string& path, std::string* error) {
     return false;
   }
   S().library = h;
+  std::fill(S().resolved.begin(), S().resolved.end(), nullptr);  // exports of the new library
   return true;
 }
 
@@ -190,9 +205,8 @@ void* LookupExport(const std::string& upper_name) {
 const std::vector<Registration>& Registrations() { return S().registrations; }
 
 const Registration* FindRegistration(const std::string& name) {
-  for (const auto& r : S().registrations)
-    if (SameName(r.name, name)) return &r;
-  return nullptr;
+  size_t i = FindIndex(name);
+  return i == SIZE_MAX ? nullptr : &S().registrations[i];
 }
 
 bool Call(const std::string& name, const std::vector<std::string>& args, intptr_t* result,
@@ -207,11 +221,12 @@ bool Call(const std::string& name, const std::vector<std::string>& args, intptr_
     *result = reinterpret_cast<intptr_t>(native);
     return true;
   }
-  const Registration* r = FindRegistration(name);
-  if (!r) return fail("no function named '" + name + "' is registered");
-  std::string exported = Upper(r->name);
-  void* fn = LookupExport(exported);
-  if (!fn) return fail("'" + r->name + "' is registered but the library has no export " + exported);
+  size_t index = FindIndex(name);
+  if (index == SIZE_MAX) return fail("no function named '" + name + "' is registered");
+  const Registration* r = &S().registrations[index];
+  void* fn = S().resolved[index];
+  if (!fn) fn = S().resolved[index] = LookupExport(Upper(r->name));
+  if (!fn) return fail("'" + r->name + "' is registered but the library has no export " + Upper(r->name));
   if (args.size() > 1 || (r->arg_type.empty() && !args.empty()))
     return fail("'" + r->name + "' takes " + (r->arg_type.empty() ? "no argument" : "one argument"));
   ArgScope scope(static_cast<int16_t>(args.size()));
