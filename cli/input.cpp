@@ -67,27 +67,29 @@ bool CheckStripPrefix(const std::string& pattern, std::string* error) {
 
 std::string PrepareLog(std::string bytes, const std::string& name, const std::string& strip_prefix,
                        std::vector<std::string>* notes) {
-  const std::string log = name == "-" ? "the log on standard input" : "the log " + name;
-  std::string text = host::DecodeLog(std::move(bytes));
+  host::DecodeNotes decoded;
+  std::string text = host::DecodeLog(std::move(bytes), &decoded);
   if (!strip_prefix.empty()) host::StripLinePrefix(text, strip_prefix, nullptr);
+  NoteLog(text, decoded.nuls, decoded.first_nul_line, name, notes);
+  return text;
+}
+
+void NoteLog(std::string_view text, size_t nuls, size_t first_nul_line, const std::string& name,
+             std::vector<std::string>* notes) {
+  const std::string log = name == "-" ? "the log on standard input" : "the log " + name;
   if (text.empty()) {
     notes->push_back(log + " is empty");
-    return text;
+    return;
   }
-
-  size_t nuls = 0, first_nul_line = 0, long_lines = 0, first_long_line = 0, line = 1, line_start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\n') {
-      size_t length = i - line_start;
-      if (length > 0 && text[i - 1] == '\r') --length;  // the host drops it
-      if (length > kMaxLineRead && !long_lines++) first_long_line = line;
-      ++line;
-      line_start = i + 1;
-    } else if (text[i] == '\0') {
-      // The parsers read lines as C strings: a NUL would end the line there.
-      text[i] = '?';
-      if (!nuls++) first_nul_line = line;
-    }
+  size_t long_lines = 0, first_long_line = 0, line = 1;
+  for (size_t start = 0; start <= text.size(); ++line) {
+    size_t nl = text.find('\n', start);
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
+    size_t length = end - start;
+    if (length > 0 && text[end - 1] == '\r') --length;  // the host drops it
+    if (length > kMaxLineRead && !long_lines++) first_long_line = line;
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
   }
   if (nuls)
     notes->push_back(log + " holds " + Plural(nuls, "NUL byte") + " (first on line " + std::to_string(first_nul_line) +
@@ -96,7 +98,6 @@ std::string PrepareLog(std::string bytes, const std::string& name, const std::st
     notes->push_back(log + " has " + Plural(long_lines, "line") + " longer than " + std::to_string(kMaxLineRead) +
                      " bytes (first: line " + std::to_string(first_long_line) + "); parsers read only the first " +
                      std::to_string(kMaxLineRead) + " bytes of a line");
-  return text;
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 // read in full.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -25,5 +26,10 @@ bool CheckStripPrefix(const std::string& pattern, std::string* error);
 // lines longer than a parser reads.
 std::string PrepareLog(std::string bytes, const std::string& name, const std::string& strip_prefix,
                        std::vector<std::string>* notes);
+
+// The notes for a log's text as the walk sees it, `nuls` NUL bytes (the
+// first on line `first_nul_line`) having been read as '?'.
+void NoteLog(std::string_view text, size_t nuls, size_t first_nul_line, const std::string& name,
+             std::vector<std::string>* notes);
 
 }  // namespace cli

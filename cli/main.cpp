@@ -115,12 +115,25 @@ std::string ReadStandardInput() {
 // (empty, NUL bytes, overlong lines) go to standard error.
 dv_buffer ReadLog(const cli::LogTask& log, const std::string& strip_prefix,
                   std::optional<host::MakeDirectories>* directories) {
+  std::vector<std::string> notes;
+  if (!log.text && log.name != "-" && strip_prefix.empty()) {
+    // A log file goes straight into its buffer: one copy of a large log.
+    dv_buffer b = dv_buffer_from_file(log.name.c_str(), log.name.c_str(), DV_DECODE | DV_SYSTEM);
+    if (!b) Fail(std::string("cannot read the log ") + dv_last_error());
+    size_t length = 0, first_nul_line = 0;
+    const char* data = dv_buffer_text(b, &length);
+    std::string_view text(data, length);
+    size_t nuls = dv_buffer_nuls(b, &first_nul_line);
+    cli::NoteLog(text, nuls, first_nul_line, log.name, &notes);
+    for (const std::string& note : notes) Report(note, kExitOk);
+    directories->emplace(text);
+    return b;
+  }
   std::string bytes, error;
   if (log.text)
     bytes = *log.text;
   else if (!cli::ReadLogBytes(log.name, &bytes, &error))
     Fail(error);
-  std::vector<std::string> notes;
   const std::string text = cli::PrepareLog(std::move(bytes), log.name, strip_prefix, &notes);
   for (const std::string& note : notes) Report(note, kExitOk);
   directories->emplace(text);

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/decode.h"
@@ -19,6 +20,7 @@ struct Api {
   std::vector<std::string> bases;  // in registration order
   std::string error;
   BufferHandle output = 0;
+  std::unordered_map<dv_buffer, host::DecodeNotes> notes;  // of decoded buffers
 };
 
 Api& A() {
@@ -79,6 +81,7 @@ void dv_reset(void) {
   for (const auto& r : regs) RegisterFunction(r.prototype.c_str());
   for (const auto& n : names) AddErrorInfoName(n.c_str());
   A().output = 0;
+  A().notes.clear();
 }
 
 const char* dv_last_error(void) { return A().error.c_str(); }
@@ -109,8 +112,11 @@ const char* dv_find_parser(const char* name) {
 
 namespace {
 dv_buffer MakeBuffer(const char* name, std::string text, int flags) {
-  if (flags & DV_DECODE) text = host::DecodeLog(std::move(text));
-  return host::CreateBuffer(name ? name : "", std::move(text), (flags & DV_SYSTEM) != 0);
+  host::DecodeNotes notes;
+  if (flags & DV_DECODE) text = host::DecodeLog(std::move(text), &notes);
+  dv_buffer b = host::CreateBuffer(name ? name : "", std::move(text), (flags & DV_SYSTEM) != 0);
+  if (notes.nuls) A().notes[b] = notes;
+  return b;
 }
 }  // namespace
 
@@ -125,6 +131,18 @@ dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags) {
     return 0;
   }
   return MakeBuffer(name ? name : path, std::move(text), flags);
+}
+
+const char* dv_buffer_text(dv_buffer buffer, size_t* length) {
+  const std::string* text = host::BufferText(buffer);
+  if (length) *length = text ? text->size() : 0;
+  return text ? text->c_str() : nullptr;
+}
+
+size_t dv_buffer_nuls(dv_buffer buffer, size_t* first_line) {
+  auto it = A().notes.find(buffer);
+  if (first_line) *first_line = it == A().notes.end() ? 0 : it->second.first_nul_line;
+  return it == A().notes.end() ? 0 : it->second.nuls;
 }
 
 int dv_link_source(dv_buffer output, dv_buffer source) {

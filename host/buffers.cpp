@@ -346,9 +346,12 @@ bool LoadFile(const std::string& path, std::string* text, std::string* error) {
   std::string data;
   size_t size = 0;
   if (S_ISREG(st.st_mode)) data.resize(static_cast<size_t>(st.st_size));
+  char chunk[1 << 16];
   for (;;) {
-    if (size == data.size()) data.resize(size + (1 << 16));  // a pipe, or a file that grew
-    ssize_t got = read(fd, &data[size], data.size() - size);
+    // Into the string while it has room; then through a chunk, so that a
+    // file read whole is not reallocated just to find its end.
+    bool direct = size < data.size();
+    ssize_t got = direct ? read(fd, &data[size], data.size() - size) : read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       *error = path + ": " + std::strerror(errno);
@@ -356,6 +359,7 @@ bool LoadFile(const std::string& path, std::string* text, std::string* error) {
       return false;
     }
     if (got == 0) break;
+    if (!direct) data.append(chunk, static_cast<size_t>(got));  // a pipe, or a file that grew
     size += static_cast<size_t>(got);
   }
   data.resize(size);

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace host {
@@ -48,46 +49,62 @@ std::string FromUtf16(const std::string& raw, bool big_endian) {
   return out;
 }
 
-// ESC [ ... final, ESC ] ... BEL or ESC \, and two-byte ESC sequences.
-std::string StripEscapes(const std::string& in) {
-  if (in.find('\x1b') == std::string::npos) return in;
-  std::string out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (in[i] != '\x1b') {
-      out += in[i];
+// ESC [ ... final, ESC ] ... BEL or ESC \, and two-byte ESC sequences,
+// removed in place.
+void StripEscapes(std::string& s) {
+  size_t first = s.find('\x1b');
+  if (first == std::string::npos) return;
+  size_t out = first;
+  const size_t n = s.size();
+  for (size_t i = first; i < n; ++i) {
+    if (s[i] != '\x1b') {
+      s[out++] = s[i];
       continue;
     }
-    if (i + 1 >= in.size()) break;
-    char kind = in[i + 1];
+    if (i + 1 >= n) break;
+    char kind = s[i + 1];
     if (kind == '[') {
       size_t j = i + 2;
-      while (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x20 && static_cast<unsigned char>(in[j]) < 0x40) ++j;
-      if (j < in.size() && static_cast<unsigned char>(in[j]) >= 0x40 && static_cast<unsigned char>(in[j]) < 0x7f) ++j;
+      while (j < n && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) < 0x40) ++j;
+      if (j < n && static_cast<unsigned char>(s[j]) >= 0x40 && static_cast<unsigned char>(s[j]) < 0x7f) ++j;
       i = j - 1;
     } else if (kind == ']') {
       size_t j = i + 2;
-      while (j < in.size() && in[j] != '\a' && in[j] != '\n' && !(in[j] == '\x1b' && j + 1 < in.size() && in[j + 1] == '\\')) ++j;
-      if (j < in.size() && in[j] == '\a') i = j;
-      else if (j < in.size() && in[j] == '\x1b') i = j + 1;
+      while (j < n && s[j] != '\a' && s[j] != '\n' && !(s[j] == '\x1b' && j + 1 < n && s[j + 1] == '\\')) ++j;
+      if (j < n && s[j] == '\a') i = j;
+      else if (j < n && s[j] == '\x1b') i = j + 1;
       else i = j - 1;
     } else {
       i += 1;  // ESC and one more byte
     }
   }
-  return out;
+  s.resize(out);
+}
+
+// NUL bytes read as '?': parsers read lines as C strings, and a NUL would
+// end the line there.
+void ReplaceNuls(std::string& s, DecodeNotes* notes) {
+  size_t at = s.find('\0');
+  if (at == std::string::npos) return;
+  if (notes) notes->first_nul_line = 1 + static_cast<size_t>(std::count(s.begin(), s.begin() + at, '\n'));
+  for (; at != std::string::npos; at = s.find('\0', at + 1)) {
+    s[at] = '?';
+    if (notes) ++notes->nuls;
+  }
 }
 
 }  // namespace
 
-std::string DecodeLog(std::string raw) {
+std::string DecodeLog(std::string raw, DecodeNotes* notes) {
   if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xff && static_cast<unsigned char>(raw[1]) == 0xfe)
     raw = FromUtf16(raw, false);
   else if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xfe && static_cast<unsigned char>(raw[1]) == 0xff)
     raw = FromUtf16(raw, true);
   else if (raw.compare(0, 3, "\xef\xbb\xbf") == 0)
     raw.erase(0, 3);
-  return StripEscapes(raw);
+  StripEscapes(raw);
+  ReplaceNuls(raw, notes);
+  return raw;
 }
 
 bool StripLinePrefix(std::string& text, const std::string& pattern, std::string* error) {

@@ -65,12 +65,18 @@ const char* dv_find_parser(const char* name);
 enum {
   DV_DECODE = 1, /* a captured log: drop a byte-order mark, decode UTF-16
                     (with a byte-order mark) to UTF-8, remove terminal
-                    escape sequences (colours, cursor moves) */
+                    escape sequences (colours, cursor moves), read NUL
+                    bytes as '?' (parsers read lines as C strings) */
   DV_SYSTEM = 2  /* a system buffer (the output), skipped by name searches */
 };
 dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length, int flags);
 /* 0 when the file cannot be read (dv_last_error says why). */
 dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags);
+/* The buffer's text as the parsers see it (CR before LF dropped, no final
+ * LF), valid while the buffer lives; NULL for an unknown buffer. */
+const char* dv_buffer_text(dv_buffer buffer, size_t* length);
+/* How many NUL bytes DV_DECODE read as '?', and the line of the first. */
+size_t dv_buffer_nuls(dv_buffer buffer, size_t* first_line);
 int dv_link_source(dv_buffer output, dv_buffer source);
 int dv_set_other(dv_buffer other);
 

@@ -42,14 +42,14 @@ bool IsAbsolute(const std::string& f) {
 
 }  // namespace
 
-MakeDirectories::MakeDirectories(const std::string& text) {
+MakeDirectories::MakeDirectories(std::string_view text) {
   static const RE2 kLine(R"(^\S*make(?:\[\d+\])?: (Entering|Leaving) directory [`'"‘](.*)['"’]\s*$)");
   std::vector<std::string> stack;
   int32_t line = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
-    size_t end = nl == std::string::npos ? text.size() : nl;
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
     ++line;
     re2::StringPiece l(text.data() + pos, end - pos);
     // A cheap test first: most lines mention no directory.
@@ -63,7 +63,7 @@ MakeDirectories::MakeDirectories(const std::string& text) {
         changes_.push_back({line + 1, stack.empty() ? "" : stack.back()});
       }
     }
-    if (nl == std::string::npos) break;
+    if (nl == std::string_view::npos) break;
     pos = nl + 1;
   }
 }

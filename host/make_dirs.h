@@ -4,13 +4,14 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
 
 class MakeDirectories {
  public:
-  explicit MakeDirectories(const std::string& text);
+  explicit MakeDirectories(std::string_view text);
   // The directory in force at a 1-based output line ("" when none).
   const std::string& At(int32_t line) const;
   bool empty() const { return changes_.empty(); }
