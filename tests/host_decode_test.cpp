@@ -43,6 +43,16 @@ TEST(HostDecode, Table) {
   for (const auto& c : cases) EXPECT_EQ(host::DecodeLog(c.raw), c.decoded) << c.name;
 }
 
+TEST(HostDecode, NulBytesAreReadAsQuestionMarksAndCounted) {
+  host::DecodeNotes notes;
+  EXPECT_EQ(host::DecodeLog(std::string("a\nb\0c\0\nd", 8), &notes), "a\nb?c?\nd");
+  EXPECT_EQ(notes.nuls, 2u);
+  EXPECT_EQ(notes.first_nul_line, 2u);
+  host::DecodeNotes none;
+  EXPECT_EQ(host::DecodeLog("plain\n", &none), "plain\n");
+  EXPECT_EQ(none.nuls, 0u);
+}
+
 TEST(HostDecode, StripLinePrefix) {
   std::string text = "2026-12-22T10:00:01.123Z a.c:1: x\n2026-12-22T10:00:02.000Z b.c:2: y\nplain";
   std::string error;
