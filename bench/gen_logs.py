@@ -41,7 +41,10 @@ import make_corpus  # noqa: E402
 
 MESSAGE_SHARE = 0.10
 CHECK_REPEATS = 5
-FAR_UNIT = 200000  # about the last unit of a 100 MB log
+# Units checked for a varied sample: raised numbers gain digits or change
+# their first digit (a severity level, say) on the way up to the last
+# unit of a 100 MB log.
+FAR_UNITS = (0, 95, 950, 5000, 9500, 50000, 200000)
 
 # Build noise between the messages. The later pools are for the parsers
 # that read the first as messages: no digits or punctuation, then lines
@@ -182,7 +185,7 @@ def pick_samples(doviriva, tools):
                         continue
                     # Far-on units too: raised numbers may be wider.
                     if all(count_messages(doviriva, tool, units(sample, CHECK_REPEATS, first=f), workdir)
-                           == CHECK_REPEATS * one for f in (0, FAR_UNIT)):
+                           == CHECK_REPEATS * one for f in FAR_UNITS):
                         sample["messages"] = one
                         chosen[tool] = sample
                         break

@@ -3,7 +3,7 @@
 #
 # 1. Scaling, for every parser (or those given with -t): logs of N, 4N and
 #    16N bytes (bench/gen_logs.py, about 10% message lines), each walked
-#    with a linked source buffer; the time of a walk over an empty log
+#    with a linked source buffer; the time of a walk over a one-line log
 #    (start-up: loading the library, _INIT) is taken off every figure.
 #    Prints t(4N)/(4 t(N)) and t(16N)/(16 t(N)); 1.0 is linear, and the
 #    parsers above 1.3 are listed at the end.
@@ -62,13 +62,15 @@ run() {
   if ((status == 124)); then echo timeout; else echo "scale=4; ($end - $start) / 1000000000" | bc; fi
 }
 
-# best TIMES LOG TOOL: the shortest of TIMES walks.
+# best TIMES LOG TOOL: the shortest of TIMES walks (one when it takes
+# more than 10 s).
 best() {
   local best="" t i
   for ((i = 0; i < $1; i++)); do
     t=$(run "$2" "$3")
     [[ $t == timeout ]] && { echo timeout; return; }
     if [[ -z $best ]] || (($(echo "$t < $best" | bc))); then best=$t; fi
+    (($(echo "$t > 10" | bc))) && break
   done
   echo "$best"
 }
@@ -89,22 +91,26 @@ fi
 # shellcheck disable=SC2086
 $gen --pick-samples --doviriva "$doviriva" --tools $tools >"$work/samples.json" 2>"$work/samples.err"
 if [[ -s $work/samples.err ]]; then cat "$work/samples.err"; fi
-: >"$work/empty.log"
+# The start-up baseline: a walk over one line of noise (an empty log is
+# refused before the library is loaded).
+printf 'building the release target\n' >"$work/base.log"
 
 printf "%-19s %8s %6s %8s %8s %8s %7s %7s  %s\n" tool "msgs(N)" "t0" "t(N)" "t(4N)" "t(16N)" "r4" "r16" "note (times in ms)"
 slow=()
-for tool in $tools; do
-  if ! $gen --tool "$tool" --generic --size "$N" --samples "$work/samples.json" --out "$work/n1.log" 2>/dev/null; then
+# measure TOOL SIZE LABEL: one row; status 1 when a walk ran out of time.
+measure() {
+  local tool=$1 size=$2 label=$3 note="" t0 t1 t4 t16 m1 m16 s1 s4 s16 s r4 r16 r v
+  if ! $gen --tool "$tool" --generic --size "$size" --samples "$work/samples.json" --out "$work/n1.log" 2>/dev/null; then
     printf "%-19s no sample\n" "$tool"
-    continue
+    return 0
   fi
-  $gen --tool "$tool" --generic --size $((4 * N)) --samples "$work/samples.json" --out "$work/n4.log"
-  $gen --tool "$tool" --generic --size $((16 * N)) --samples "$work/samples.json" --out "$work/n16.log"
-  note=""
-  t0=$(best 3 "$work/empty.log" "$tool")
+  $gen --tool "$tool" --generic --size $((4 * size)) --samples "$work/samples.json" --out "$work/n4.log"
+  $gen --tool "$tool" --generic --size $((16 * size)) --samples "$work/samples.json" --out "$work/n16.log"
+  t0=$(best 3 "$work/base.log" "$tool")
   t1=$(best 3 "$work/n1.log" "$tool"); m1=$(cat "$work/count"); s1=$(cat "$work/status")
   t4=$(best 2 "$work/n4.log" "$tool"); s4=$(cat "$work/status")
-  t16=$(best 1 "$work/n16.log" "$tool"); m16=$(cat "$work/count"); s16=$(cat "$work/status")
+  t16=$(best 2 "$work/n16.log" "$tool"); m16=$(cat "$work/count"); s16=$(cat "$work/status")
+  rm -f "$work"/n*.log
   for s in $s1 $s4 $s16; do
     if [[ $s != 0 && $s != 124 ]]; then note="exit $s: $(head -c 100 "$work/err")"; fi
   done
@@ -113,13 +119,24 @@ for tool in $tools; do
   fi
   r4=$(ratio "$t0" "$t1" "$t4" 4)
   r16=$(ratio "$t0" "$t1" "$t16" 16)
-  printf "%-19s %8s %6s %8s %8s %8s %7s %7s  %s\n" "$tool" "$m1" "$(ms "$t0")" "$(ms "$t1")" "$(ms "$t4")" \
+  printf "%-19s %8s %6s %8s %8s %8s %7s %7s  %s\n" "$label" "$m1" "$(ms "$t0")" "$(ms "$t1")" "$(ms "$t4")" \
     "$(ms "$t16")" "$r4" "$r16" "$note"
   for r in "$r4" "$r16"; do
     v=${r#>}
-    if [[ $v != - ]] && (($(echo "$v > 1.3" | bc))); then slow+=("$tool"); break; fi
+    if [[ $v != - ]] && (($(echo "$v > 1.3" | bc))); then
+      [[ " ${slow[*]} " == *" $tool "* ]] || slow+=("$tool")
+      break
+    fi
   done
-  rm -f "$work"/n*.log
+  [[ $t4 != timeout && $t16 != timeout ]]
+}
+
+for tool in $tools; do
+  # A walk out of time: the parser again at a sixteenth of the size, for
+  # ratios that can be read.
+  if ! measure "$tool" "$N" "$tool" && ((N / 16 >= 16384)); then
+    measure "$tool" $((N / 16)) "$tool@$((N / 16 / 1024))k" || true
+  fi
 done
 echo "parsers above 1.3 x linear: ${slow[*]:-none}"
 
