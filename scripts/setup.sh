@@ -19,6 +19,7 @@ packages=(
   python3             # JSON and XML readers in the output tests
   groff-base          # the man page test
   nodejs              # runs npm, which installs the SARIF validator
+  clang libclang-rt-14-dev  # libFuzzer for the walk fuzzer
 )
 
 # The SARIF validator the output tests run, pinned, installed with npm into

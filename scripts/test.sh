@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the project twice (a normal build in
 # build/ and an address + undefined-behaviour sanitizer build in
-# build-asan/) and runs the whole test suite in both.
+# build-asan/), runs the whole test suite in both, then a short fuzzing pass
+# over every parser (FUZZ_SECONDS, default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,8 +23,12 @@ failed=()
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo || failed+=(build)
 run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DDOVIRIVA_SANITIZE=ON || failed+=(build-asan)
 
+# A short fuzzing pass over every parser (address and undefined sanitizers):
+# any crash, leak or hang fails the run.
+FUZZ_BUILD=build-fuzz FUZZ_JOBS=${FUZZ_JOBS:-4} fuzz/run.sh "${FUZZ_SECONDS:-60}" || failed+=(fuzz)
+
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: FAILED in ${failed[*]}" >&2
   exit 1
 fi
-echo "test.sh: all tests passed in build/ and build-asan/"
+echo "test.sh: all tests passed in build/ and build-asan/, and the fuzzing pass found nothing"
