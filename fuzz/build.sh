@@ -40,14 +40,9 @@ if ((${#stale[@]})); then
   echo "compiling ${#stale[@]} of ${#sources[@]} sources with $cxx" >&2
   export out cxx re2_flags
   export FLAGS="${flags[*]}"
-  # host/strings.cpp copies empty views whose data pointer is null with
-  # memcpy(dst, nullptr, 0); harmless, but the nonnull check stops every
-  # walk that trims a text to nothing. Exempt that one check in that file
-  # until the copy skips empty views.
   printf '%s\n' "${stale[@]}" | xargs -P "$jobs" -I{} sh -c \
-    'src={}; obj="$out/obj/$(echo "$src" | tr / _).o"; extra=;
-     [ "$src" = host/strings.cpp ] && extra=-fno-sanitize=nonnull-attribute;
-     $cxx $FLAGS $extra $re2_flags -c "$src" -o "$obj.tmp" && mv "$obj.tmp" "$obj"'
+    'src={}; obj="$out/obj/$(echo "$src" | tr / _).o";
+     $cxx $FLAGS $re2_flags -c "$src" -o "$obj.tmp" && mv "$obj.tmp" "$obj"'
 fi
 
 # -rdynamic: the host finds the parsers by their exported names in the

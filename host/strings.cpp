@@ -12,7 +12,7 @@ namespace host::internal {
 char* NewString(std::string_view text) {
   char* s = static_cast<char*>(std::malloc(text.size() + 1));
   if (!s) return nullptr;
-  std::memcpy(s, text.data(), text.size());
+  if (!text.empty()) std::memcpy(s, text.data(), text.size());
   s[text.size()] = '\0';
   S().strings.insert(s);
   return s;
