@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include "cli/fd_io.h"
 
 namespace cli {
 
@@ -20,19 +21,6 @@ namespace {
 
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kFrameHeader = 5;  // kind, 32-bit length
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 void PutU32(std::string& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);

@@ -7,25 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include "cli/fd_io.h"
 
 namespace cli {
 
 namespace {
-
-// Writes everything, or gives up on the first error (a closed terminal or
-// pipe): false then.
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Signal dispositions of this process while the command runs.
 class IgnoreSignals {
