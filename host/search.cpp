@@ -17,6 +17,7 @@
 #include <bitset>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "host/internal.h"
@@ -249,6 +250,10 @@ struct Memo {
 struct Compiled {
   std::unique_ptr<RE2> re;
   bool has_mark = false;
+  // Plain text, letter case significant, no line feed: searched backward
+  // without the engine.
+  bool plain = false;
+  std::string literal;
   Memo forward, backward;
 };
 
@@ -268,6 +273,10 @@ Compiled* Compile(const char* pattern, int32_t flags) {
   opt.set_log_errors(false);
   opt.set_max_mem(64 << 20);
   c.re = std::make_unique<RE2>(translated, opt);
+  if (!(key_flags & (kSearchRegex | kSearchIgnoreCase)) && pattern && *pattern && !std::strchr(pattern, '\n')) {
+    c.plain = true;
+    c.literal = pattern;
+  }
   auto& slot = cache[key] = std::move(c);
   return slot.re->ok() ? &slot : nullptr;
 }
@@ -308,6 +317,13 @@ bool MatchBefore(const Compiled& c, const Buffer& b, size_t limit, size_t floor,
   return false;
 }
 
+bool LiteralBefore(std::string_view text, std::string_view literal, size_t limit, size_t floor, Hit* hit);
+
+bool Before(const Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* hit) {
+  if (c.plain) return LiteralBefore(b.text, c.literal, limit, floor, hit);
+  return MatchBefore(c, b, limit, floor, hit);
+}
+
 bool SearchForward(Compiled& c, const Buffer& b, size_t from, Hit* hit) {
   Memo& m = c.forward;
   if (m.buffer == b.id && from >= m.from && (!m.found || from <= m.hit.start)) {
@@ -319,20 +335,40 @@ bool SearchForward(Compiled& c, const Buffer& b, size_t from, Hit* hit) {
   return found;
 }
 
+// Plain text with letter case significant and no line feed: the last
+// occurrence before `limit` and not before `floor`, found with memrchr and
+// memcmp rather than line by line.
+bool LiteralBefore(std::string_view text, std::string_view literal, size_t limit, size_t floor, Hit* hit) {
+  if (literal.empty() || limit <= floor) return false;
+  const char first = literal[0];
+  size_t end = limit;  // candidates start before end
+  while (end > floor) {
+    const void* at = memrchr(text.data() + floor, first, end - floor);
+    if (!at) return false;
+    size_t pos = static_cast<const char*>(at) - text.data();
+    if (pos + literal.size() <= text.size() && std::memcmp(text.data() + pos, literal.data(), literal.size()) == 0) {
+      *hit = {pos, pos, pos + literal.size()};
+      return true;
+    }
+    end = pos;
+  }
+  return false;
+}
+
 bool SearchBackward(Compiled& c, const Buffer& b, size_t from, Hit* hit) {
   Memo& m = c.backward;
   bool found;
   if (m.buffer == b.id && from >= m.from) {
     // Nothing starts between the last match and the last start: look only
     // at what lies between the last start and this one.
-    found = MatchBefore(c, b, from, m.from, hit);
+    found = Before(c, b, from, m.from, hit);
     if (!found && m.found) *hit = m.hit;
     found = found || m.found;
   } else if (m.buffer == b.id && m.found && m.hit.start < from) {
     *hit = m.hit;  // from lies between the last match and the last start
     return true;
   } else {
-    found = MatchBefore(c, b, from, 0, hit);
+    found = Before(c, b, from, 0, hit);
   }
   m = {b.id, from, found, found ? *hit : Hit{}};
   return found;
