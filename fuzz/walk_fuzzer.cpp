@@ -114,33 +114,34 @@ void PrepareHost(const std::string& log) {
   SetOffset(0);
 }
 
+// The directory is the same for every run (TMPDIR or /tmp, then
+// doviriva-fuzz-dir), so that a failing input replays with the same file
+// names; files are only created when missing, so processes running side by
+// side never see one half written, and nothing is left behind per run.
 void MakeDir() {
-  char tmpl[] = "/tmp/doviriva-fuzz-XXXXXX";
-  if (!mkdtemp(tmpl)) {
-    std::perror("walk_fuzzer: mkdtemp");
+  const char* tmp = std::getenv("TMPDIR");
+  g_dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/doviriva-fuzz-dir";
+  mkdir(g_dir.c_str(), 0755);
+  mkdir((g_dir + "/src").c_str(), 0755);
+  struct stat st;
+  if (stat(g_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "walk_fuzzer: cannot make %s\n", g_dir.c_str());
     std::exit(1);
   }
-  g_dir = tmpl;
-  mkdir((g_dir + "/src").c_str(), 0755);
   std::vector<std::string> files(std::begin(kDirFiles), std::end(kDirFiles));
   files.push_back(kSourceName);
   for (const std::string& f : files) {
-    if (FILE* fp = std::fopen((g_dir + "/" + f).c_str(), "w")) {
+    std::string path = g_dir + "/" + f;
+    if (stat(path.c_str(), &st) == 0) continue;
+    std::string part = path + "." + std::to_string(getpid());
+    if (FILE* fp = std::fopen(part.c_str(), "w")) {
       std::fputs("x\n", fp);
       std::fclose(fp);
+      rename(part.c_str(), path.c_str());
     }
   }
   // The include-path variable one parser reads: only this directory.
   setenv("INC", g_dir.c_str(), 1);
-}
-
-void RemoveDir() {
-  if (g_dir.empty()) return;
-  std::vector<std::string> files(std::begin(kDirFiles), std::end(kDirFiles));
-  files.push_back(kSourceName);
-  for (const std::string& f : files) unlink((g_dir + "/" + f).c_str());
-  rmdir((g_dir + "/src").c_str());
-  rmdir(g_dir.c_str());
 }
 
 }  // namespace
@@ -163,10 +164,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::exit(1);
     }
   }
-  std::atexit([] {
-    PrintCounts();
-    RemoveDir();
-  });
+  std::atexit(PrintCounts);
   return 0;
 }
 
