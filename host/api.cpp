@@ -110,6 +110,8 @@ const char* dv_find_parser(const char* name) {
   return nullptr;
 }
 
+}  // extern "C"
+
 namespace {
 dv_buffer MakeBuffer(const char* name, std::string text, int flags) {
   host::DecodeNotes notes;
@@ -119,6 +121,8 @@ dv_buffer MakeBuffer(const char* name, std::string text, int flags) {
   return b;
 }
 }  // namespace
+
+extern "C" {
 
 dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length, int flags) {
   return MakeBuffer(name, std::string(text ? text : "", text ? length : 0), flags);
@@ -165,6 +169,8 @@ void dv_set_build_dir(const char* dir) {
   if (dir) host::SetExecDir(dir);
 }
 
+}  // extern "C"
+
 namespace {
 std::vector<const host::Registration*> Settings() {
   std::vector<const host::Registration*> out;
@@ -176,6 +182,8 @@ std::vector<const host::Registration*> Settings() {
   return out;
 }
 }  // namespace
+
+extern "C" {
 
 int dv_setting_count(void) { return static_cast<int>(Settings().size()); }
 
@@ -215,6 +223,8 @@ int dv_begin(dv_buffer output) {
   return DV_OK;
 }
 
+}  // extern "C"
+
 namespace {
 // One parser call on the output; the host makes the output current first.
 int CallParser(const std::string& function, int* result) {
@@ -227,6 +237,8 @@ int CallParser(const std::string& function, int* result) {
   return DV_OK;
 }
 }  // namespace
+
+extern "C" {
 
 int dv_next(const char* parser, int* result) {
   const char* base = dv_find_parser(parser);

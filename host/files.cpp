@@ -124,17 +124,21 @@ int16_t SetCurrentDir(const char* dir) {
 
 const char* FindFileMatch(const char* pattern, int16_t) {
   if (!pattern) return nullptr;
+  // Names are matched first and only the matching ones are checked to be
+  // files: a directory of thousands of entries costs one listing, not a
+  // stat of every entry.
   std::vector<std::string> names;
   if (DIR* d = opendir(S().cwd.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
-      if (n != "." && n != ".." && IsRegular(S().cwd + "/" + n)) names.push_back(n);
+      if (n != "." && n != ".." && MatchWhole(pattern, n.c_str(), kSearchRegex | kSearchIgnoreCase | kSearchLongest))
+        names.push_back(std::move(n));
     }
     closedir(d);
   }
   std::sort(names.begin(), names.end());
   for (auto& n : names) {
-    if (MatchWhole(pattern, n.c_str(), kSearchRegex | kSearchIgnoreCase | kSearchLongest)) {
+    if (IsRegular(S().cwd + "/" + n)) {
       S().find_match_result = n;
       return S().find_match_result.c_str();
     }

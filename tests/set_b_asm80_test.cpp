@@ -197,6 +197,15 @@ TEST(SetBAsm80, CursorEndsAtTheMarkerLine) {
   EXPECT_EQ(GetChar(), -1);
 }
 
+// Line numbers near 2^31 in a macro step: the offset is added with the same
+// wrap-around as the numbers themselves (found by the fuzzer as a signed
+// overflow under the sanitizer).
+TEST(SetBAsm80, HugeLineNumbersInAMacroStepWrap) {
+  auto steps = WalkListing("\n5\n1.2333333333  MACRO\n ** ERROR:)");
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps[0].result, 2);
+}
+
 // --- the walk functions, each on a small listing -----------------------------
 
 struct RightLineCase {

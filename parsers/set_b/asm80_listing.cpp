@@ -180,7 +180,8 @@ char* Asm80GetCurrentFileName(int32_t* line) {
     EndWalk();
     return nullptr;
   }
-  if (line) *line = number + MacroLineOffset;
+  // Wraps modulo 2^32 as the line numbers themselves do (ParseLong).
+  if (line) *line = static_cast<int32_t>(static_cast<uint32_t>(number) + static_cast<uint32_t>(MacroLineOffset));
   Debug(kWait, "GetCurrentFileName %d dots; line %d", static_cast<int>(enclosing_dots),
         static_cast<int>(number));
   if (dots == 0) SetOffset(0);
