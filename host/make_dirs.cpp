@@ -44,6 +44,9 @@ bool IsAbsolute(const std::string& f) {
 
 MakeDirectories::MakeDirectories(std::string_view text) {
   static const RE2 kLine(R"(^\S*make(?:\[\d+\])?: (Entering|Leaving) directory [`'"‘](.*)['"’]\s*$)");
+  // Most logs hold no make directory lines at all: one scan for the word
+  // settles that.
+  if (text.find("directory") == std::string_view::npos) return;
   std::vector<std::string> stack;
   int32_t line = 0;
   size_t pos = 0;
