@@ -1,0 +1,5 @@
+int g(void)
+{
+	int spare;
+	return 0;
+}
