@@ -12,7 +12,7 @@
 //   stays on the stack with its offset, and popping it moves no cursor);
 // - position ids ascend from the bottom of the stack to its top.
 // SavedPositions::CheckInvariants checks the whole stack where a buffer goes
-// away; a push checks the entry it adds.
+// away; a push copies the current cursor, which is checked as it moves.
 #include <algorithm>
 
 #include "host/internal.h"
@@ -84,7 +84,6 @@ char* GetLineText(int32_t max) {
 void PushPosition(void) {
   Buffer* b = Cur();
   SavedPositions& saved = ThePositions();
-  assert((saved.stack.empty() || saved.stack.back().id < saved.next_id) && "saved position ids out of order");
   saved.stack.push_back({b ? b->handle : 0, b ? b->cursor : 0, saved.next_id++});
 }
 

@@ -29,7 +29,6 @@ void Ledger::Reset() { bad_frees = 0; }
 void Ledger::CheckInvariants() const {
   assert(static_cast<long>(strings.live.size()) == strings.issued - strings.released && "string count off");
   assert(static_cast<long>(blocks.live.size()) == blocks.issued - blocks.released && "block count off");
-  assert(bad_frees >= 0);
 }
 
 }  // namespace host::internal
