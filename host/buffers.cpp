@@ -1,5 +1,19 @@
-// Buffers, the cursor, saved positions and marks; the host control around
-// them (creating buffers, linking, reset, balance) and the message record.
+// Buffers: the host's list of text buffers (logs and source files held as
+// bytes, with an index of their line starts), which one is current, the other
+// buffer, the output being walked and the source linked to an output, and
+// loading a file for a buffer. A buffer's text never changes once it is made:
+// parsers read it and move its cursor (cursor.cpp).
+//
+// Invariants (BufferList::CheckInvariants, asserted in debug builds):
+// - handles ascend in list order and stay below next_handle, so a deleted
+//   buffer's handle is not given out again until Reset;
+// - buffer ids ascend in list order (search memos are keyed on them);
+// - current is 0 or a live buffer;
+// - each buffer's cursor and mark lie within it;
+// - a buffer's line index starts at 0 and has one entry after each line feed
+//   (checked when the buffer is made: its text never changes).
+// The other buffer, the output context and a link may name a handle that is
+// not live: their setters take any handle, and every reader checks it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,15 +26,32 @@
 
 namespace host::internal {
 
-State& S() {
-  static State state = [] {
-    State s;
-    char buf[4096];
-    s.cwd = getcwd(buf, sizeof buf) ? buf : "/";
-    s.exec_dir = s.cwd;
-    return s;
-  }();
-  return state;
+BufferList& TheBuffers() {
+  static BufferList list;
+  return list;
+}
+
+void BufferList::Reset() {
+  buffers.clear();
+  next_handle = 1;
+  current = other = context = 0;
+}
+
+void BufferList::CheckInvariants() const {
+#ifndef NDEBUG
+  BufferHandle last_handle = 0;
+  uint64_t last_id = 0;
+  bool current_live = current == 0;
+  for (const auto& b : buffers) {
+    assert(b->handle > last_handle && b->handle < next_handle && "buffer handles out of order");
+    assert(b->id > last_id && "buffer ids out of order");
+    last_handle = b->handle;
+    last_id = b->id;
+    current_live = current_live || b->handle == current;
+    CheckCursor(*b);
+  }
+  assert(current_live && "the current buffer is not live");
+#endif
 }
 
 int32_t Buffer::LineOf(int32_t offset) const {
@@ -33,12 +64,12 @@ int32_t Buffer::LineEnd(int32_t line) const {
 }
 
 Buffer* Find(BufferHandle handle) {
-  for (auto& b : S().buffers)
+  for (auto& b : TheBuffers().buffers)
     if (b->handle == handle) return b.get();
   return nullptr;
 }
 
-Buffer* Cur() { return Find(S().current); }
+Buffer* Cur() { return Find(TheBuffers().current); }
 
 }  // namespace host::internal
 
@@ -77,162 +108,45 @@ void IndexLines(Buffer& b) {
   }
 }
 
-void SetCursor(Buffer* b, int64_t offset) {
-  if (!b) return;
-  b->cursor = static_cast<int32_t>(std::clamp<int64_t>(offset, 0, b->size()));
-}
-
-int16_t MoveLines(int32_t delta) {
-  Buffer* b = Cur();
-  if (!b || delta == 0) return 0;
-  int32_t line = b->LineOf(b->cursor);
-  int64_t target = static_cast<int64_t>(line) + delta;
-  if (target < 0 || target >= b->lines()) return 0;
-  int32_t column = b->cursor - static_cast<int32_t>(b->starts[line]);
-  int32_t t = static_cast<int32_t>(target);
-  int32_t start = static_cast<int32_t>(b->starts[t]);
-  b->cursor = std::min(start + column, b->LineEnd(t));
-  return 1;
+void CheckLineIndex([[maybe_unused]] const Buffer& b) {
+#ifndef NDEBUG
+  assert(!b.starts.empty() && b.starts[0] == 0 && "line index does not start at 0");
+  size_t line = 1;
+  for (size_t i = 0; i < b.text.size(); ++i) {
+    if (b.text[i] != '\n') continue;
+    assert(line < b.starts.size() && b.starts[line] == i + 1 && "line index misses a line");
+    ++line;
+  }
+  assert(line == b.starts.size() && "line index has lines the text has not");
+#endif
 }
 
 }  // namespace
 
 extern "C" {
 
-char* GetLineText(int32_t max) {
-  Buffer* b = Cur();
-  if (!b) return nullptr;
-  int32_t end = b->LineEnd(b->LineOf(b->cursor));
-  int32_t n = std::max(0, std::min(end - b->cursor, std::max(0, max)));
-  return NewString(std::string_view(b->text).substr(b->cursor, n));
-}
-
-void PushPosition(void) {
-  Buffer* b = Cur();
-  S().positions.push_back({b ? b->handle : 0, b ? b->cursor : 0, S().next_position_id++});
-}
-
-void PopPosition(void) {
-  if (S().positions.empty()) return;
-  SavedPosition p = S().positions.back();
-  S().positions.pop_back();
-  SetCursor(Find(p.buffer), p.offset);
-}
-
-void DropPosition(int16_t n) {
-  auto& v = S().positions;
-  size_t k = n < 0 ? 0 : std::min<size_t>(n, v.size());
-  v.resize(v.size() - k);
-}
-
-int32_t GetSavedPositionId(void) { return S().positions.empty() ? 0 : S().positions.back().id; }
-
-int32_t CompareSavedPositions(int32_t first, int32_t second) {
-  const SavedPosition* a = nullptr;
-  const SavedPosition* b = nullptr;
-  for (const auto& p : S().positions) {
-    if (p.id == first) a = &p;
-    if (p.id == second) b = &p;
-  }
-  if (!a || !b) return 0;
-  return a->offset < b->offset ? -1 : (a->offset > b->offset ? 1 : 0);
-}
-
-void GotoLineStart(void) {
-  if (Buffer* b = Cur()) b->cursor = static_cast<int32_t>(b->starts[b->LineOf(b->cursor)]);
-}
-
-void GotoLineEnd(void) {
-  if (Buffer* b = Cur()) b->cursor = b->LineEnd(b->LineOf(b->cursor));
-}
-
-int16_t GotoLineColumn(int32_t line, int32_t column) {
-  Buffer* b = Cur();
-  if (!b || line < 1 || line > b->lines()) return 0;
-  int32_t start = static_cast<int32_t>(b->starts[line - 1]);
-  int64_t want = static_cast<int64_t>(start) + std::max(column, 1) - 1;
-  b->cursor = static_cast<int32_t>(std::min<int64_t>(want, b->LineEnd(line - 1)));
-  return 1;
-}
-
-void GotoBufferStart(void) { SetCursor(Cur(), 0); }
-void GotoBufferEnd(void) {
-  if (Buffer* b = Cur()) b->cursor = b->size();
-}
-
-int16_t LineUp(int32_t n) { return n > 0 ? MoveLines(-n) : 0; }
-int16_t LineDown(int32_t n) { return n > 0 ? MoveLines(n) : 0; }
-
-int16_t CursorRight(int32_t n) {
-  Buffer* b = Cur();
-  if (!b || n <= 0) return 0;
-  int32_t end = b->LineEnd(b->LineOf(b->cursor));
-  int32_t to = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(b->cursor) + n, end));
-  bool moved = to != b->cursor;
-  b->cursor = to;
-  return moved ? 1 : 0;
-}
-
-void NextChar(int32_t n) {
-  if (Buffer* b = Cur()) SetCursor(b, static_cast<int64_t>(b->cursor) + n);
-}
-
-int32_t GetChar(void) {
-  Buffer* b = Cur();
-  if (!b || b->cursor >= b->size() || b->text[b->cursor] == '\n') return -1;
-  return static_cast<unsigned char>(b->text[b->cursor]);
-}
-
-int32_t GetColumn(void) {
-  Buffer* b = Cur();
-  return b ? b->cursor - static_cast<int32_t>(b->starts[b->LineOf(b->cursor)]) + 1 : 0;
-}
-
-int32_t GetLine(void) {
-  Buffer* b = Cur();
-  return b ? b->LineOf(b->cursor) + 1 : 0;
-}
-
-int32_t GetOffset(void) {
-  Buffer* b = Cur();
-  return b ? b->cursor : 0;
-}
-
-void SetOffset(int32_t offset) { SetCursor(Cur(), offset); }
-
-void BeginMark(int16_t) {
-  if (Buffer* b = Cur()) b->mark = b->cursor;
-}
-
-void SetMarkMode(int16_t) {}
-
-char* GetMarkedText(int32_t, int32_t) {
-  Buffer* b = Cur();
-  if (!b || b->mark < 0) return nullptr;
-  int32_t from = std::min(b->mark, b->cursor), to = std::max(b->mark, b->cursor);
-  from = std::min(from, b->size());
-  to = std::min(to, b->size());
-  return NewString(std::string_view(b->text).substr(from, to - from));
-}
-
 BufferHandle SetCurrentBuffer(BufferHandle buffer) {
-  BufferHandle previous = S().current;
-  if (Find(buffer)) S().current = buffer;
+  BufferList& list = TheBuffers();
+  BufferHandle previous = list.current;
+  if (Find(buffer)) list.current = buffer;
   return previous;
 }
 
-BufferHandle GetCurrentBuffer(void) { return S().current; }
-BufferHandle GetOtherBuffer(int16_t) { return Find(S().other) ? S().other : 0; }
+BufferHandle GetCurrentBuffer(void) { return TheBuffers().current; }
+BufferHandle GetOtherBuffer(int16_t) { return Find(TheBuffers().other) ? TheBuffers().other : 0; }
 
 BufferHandle NextBuffer(int16_t) {
-  auto& v = S().buffers;
+  auto& v = TheBuffers().buffers;
   if (v.empty()) return 0;
   for (size_t i = 0; i < v.size(); ++i)
-    if (v[i]->handle == S().current) return v[(i + 1) % v.size()]->handle;
+    if (v[i]->handle == TheBuffers().current) return v[(i + 1) % v.size()]->handle;
   return v.front()->handle;
 }
 
-uint32_t GetCurrentContext(void) { return Find(S().context) ? S().context : S().current; }
+uint32_t GetCurrentContext(void) {
+  const BufferList& list = TheBuffers();
+  return Find(list.context) ? list.context : list.current;
+}
 
 BufferHandle GetLinkedBuffer(uint32_t context) {
   Buffer* b = Find(context);
@@ -250,17 +164,21 @@ const char* GetBufferTabs(void) {
 }
 
 int16_t DeleteBuffer(BufferHandle buffer) {
-  auto& v = S().buffers;
+  BufferList& list = TheBuffers();
+  auto& v = list.buffers;
   auto it = std::find_if(v.begin(), v.end(), [&](auto& b) { return b->handle == buffer; });
   if (it == v.end()) return 1;
-  if (S().current == buffer) {
+  if (list.current == buffer) {
     BufferHandle next = NextBuffer(1);
-    S().current = next == buffer ? 0 : next;
+    list.current = next == buffer ? 0 : next;
   }
   v.erase(it);
-  if (S().other == buffer) S().other = 0;
+  if (list.other == buffer) list.other = 0;
   for (auto& b : v)
     if (b->linked == buffer) b->linked = 0;
+  DetachPositions(buffer);
+  list.CheckInvariants();
+  ThePositions().CheckInvariants();
   return 0;
 }
 
@@ -269,60 +187,26 @@ int16_t IsSystemBuffer(BufferHandle buffer) {
   return b && b->system ? 1 : 0;
 }
 
-// --- the message record -----------------------------------------------------
-void ERRORSRCFILE(const char* file) {
-  S().record.has_file = file != nullptr;
-  S().record.file = file ? file : "";
-}
-void ERRORLINE(int32_t line) { S().record.line = line; }
-void ERRORCOLUMN(int32_t column) { S().record.column = column; }
-void ERRORMSGLINE(const char* message) {
-  S().record.has_message = message != nullptr;
-  S().record.message = message ? message : "";
-}
-void AddErrorInfoName(const char* name) {
-  if (name) S().parser_list.emplace_back(name);
-}
-
 }  // extern "C"
 
 namespace host {
 
-void Reset() {
-  State& s = S();
-  s.buffers.clear();
-  s.next_handle = 1;
-  s.current = s.other = s.context = 0;
-  s.positions.clear();
-  s.bad_frees = 0;
-  char buf[4096];
-  s.cwd = getcwd(buf, sizeof buf) ? buf : "/";
-  s.exec_dir = s.cwd;
-  s.program_dir.clear();
-  s.record = Record{};
-  s.parser_list.clear();
-  s.registrations.clear();
-  s.registration_index.clear();
-  s.resolved.clear();
-  s.arg_counts.clear();
-  s.last_call_error.clear();
-  s.messages.clear();
-  s.wait_for_key_count = 0;
-}
-
 BufferHandle CreateBuffer(const std::string& name, std::string text, bool system) {
   static uint64_t next_id = 1;
+  BufferList& list = TheBuffers();
   auto b = std::make_unique<Buffer>();
-  b->handle = S().next_handle++;
+  b->handle = list.next_handle++;
   b->id = next_id++;
   b->name = name;
   b->text = Normalise(std::move(text));
   b->system = system;
   b->tabs = "\x09\x11";  // stops every 8 columns
   IndexLines(*b);
+  CheckLineIndex(*b);
   BufferHandle h = b->handle;
-  S().buffers.push_back(std::move(b));
-  if (!S().current) S().current = h;
+  list.buffers.push_back(std::move(b));
+  if (!list.current) list.current = h;
+  list.CheckInvariants();
   return h;
 }
 
@@ -371,8 +255,8 @@ bool LoadFile(const std::string& path, std::string* text, std::string* error) {
 void LinkSource(BufferHandle output, BufferHandle source) {
   if (Buffer* b = Find(output)) b->linked = source;
 }
-void SetOtherBuffer(BufferHandle other) { S().other = other; }
-void SetOutputContext(BufferHandle output) { S().context = output; }
+void SetOtherBuffer(BufferHandle other) { TheBuffers().other = other; }
+void SetOutputContext(BufferHandle output) { TheBuffers().context = output; }
 void SetBufferTabs(BufferHandle buffer, const std::string& stops) {
   if (Buffer* b = Find(buffer)) b->tabs = stops;
 }
@@ -382,20 +266,8 @@ const std::string* BufferText(BufferHandle buffer) {
 }
 std::vector<BufferHandle> Buffers() {
   std::vector<BufferHandle> v;
-  for (auto& b : S().buffers) v.push_back(b->handle);
+  for (auto& b : TheBuffers().buffers) v.push_back(b->handle);
   return v;
-}
-
-const Record& CurrentRecord() { return S().record; }
-const std::vector<std::string>& ParserList() { return S().parser_list; }
-
-Balance CurrentBalance() {
-  Balance b;
-  b.strings = static_cast<long>(S().strings.size());
-  b.blocks = static_cast<long>(S().blocks.size());
-  b.positions = static_cast<long>(S().positions.size());
-  b.bad_frees = S().bad_frees;
-  return b;
 }
 
 }  // namespace host

@@ -3,6 +3,11 @@
 // («D:»), which file access ignores. The host's current directory is its
 // own; the process's working directory is never changed. Names are only
 // looked up, never opened, run or written.
+//
+// Invariant (Dirs::CheckInvariants, asserted in debug builds after each
+// change): the host's current directory is absolute and '/'-separated, with
+// no empty, "." or ".." part and no trailing '/' (but "/" itself), as
+// Absolute gives it. ExecQCmndDir's directory is taken as it is given.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +18,46 @@
 #include <vector>
 
 #include "host/internal.h"
+
+namespace host::internal {
+
+namespace {
+std::string ProcessDir() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? buf : "/";
+}
+}  // namespace
+
+Dirs& TheDirs() {
+  static Dirs dirs = [] {
+    Dirs d;
+    d.Reset();
+    return d;
+  }();
+  return dirs;
+}
+
+void Dirs::Reset() {
+  cwd = ProcessDir();
+  exec_dir = cwd;
+  CheckInvariants();
+}
+
+void Dirs::CheckInvariants() const {
+#ifndef NDEBUG
+  assert(!cwd.empty() && cwd[0] == '/' && "the current directory is not absolute");
+  assert((cwd == "/" || cwd.back() != '/') && "the current directory ends in '/'");
+  for (size_t at = 0; at < cwd.size();) {
+    size_t next = cwd.find('/', at + 1);
+    if (next == std::string::npos) next = cwd.size();
+    std::string_view part(cwd.data() + at + 1, next - at - 1);
+    assert((cwd == "/" || (!part.empty() && part != "." && part != "..")) && "the current directory is not resolved");
+    at = next;
+  }
+#endif
+}
+
+}  // namespace host::internal
 
 using namespace host::internal;
 
@@ -55,7 +100,7 @@ PathParts Split(std::string_view p) {
 std::string Absolute(std::string_view p) {
   if (HasDrive(p)) p.remove_prefix(2);
   std::string joined;
-  if (p.empty() || !IsSep(p[0])) joined = S().cwd + "/";
+  if (p.empty() || !IsSep(p[0])) joined = TheDirs().cwd + "/";
   joined += p;
   std::vector<std::string> parts;
   std::string part;
@@ -112,13 +157,14 @@ void SplitPath(const char* path, char** drive, char** dir, char** name, char** e
   if (ext) *ext = NewString(parts.ext);
 }
 
-char* GetCurrentDir(int16_t) { return NewString(S().cwd); }
+char* GetCurrentDir(int16_t) { return NewString(TheDirs().cwd); }
 
 int16_t SetCurrentDir(const char* dir) {
   if (!dir || !*dir) return 0;
   std::string abs = Absolute(dir);
   if (!IsDirectory(abs)) return 0;
-  S().cwd = abs;
+  TheDirs().cwd = abs;
+  TheDirs().CheckInvariants();
   return 1;
 }
 
@@ -128,7 +174,7 @@ const char* FindFileMatch(const char* pattern, int16_t) {
   // files: a directory of thousands of entries costs one listing, not a
   // stat of every entry.
   std::vector<std::string> names;
-  if (DIR* d = opendir(S().cwd.c_str())) {
+  if (DIR* d = opendir(TheDirs().cwd.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
       if (n != "." && n != ".." && MatchWhole(pattern, n.c_str(), kSearchRegex | kSearchIgnoreCase | kSearchLongest))
@@ -138,9 +184,9 @@ const char* FindFileMatch(const char* pattern, int16_t) {
   }
   std::sort(names.begin(), names.end());
   for (auto& n : names) {
-    if (IsRegular(S().cwd + "/" + n)) {
-      S().find_match_result = n;
-      return S().find_match_result.c_str();
+    if (IsRegular(TheDirs().cwd + "/" + n)) {
+      TheDirs().found = n;
+      return TheDirs().found.c_str();
     }
   }
   return nullptr;
@@ -172,27 +218,13 @@ char* GetEnvVar(const char* name) {
   return v ? NewString(v) : nullptr;
 }
 
-const char* ExpandFormat(const char* format) {
-  State& s = S();
-  if (format && std::string_view(format) == "%-x") {
-    if (s.program_dir.empty()) {
-      char buf[4096];
-      ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-      std::string exe = n > 0 ? std::string(buf, n) : s.cwd + "/";
-      s.program_dir = exe.substr(0, exe.find_last_of('/'));
-      if (s.program_dir.empty()) s.program_dir = "/";
-    }
-    return s.program_dir.c_str();
-  }
-  s.expand_result = format ? format : "";
-  return s.expand_result.c_str();
-}
-
 }  // extern "C"
 
 namespace host {
-void SetHostCurrentDir(const std::string& dir) { S().cwd = Absolute(dir); }
-const std::string& HostCurrentDir() { return S().cwd; }
-void SetExecDir(const std::string& dir) { S().exec_dir = dir; }
-void SetProgramDir(const std::string& dir) { S().program_dir = dir; }
+void SetHostCurrentDir(const std::string& dir) {
+  TheDirs().cwd = Absolute(dir);
+  TheDirs().CheckInvariants();
+}
+const std::string& HostCurrentDir() { return TheDirs().cwd; }
+void SetExecDir(const std::string& dir) { TheDirs().exec_dir = dir; }
 }  // namespace host

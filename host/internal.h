@@ -1,5 +1,11 @@
-// Host state shared by the host's source files. One instance per process.
+// What the host's source files share: the state of each mechanism and the few
+// helpers one mechanism offers another. Each state has one instance per
+// process, owned by the file named in its section; host::Reset() (host.cpp)
+// resets them all together. The invariants of each are written in the header
+// of its file and asserted by CheckInvariants() in debug builds; with NDEBUG
+// the checks compile to nothing.
 #pragma once
+#include <cassert>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,13 +17,15 @@
 
 namespace host::internal {
 
+// --- buffers (buffers.cpp) ---------------------------------------------------
+
 struct Buffer {
   BufferHandle handle = 0;
   uint64_t id = 0;  // unique for the life of the process, never reused
   std::string name;
   std::string text;
   std::vector<uint32_t> starts;  // offset of each line's first byte
-  int32_t cursor = 0;
+  int32_t cursor = 0;            // moved only by cursor.cpp and SearchBuffer
   int32_t mark = -1;             // mark anchor, -1 when none
   bool system = false;
   BufferHandle linked = 0;       // source buffer of an output
@@ -29,55 +37,133 @@ struct Buffer {
   int32_t LineEnd(int32_t line) const;           // offset of the line's LF (or text end)
 };
 
+struct BufferList {
+  std::vector<std::unique_ptr<Buffer>> buffers;  // in creation order
+  BufferHandle next_handle = 1;
+  BufferHandle current = 0;
+  BufferHandle other = 0;
+  BufferHandle context = 0;  // the output being walked
+
+  void Reset();
+  void CheckInvariants() const;
+};
+BufferList& TheBuffers();
+Buffer* Find(BufferHandle handle);
+Buffer* Cur();  // current buffer, or null
+
+// --- cursor, mark and saved positions (cursor.cpp) ---------------------------
+
 struct SavedPosition {
-  BufferHandle buffer;
+  BufferHandle buffer;  // 0: none
   int32_t offset;
   int32_t id;
 };
 
-struct State {
-  std::vector<std::unique_ptr<Buffer>> buffers;
-  BufferHandle next_handle = 1;
-  BufferHandle current = 0;
-  BufferHandle other = 0;
-  BufferHandle context = 0;
-  std::vector<SavedPosition> positions;
-  int32_t next_position_id = 1;
+struct SavedPositions {
+  std::vector<SavedPosition> stack;  // top at the back
+  int32_t next_id = 1;               // not reset: ids stay unique
 
-  std::unordered_set<void*> strings;
-  std::unordered_set<void*> blocks;
-  long bad_frees = 0;
+  void Reset();
+  void CheckInvariants() const;
+};
+SavedPositions& ThePositions();
 
-  std::string cwd, exec_dir, program_dir;
-  std::string find_match_result, expand_result;
+inline void CheckCursor([[maybe_unused]] const Buffer& b) {
+  assert(b.cursor >= 0 && b.cursor <= b.size() && "cursor outside its buffer");
+  assert(b.mark >= -1 && b.mark <= b.size() && "mark outside its buffer");
+}
+// Moves the cursor to an offset the caller computed within the buffer.
+inline void PlaceCursor(Buffer& b, int32_t offset) {
+  b.cursor = offset;
+  CheckCursor(b);
+}
+// Called by DeleteBuffer: the buffer's saved positions name no buffer from now
+// on.
+void DetachPositions(BufferHandle deleted);
 
+// --- the string ledger (strings.cpp) -----------------------------------------
+
+struct Tracked {
+  std::unordered_set<void*> live;
+  long issued = 0, released = 0;
+};
+
+struct Ledger {
+  Tracked strings, blocks;
+  long bad_frees = 0;  // releases of pointers the host did not hand out
+
+  void Reset();
+  void CheckInvariants() const;
+};
+Ledger& TheLedger();
+// Host string from bytes (tracked).
+char* NewString(std::string_view text);
+
+// --- the message record (record.cpp) -----------------------------------------
+
+struct RecordState {
   Record record;
   std::vector<std::string> parser_list;
 
-  std::vector<Registration> registrations;
-  // Upper-case name -> index of its first registration, and the export each
-  // registration resolved to (looked up once per loaded library).
-  std::unordered_map<std::string, size_t> registration_index;
-  std::vector<void*> resolved;
-  void* library = nullptr;
-  std::vector<int16_t> arg_counts;  // one entry per call in progress
-  std::string last_call_error;
+  void Reset();
+  void CheckInvariants() const;
+};
+RecordState& TheRecord();
 
-  bool capture_messages = false;
+// --- messages (messages.cpp) -------------------------------------------------
+
+struct MessageSink {
+  bool capture = false;  // kept over Reset, like accepted_text
   std::vector<std::string> messages;
   int wait_for_key_count = 0;
   std::string accepted_text;
+
+  void Reset();
 };
+MessageSink& TheSink();
 
-State& S();
-Buffer* Find(BufferHandle handle);
-Buffer* Cur();  // current buffer, or null
+// --- the function registry (registry.cpp) ------------------------------------
 
-// Host string from bytes (tracked).
-char* NewString(std::string_view text);
+struct Registry {
+  std::vector<Registration> registrations;
+  // Upper-case name -> index of its first registration, and the export each
+  // registration resolved to (looked up once per loaded library).
+  std::unordered_map<std::string, size_t> index;
+  std::vector<void*> resolved;
+  void* library = nullptr;          // kept over Reset
+  std::vector<int16_t> arg_counts;  // one entry per call in progress
+  std::string last_call_error;
+
+  void Reset();
+  void CheckInvariants() const;
+};
+Registry& TheRegistry();
+
+// --- directories and file look-ups (files.cpp) -------------------------------
+
+struct Dirs {
+  std::string cwd;       // the host's current directory
+  std::string exec_dir;  // what ExecQCmndDir answers
+  std::string found;     // FindFileMatch's last answer
+
+  void Reset();
+  void CheckInvariants() const;
+};
+Dirs& TheDirs();
+
+// --- %-code expansion (expand.cpp) -------------------------------------------
+
+struct Expansion {
+  std::string program_dir;  // "%-x"; found on first use when empty
+  std::string result;       // ExpandFormat's last answer otherwise
+
+  void Reset();
+};
+Expansion& TheExpansion();
+
+// --- search (search.cpp) -----------------------------------------------------
+
 // True when the host pattern matches the whole text.
 bool MatchWhole(const char* pattern, const char* text, int32_t flags);
-// printf-style formatting with a fixed set of conversions, bounded.
-std::string SafeFormat(const char* format, va_list args, size_t limit);
 
 }  // namespace host::internal

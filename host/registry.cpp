@@ -1,11 +1,20 @@
-// The function registry, host calls, messages and the system print routine.
+// The function registry: the prototypes the parser library registers at
+// start-up ("int _GccErrorInfo", "int SetTabs LPSTR"), found by name with case
+// ignored, and calls of them by name with text arguments converted to the
+// registered argument type (the walk's parser calls, the command line's
+// settings, CallFunction from a parser). Each registration's export is looked
+// up in the loaded library once and kept until another library is loaded.
+//
+// Invariants (asserted in debug builds):
+// - one resolved slot per registration;
+// - the index maps an upper-case name to the first registration of that name
+//   (checked for each name as it is registered, and in full by
+//   Registry::CheckInvariants when a library is loaded);
+// - each call in progress was passed no argument or one (what ArgCount gives).
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -15,14 +24,47 @@
 
 #include "host/internal.h"
 
-using namespace host::internal;
-
 namespace {
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
+
+}  // namespace
+
+namespace host::internal {
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+void Registry::Reset() {
+  registrations.clear();
+  index.clear();
+  resolved.clear();
+  arg_counts.clear();
+  last_call_error.clear();
+}
+
+void Registry::CheckInvariants() const {
+#ifndef NDEBUG
+  assert(resolved.size() == registrations.size() && "a registration without its resolved slot");
+  for (const auto& [name, i] : index) {
+    assert(i < registrations.size() && Upper(registrations[i].name) == name && "the index names another function");
+    for (size_t j = 0; j < i; ++j)
+      assert(Upper(registrations[j].name) != name && "the index skips an earlier registration");
+  }
+  for (int16_t n : arg_counts) assert((n == 0 || n == 1) && "a call with more than one argument");
+#endif
+}
+
+}  // namespace host::internal
+
+using namespace host::internal;
+
+namespace {
 
 bool SameName(const std::string& a, const char* b) {
   size_t n = std::strlen(b);
@@ -31,18 +73,22 @@ bool SameName(const std::string& a, const char* b) {
 
 // Functions the host itself answers.
 const char* NativeResult(const std::string& name) {
-  if (SameName(name, "ExecQCmndDir")) return S().exec_dir.c_str();
+  if (SameName(name, "ExecQCmndDir")) return TheDirs().exec_dir.c_str();
   return nullptr;
 }
 
 size_t FindIndex(const std::string& name) {
-  auto it = S().registration_index.find(Upper(name));
-  return it == S().registration_index.end() ? SIZE_MAX : it->second;
+  const auto& index = TheRegistry().index;
+  auto it = index.find(Upper(name));
+  return it == index.end() ? SIZE_MAX : it->second;
 }
 
 struct ArgScope {
-  explicit ArgScope(int16_t n) { S().arg_counts.push_back(n); }
-  ~ArgScope() { S().arg_counts.pop_back(); }
+  explicit ArgScope(int16_t n) {
+    assert((n == 0 || n == 1) && "a call with more than one argument");
+    TheRegistry().arg_counts.push_back(n);
+  }
+  ~ArgScope() { TheRegistry().arg_counts.pop_back(); }
 };
 
 bool ParseInt(const std::string& text, long* value) {
@@ -56,66 +102,6 @@ bool ParseInt(const std::string& text, long* value) {
 }
 
 }  // namespace
-
-namespace host::internal {
-
-std::string SafeFormat(const char* format, va_list args, size_t limit) {
-  std::string out;
-  if (!format) return out;
-  for (const char* f = format; *f && out.size() < limit; ++f) {
-    if (*f != '%') {
-      out += *f;
-      continue;
-    }
-    const char* spec = f++;
-    bool left = false, zero = false;
-    for (; *f == '-' || *f == '0'; ++f) (*f == '-' ? left : zero) = true;
-    int width = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*f)); ++f) width = width * 10 + (*f - '0');
-    bool is_long = false;
-    if (*f == 'l') is_long = true, ++f;
-    else if (*f == 'h') ++f;
-    std::string item;
-    char buf[64];
-    switch (*f) {
-      case 's': {
-        const char* s = va_arg(args, const char*);
-        item = s ? s : "(null)";
-        break;
-      }
-      case 'c': item = static_cast<char>(va_arg(args, int)); break;
-      case 'd':
-      case 'i': {
-        long v = is_long ? va_arg(args, long) : va_arg(args, int);
-        std::snprintf(buf, sizeof buf, "%ld", v);
-        item = buf;
-        break;
-      }
-      case 'u':
-      case 'x':
-      case 'X': {
-        unsigned long v = is_long ? va_arg(args, unsigned long) : va_arg(args, unsigned);
-        std::snprintf(buf, sizeof buf, *f == 'u' ? "%lu" : (*f == 'x' ? "%lx" : "%lX"), v);
-        item = buf;
-        break;
-      }
-      case '%': item = "%"; break;
-      default:  // unknown conversion: shown as written, consumes nothing
-        out.append(spec, f - spec + (*f ? 1 : 0));
-        if (!*f) --f;
-        continue;
-    }
-    if (static_cast<int>(item.size()) < width) {
-      std::string pad(width - item.size(), zero && !left ? '0' : ' ');
-      item = left ? item + pad : pad + item;
-    }
-    out += item;
-  }
-  if (out.size() > limit) out.resize(limit);
-  return out;
-}
-
-}  // namespace host::internal
 
 extern "C" {
 
@@ -138,9 +124,13 @@ void RegisterFunction(const char* prototype) {
   r.result_type = words[0];
   r.name = words[1];
   if (words.size() > 2) r.arg_type = words[2];
-  S().registration_index.emplace(Upper(r.name), S().registrations.size());
-  S().registrations.push_back(r);
-  S().resolved.push_back(nullptr);
+  Registry& reg = TheRegistry();
+  std::string key = Upper(r.name);
+  reg.index.emplace(key, reg.registrations.size());
+  reg.registrations.push_back(r);
+  reg.resolved.push_back(nullptr);
+  assert(reg.resolved.size() == reg.registrations.size() && "a registration without its resolved slot");
+  assert(Upper(reg.registrations[reg.index.at(key)].name) == key && "the index names another function");
 }
 
 intptr_t CallFunction(const char* name) {
@@ -150,37 +140,9 @@ intptr_t CallFunction(const char* name) {
   return result;
 }
 
-int16_t ArgCount(void) { return S().arg_counts.empty() ? 0 : S().arg_counts.back(); }
-
-void ShowMessage(int16_t, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string text = SafeFormat(format, args, 1024);
-  va_end(args);
-  if (S().capture_messages)
-    S().messages.push_back(text);
-  else
-    std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-void WaitForKey(void) {
-  ++S().wait_for_key_count;
-  if (!S().capture_messages && isatty(STDIN_FILENO)) {
-    std::fprintf(stderr, "(press Enter)\n");
-    std::getchar();
-  }
-}
-
-void AcceptText(const char* text) { S().accepted_text = text ? text : ""; }
-
-int wsprintf(char* out, const char* format, ...) {
-  if (!out) return 0;
-  va_list args;
-  va_start(args, format);
-  std::string text = SafeFormat(format, args, 1023);
-  va_end(args);
-  std::memcpy(out, text.c_str(), text.size() + 1);
-  return static_cast<int>(text.size());
+int16_t ArgCount(void) {
+  const auto& counts = TheRegistry().arg_counts;
+  return counts.empty() ? 0 : counts.back();
 }
 
 }  // extern "C"
@@ -193,26 +155,30 @@ bool LoadLibrary(const std::string& path, std::string* error) {
     *error = dlerror();
     return false;
   }
-  S().library = h;
-  std::fill(S().resolved.begin(), S().resolved.end(), nullptr);  // exports of the new library
+  Registry& reg = TheRegistry();
+  reg.library = h;
+  std::fill(reg.resolved.begin(), reg.resolved.end(), nullptr);  // exports of the new library
+  reg.CheckInvariants();
   return true;
 }
 
 void* LookupExport(const std::string& upper_name) {
-  return dlsym(S().library ? S().library : RTLD_DEFAULT, upper_name.c_str());
+  void* library = TheRegistry().library;
+  return dlsym(library ? library : RTLD_DEFAULT, upper_name.c_str());
 }
 
-const std::vector<Registration>& Registrations() { return S().registrations; }
+const std::vector<Registration>& Registrations() { return TheRegistry().registrations; }
 
 const Registration* FindRegistration(const std::string& name) {
   size_t i = FindIndex(name);
-  return i == SIZE_MAX ? nullptr : &S().registrations[i];
+  return i == SIZE_MAX ? nullptr : &TheRegistry().registrations[i];
 }
 
 bool Call(const std::string& name, const std::vector<std::string>& args, intptr_t* result,
           std::string* error) {
+  Registry& reg = TheRegistry();
   auto fail = [&](std::string why) {
-    S().last_call_error = why;
+    reg.last_call_error = why;
     if (error) *error = why;
     *result = 0;
     return false;
@@ -223,9 +189,9 @@ bool Call(const std::string& name, const std::vector<std::string>& args, intptr_
   }
   size_t index = FindIndex(name);
   if (index == SIZE_MAX) return fail("no function named '" + name + "' is registered");
-  const Registration* r = &S().registrations[index];
-  void* fn = S().resolved[index];
-  if (!fn) fn = S().resolved[index] = LookupExport(Upper(r->name));
+  const Registration* r = &reg.registrations[index];
+  void* fn = reg.resolved[index];
+  if (!fn) fn = reg.resolved[index] = LookupExport(Upper(r->name));
   if (!fn) return fail("'" + r->name + "' is registered but the library has no export " + Upper(r->name));
   if (args.size() > 1 || (r->arg_type.empty() && !args.empty()))
     return fail("'" + r->name + "' takes " + (r->arg_type.empty() ? "no argument" : "one argument"));
@@ -247,10 +213,6 @@ bool Call(const std::string& name, const std::vector<std::string>& args, intptr_
   return true;
 }
 
-const std::string& LastCallError() { return S().last_call_error; }
-
-void CaptureMessages(bool capture) { S().capture_messages = capture; }
-const std::vector<std::string>& Messages() { return S().messages; }
-int WaitForKeyCount() { return S().wait_for_key_count; }
+const std::string& LastCallError() { return TheRegistry().last_call_error; }
 
 }  // namespace host

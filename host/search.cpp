@@ -386,7 +386,7 @@ int16_t SearchBuffer(const char* pattern, int32_t flags, int32_t* length) {
   bool found = (flags & kSearchForward) ? SearchForward(*c, *b, static_cast<size_t>(b->cursor), &h)
                                         : SearchBackward(*c, *b, static_cast<size_t>(b->cursor), &h);
   if (!found) return 0;
-  b->cursor = static_cast<int32_t>(h.point);
+  PlaceCursor(*b, static_cast<int32_t>(h.point));
   if (length) *length = static_cast<int32_t>(h.end - h.point);
   return 1;
 }

@@ -1,12 +1,64 @@
-// Host strings and blocks. Every string and block is tracked so that a test
-// can assert that a parser call left none behind; freeing something the host
-// did not hand out is counted, never carried out.
+// The string ledger: host strings and blocks handed to parsers. Each is
+// tracked from the moment it is handed out until it is released, so that a
+// test can assert that a parser call left none behind (host::CurrentBalance).
+// Releasing a pointer the host did not hand out, or one released already, is
+// counted in bad_frees and never carried out.
+//
+// Invariants (asserted in debug builds):
+// - live strings = strings issued - strings released, and likewise for blocks
+//   (Ledger::CheckInvariants after every change);
+// - a pointer is tracked once and as one kind: when the allocator hands out a
+//   pointer the ledger still tracks, something released it behind the
+//   ledger's back (checked as each pointer is tracked).
+// Reset clears only bad_frees: strings handed out before a reset stay tracked,
+// so a balance taken before it can be compared with one taken after.
 #include <cstdlib>
 #include <cstring>
 
 #include "host/internal.h"
 
-using host::internal::S;
+namespace host::internal {
+
+Ledger& TheLedger() {
+  static Ledger ledger;
+  return ledger;
+}
+
+void Ledger::Reset() { bad_frees = 0; }
+
+void Ledger::CheckInvariants() const {
+  assert(static_cast<long>(strings.live.size()) == strings.issued - strings.released && "string count off");
+  assert(static_cast<long>(blocks.live.size()) == blocks.issued - blocks.released && "block count off");
+}
+
+}  // namespace host::internal
+
+using namespace host::internal;
+
+namespace {
+
+void* Track(Tracked& kind, [[maybe_unused]] const Tracked& other, void* p) {
+  if (!p) return p;
+  [[maybe_unused]] bool fresh = kind.live.insert(p).second;
+  assert(fresh && !other.live.count(p) && "the allocator gave out a pointer the ledger still tracks");
+  ++kind.issued;
+  TheLedger().CheckInvariants();
+  return p;
+}
+
+// Frees p when it is live in kind; counts it as a bad free otherwise.
+void Release(Tracked& kind, void* p) {
+  Ledger& ledger = TheLedger();
+  if (kind.live.erase(p)) {
+    std::free(p);
+    ++kind.released;
+  } else {
+    ++ledger.bad_frees;
+  }
+  ledger.CheckInvariants();
+}
+
+}  // namespace
 
 namespace host::internal {
 char* NewString(std::string_view text) {
@@ -14,12 +66,10 @@ char* NewString(std::string_view text) {
   if (!s) return nullptr;
   if (!text.empty()) std::memcpy(s, text.data(), text.size());
   s[text.size()] = '\0';
-  S().strings.insert(s);
-  return s;
+  Ledger& ledger = TheLedger();
+  return static_cast<char*>(Track(ledger.strings, ledger.blocks, s));
 }
 }  // namespace host::internal
-
-using host::internal::NewString;
 
 extern "C" {
 
@@ -33,11 +83,7 @@ char* AppendString(char* s, const char* t) {
 }
 
 void FreeString(char* s) {
-  if (!s) return;
-  if (S().strings.erase(s))
-    std::free(s);
-  else
-    ++S().bad_frees;
+  if (s) Release(TheLedger().strings, s);
 }
 
 char* Substring(const char* text, int32_t pos1, int32_t count) {
@@ -70,24 +116,18 @@ char* TrimStringOrNull(const char* text, const char* set) {
 }
 
 void* AllocMemory(uint16_t size) {
-  void* p = std::calloc(size ? size : 1, 1);
-  if (p) S().blocks.insert(p);
-  return p;
+  Ledger& ledger = TheLedger();
+  return Track(ledger.blocks, ledger.strings, std::calloc(size ? size : 1, 1));
 }
 
 void* AllocArray(uint16_t count, uint16_t size) {
   size_t total = static_cast<size_t>(count) * size;
-  void* p = std::calloc(total ? total : 1, 1);
-  if (p) S().blocks.insert(p);
-  return p;
+  Ledger& ledger = TheLedger();
+  return Track(ledger.blocks, ledger.strings, std::calloc(total ? total : 1, 1));
 }
 
 void FreeMemory(void* block) {
-  if (!block) return;
-  if (S().blocks.erase(block))
-    std::free(block);
-  else
-    ++S().bad_frees;
+  if (block) Release(TheLedger().blocks, block);
 }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 // Host buffers, cursor moves, saved positions, marks, strings and balance.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "host/host.h"
@@ -142,6 +144,124 @@ TEST(HostBuffer, BufferListLinksAndDeletion) {
   EXPECT_EQ(GetCurrentBuffer(), out);  // an unknown handle changes nothing
 }
 
+TEST(HostBuffer, CursorStaysInsideItsBufferWhateverTheArgument) {
+  // "ab\ncd": offsets 0..5, line 1 ends at 2, line 2 at 5.
+  const int32_t kMax = std::numeric_limits<int32_t>::max();
+  const int32_t kMin = std::numeric_limits<int32_t>::min();
+  struct Case {
+    const char* what;
+    int32_t from;
+    std::function<void()> move;
+    int32_t offset;
+  } cases[] = {
+      {"SetOffset before the start", 3, [] { SetOffset(-1); }, 0},
+      {"SetOffset past the end", 1, [] { SetOffset(1 << 30); }, 5},
+      {"SetOffset at the end", 1, [] { SetOffset(5); }, 5},
+      {"NextChar far right", 4, [=] { NextChar(kMax); }, 5},
+      {"NextChar far left", 4, [=] { NextChar(kMin); }, 0},
+      {"CursorRight far", 0, [=] { CursorRight(kMax); }, 2},
+      {"GotoLineColumn huge column", 3, [=] { GotoLineColumn(1, kMax); }, 2},
+      {"GotoLineColumn column 0", 1, [] { GotoLineColumn(2, 0); }, 3},
+      {"GotoLineColumn no such line", 1, [=] { GotoLineColumn(kMax, 1); }, 1},
+      {"LineDown far", 1, [=] { LineDown(kMax); }, 1},
+      {"LineUp far", 4, [=] { LineUp(kMax); }, 4},
+      {"GotoBufferEnd", 1, [] { GotoBufferEnd(); }, 5},
+  };
+  for (const auto& c : cases) {
+    Load("ab\ncd");
+    SetOffset(c.from);
+    c.move();
+    EXPECT_EQ(GetOffset(), c.offset) << c.what;
+    EXPECT_GE(GetColumn(), 1) << c.what;
+    EXPECT_LE(GetLine(), 2) << c.what;
+  }
+}
+
+TEST(HostBuffer, MarkAtTheEndReadsToTheCursor) {
+  Load("ab\ncd");
+  SetOffset(1 << 30);  // clamped to the end: the mark taken there is in the buffer
+  BeginMark(2);
+  SetOffset(3);
+  char* s = GetMarkedText(0, 0);
+  EXPECT_STREQ(s, "cd");
+  FreeString(s);
+}
+
+TEST(HostBuffer, DeletedBuffersSavedPositionMovesNoCursor) {
+  host::Reset();
+  BufferHandle out = host::CreateBuffer("out", "0123456789", true);
+  BufferHandle other = host::CreateBuffer("b.c", "abcdef");
+  SetCurrentBuffer(out);
+  SetOffset(3);
+  PushPosition();
+  SetCurrentBuffer(other);
+  SetOffset(5);
+  PushPosition();
+  EXPECT_EQ(DeleteBuffer(other), 0);
+  EXPECT_EQ(GetCurrentBuffer(), out);  // the current buffer was deleted: the next one
+  // A buffer made now gets a new handle: the stale position must not land in
+  // it.
+  BufferHandle fresh = host::CreateBuffer("c.c", "ABCDEF");
+  EXPECT_NE(fresh, other);
+  SetCurrentBuffer(fresh);
+  SetOffset(1);
+  EXPECT_EQ(host::CurrentBalance().positions, 2);  // still to be popped
+  PopPosition();
+  EXPECT_EQ(GetOffset(), 1);
+  SetCurrentBuffer(out);
+  SetOffset(8);
+  PopPosition();
+  EXPECT_EQ(GetOffset(), 3);
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+}
+
+TEST(HostBuffer, DeletingTheOnlyBufferLeavesNoneCurrent) {
+  BufferHandle b = Load("abc");
+  SetOffset(2);
+  PushPosition();
+  EXPECT_EQ(DeleteBuffer(b), 0);
+  EXPECT_EQ(GetCurrentBuffer(), 0u);
+  EXPECT_EQ(GetOffset(), 0);
+  EXPECT_EQ(GetLineText(0x7fff), nullptr);
+  NextChar(3);  // nothing to move
+  PopPosition();
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+  BufferHandle next = host::CreateBuffer("next", "xyz");
+  EXPECT_EQ(GetCurrentBuffer(), next);  // the first buffer made with none current
+  EXPECT_EQ(GetOffset(), 0);
+}
+
+TEST(HostStrings, WrongReleasesAreCountedNotCarriedOut) {
+  host::Reset();
+  const host::Balance before = host::CurrentBalance();
+  char* s = DupString("abc");
+  void* block = AllocMemory(16);
+  FreeString(s);
+  FreeString(s);                          // twice
+  FreeString(static_cast<char*>(block));  // a block as a string
+  char* t = DupString("def");
+  FreeMemory(t);  // a string as a block
+  EXPECT_EQ(host::CurrentBalance().bad_frees - before.bad_frees, 3);
+  EXPECT_EQ(host::CurrentBalance().blocks - before.blocks, 1);
+  EXPECT_EQ(host::CurrentBalance().strings - before.strings, 1);
+  EXPECT_STREQ(t, "def");  // still the host's, still readable
+  FreeString(t);
+  FreeMemory(block);
+  EXPECT_EQ(host::CurrentBalance().strings, before.strings);
+  EXPECT_EQ(host::CurrentBalance().blocks, before.blocks);
+}
+
+TEST(HostStrings, StringsOutliveReset) {
+  host::Reset();
+  const long live = host::CurrentBalance().strings;
+  char* s = DupString("kept");
+  host::Reset();
+  EXPECT_EQ(host::CurrentBalance().strings, live + 1);
+  FreeString(s);  // handed out before the reset: a good release
+  EXPECT_EQ(host::CurrentBalance().strings, live);
+  EXPECT_EQ(host::CurrentBalance().bad_frees, 0);
+}
+
 TEST(HostStrings, OperationsAndBalance) {
   host::Reset();
   host::Balance before = host::CurrentBalance();
@@ -183,6 +303,19 @@ TEST(HostRecord, FieldsPersistAndCopy) {
   ERRORMSGLINE(nullptr);
   EXPECT_FALSE(r.has_message);
   EXPECT_TRUE(r.has_file);
+}
+
+TEST(HostRecord, NullLeavesNoOldText) {
+  host::Reset();
+  ERRORSRCFILE("a.c");
+  ERRORMSGLINE("old");
+  ERRORSRCFILE(nullptr);
+  ERRORMSGLINE(nullptr);
+  const host::Record& r = host::CurrentRecord();
+  EXPECT_FALSE(r.has_file);
+  EXPECT_EQ(r.file, "");
+  EXPECT_FALSE(r.has_message);
+  EXPECT_EQ(r.message, "");
 }
 
 TEST(HostPrint, BoundedAndSafeConversions) {

@@ -70,6 +70,33 @@ TEST_F(HostFiles, CurrentDirectoryIsTheHostsOwn) {
   EXPECT_STREQ(cwd, after);  // the process never changed directory
 }
 
+TEST_F(HostFiles, CurrentDirectoryIsKeptResolved) {
+  // Each step starts where the one before left the host's current directory;
+  // an empty `expect` means the root of the fixture.
+  struct Case {
+    const char* dir;
+    int16_t result;
+    std::string expect;
+  } cases[] = {
+      {"src/./inc/../inc/", 1, "/src/inc"},
+      {"..", 1, "/src"},
+      {"inc\\", 1, "/src/inc"},
+      {"D:..\\..", 1, ""},
+      {"src//inc", 1, "/src/inc"},
+      {"a.c", 0, "/src/inc"},  // not a directory: unchanged
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetCurrentDir(c.dir), c.result) << c.dir;
+    EXPECT_EQ(Take(GetCurrentDir(0)), root_.string() + c.expect) << c.dir;
+  }
+  host::SetHostCurrentDir(root_.string() + "/src/../src/inc/");
+  EXPECT_EQ(host::HostCurrentDir(), root_.string() + "/src/inc");
+  EXPECT_EQ(SetCurrentDir("/"), 1);
+  EXPECT_EQ(Take(GetCurrentDir(0)), "/");
+  EXPECT_EQ(SetCurrentDir(".."), 1);  // the root has no parent
+  EXPECT_EQ(Take(GetCurrentDir(0)), "/");
+}
+
 TEST_F(HostFiles, SplitAndFormat) {
   char *drive, *dir, *name, *ext;
   SplitPath("D:\\src\\x.y.asm", &drive, &dir, &name, &ext);
