@@ -17,7 +17,7 @@ bool AllDigits(const char* from, const char* to) {
 DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+:[0-9]+:[ \t]", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[^ \t]+:[0-9]+:[ \t]", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 

@@ -273,7 +273,7 @@ char* HeaderFromTop(Call& call, const char* pattern) {
   int32_t saved = GetOffset();
   SetOffset(0);
   char* text = nullptr;
-  if (SearchBuffer(pattern, 0x12, nullptr)) text = call.Keep(GetLineText(kMaxLine));
+  if (SearchBuffer(pattern, kForwardRegex, nullptr)) text = call.Keep(GetLineText(kMaxLine));
   SetOffset(saved);
   return text;
 }
@@ -284,6 +284,6 @@ void FileFromSourceBuffer() {
   FreeString(name);
 }
 
-bool IsProgramName(const char* name) { return MatchString("*.(exe|EXE)", name, 0x12, nullptr) > 0; }
+bool IsProgramName(const char* name) { return MatchString("*.(exe|EXE)", name, kForwardRegex, nullptr) > 0; }
 
 }  // namespace steps

@@ -12,8 +12,23 @@
 
 namespace steps {
 
-constexpr int32_t kMaxLine = 0x7fff;      // GetLineText maximum
-constexpr uint16_t kWorkBlockSize = 0x400;  // TokenFields work block
+constexpr int32_t kMaxLine = 32767;         // GetLineText maximum
+constexpr int32_t kWholeLine = INT32_MAX;   // GetLineText without a limit
+constexpr uint16_t kWorkBlockSize = 1024;   // the work block tokens are cut into
+
+// Search flags for SearchBuffer and MatchString, the bits of host/kestrel.h
+// as the parsers combine them. A backward search finds the match that starts
+// nearest before the cursor; Longest makes repetitions take the longest text.
+constexpr int32_t kForwardRegex = kSearchRegex | kSearchForward;
+constexpr int32_t kForwardRegexNoCase = kForwardRegex | kSearchIgnoreCase;
+constexpr int32_t kForwardRegexLongest = kForwardRegex | kSearchLongest;
+constexpr int32_t kForwardRegexNoCaseLongest = kForwardRegexNoCase | kSearchLongest;
+constexpr int32_t kBackwardRegex = kSearchRegex;
+constexpr int32_t kBackwardRegexNoCase = kSearchRegex | kSearchIgnoreCase;
+constexpr int32_t kBackwardRegexNoCaseLongest = kBackwardRegexNoCase | kSearchLongest;
+constexpr int32_t kForwardText = kSearchForward;
+constexpr int32_t kForwardTextNoCase = kSearchForward | kSearchIgnoreCase;
+constexpr int32_t kBackwardText = 0;
 
 struct Call {
   ParserResult result = 0;
@@ -41,7 +56,7 @@ void ClearAllFields();
 
 // FindMessage: SearchBuffer from the cursor; true when found (the cursor at
 // the \c point or the match start). Callers turn false into NotFoundExit.
-bool FindMessage(const char* pattern, int32_t flags = 0x12);
+bool FindMessage(const char* pattern, int32_t flags = kForwardRegex);
 
 // Exits. StandardExit moves to the line end; StayExit keeps the cursor;
 // NotFoundExit moves to the line end and returns 0; QuietNotFoundExit
@@ -114,10 +129,10 @@ bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignor
 // character that stops the count is marker, ERRORCOLUMN(column) and true.
 bool CaretColumn(char marker);
 
-// FileFromHeader: search (backward with flags 0x10/0x11) for a header; when
-// found report the text from the \c point, without leading blanks (a lazy
-// blank run before the mark takes only one) and trimmed of trim_set, as the
-// file. The cursor is restored in either case. True when reported.
+// FileFromHeader: search (backward, kBackwardRegex or kBackwardRegexNoCase)
+// for a header; when found report the text from the \c point, without
+// leading blanks (a lazy blank run before the mark takes only one) and
+// trimmed of trim_set, as the file. The cursor is restored in either case. True when reported.
 bool FileFromHeader(const char* pattern, int32_t flags, const char* trim_set);
 
 // HeaderFromTop: the text from the \c point of the first header of the

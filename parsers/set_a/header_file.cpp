@@ -35,8 +35,8 @@ void MessageFromLineBelow(steps::Call& c) {
 // stays behind the stars, where the anchored pattern cannot match again.
 DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", 0x13)) return steps::QuietNotFoundExit(c);
-  steps::FileFromHeader("Input[ \t]+Filename[ \t]+:[ \t]+\\c", 0x11, "\n\t ");
+  if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
+  steps::FileFromHeader("Input[ \t]+Filename[ \t]+:[ \t]+\\c", steps::kBackwardRegexNoCase, "\n\t ");
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   TRIM(text, "\n\t *");  // the closing stars
@@ -56,7 +56,7 @@ DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
 DOVIRIVA_PARSER(ObjectView, "_OBJECTVIEWERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]", 0x13))
+  if (!steps::FindMessage("^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -70,14 +70,14 @@ DOVIRIVA_PARSER(ObjectView, "_OBJECTVIEWERRORINFO") {
 
   if (*rest) {
     int32_t length = 0;
-    MatchString("in include file : \\c.*$", rest, 0x13, &length);
+    MatchString("in include file : \\c.*$", rest, steps::kForwardRegexNoCase, &length);
     if (length > 0)
       ERRORSRCFILE(rest + std::strlen(rest) - length);
     else
       AcceptText(rest);
   } else {
     PushPosition();
-    if (!SearchBuffer("^Compilation messages for \\c", 0x11, nullptr)) {
+    if (!SearchBuffer("^Compilation messages for \\c", steps::kBackwardRegexNoCase, nullptr)) {
       PopPosition();
       LineDown(1);
       return 0;
@@ -114,7 +114,7 @@ DOVIRIVA_PARSER(CFW, "_CFWERRORINFO") {
   ERRORSRCFILE(*word ? word : nullptr);
   c.Release(first);
 
-  if (!steps::FindMessage("^Line \\c[0-9]", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^Line \\c[0-9]", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(text));
@@ -143,7 +143,7 @@ DOVIRIVA_STATE_RESET(OracleSqlReset);
 DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
   steps::Call c;
   if (!OracleSqlFile[0]) {
-    if (!SearchBuffer("Precompiling \\c", 0x12, nullptr)) return 0;
+    if (!SearchBuffer("Precompiling \\c", steps::kForwardRegex, nullptr)) return 0;
     char* name = c.Keep(GetLineText(steps::kMaxLine));
     if (name) {
       *steps::SkipNonBlanks(name) = '\0';
@@ -154,7 +154,7 @@ DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
   }
   ERRORSRCFILE(OracleSqlFile);
 
-  if (!steps::FindMessage("^[ \\t]*\\c[0-9]+[ \\t]*\\.*\\^", 0x12)) {
+  if (!steps::FindMessage("^[ \\t]*\\c[0-9]+[ \\t]*\\.*\\^", steps::kForwardRegex)) {
     OracleSqlReset();
     return 0;
   }
@@ -182,7 +182,7 @@ DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
 // file.
 DOVIRIVA_PARSER(Asm96, "_ASM96ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^#[0-9]+[ \t]*", 0x12)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^#[0-9]+[ \t]*", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return 0;
   char* behind = CutHere(SkipDigits(StepOne(text)));
@@ -192,7 +192,7 @@ DOVIRIVA_PARSER(Asm96, "_ASM96ERRORINFO") {
 
   GotoLineEnd();
   PushPosition();
-  if (SearchBuffer("SOURCE FILE: \\c", 0x10, nullptr)) {
+  if (SearchBuffer("SOURCE FILE: \\c", steps::kBackwardRegex, nullptr)) {
     char* file = c.Keep(GetLineText(steps::kMaxLine));
     if (!file) {
       PopPosition();
@@ -205,7 +205,7 @@ DOVIRIVA_PARSER(Asm96, "_ASM96ERRORINFO") {
   }
 
   GotoBufferEnd();
-  if (tag && SearchBuffer(tag, 0, nullptr)) {
+  if (tag && SearchBuffer(tag, steps::kBackwardText, nullptr)) {
     char* line = c.Keep(GetLineText(steps::kMaxLine));
     if (!line) {
       PopPosition();
@@ -228,7 +228,7 @@ namespace {
 // A message without location: the text behind its first ':' under the
 // nearest module header, whose name is the file.
 ParserResult LintUnlocated(steps::Call& c, char* line) {
-  if (!SearchBuffer("^--- Module:[ \\t]*\\c", 0x10, nullptr)) return 0;
+  if (!SearchBuffer("^--- Module:[ \\t]*\\c", steps::kBackwardRegex, nullptr)) return 0;
   ParserResult severity = steps::SeverityByKeyword(line, "Error", 5, false) ? 2 : 1;
   ERRORMSGLINE(SkipSet(StepOne(RunTo(line, ':')), ":" STEPS_BLANKS));
   c.Release(line);
@@ -243,7 +243,7 @@ ParserResult LintUnlocated(steps::Call& c, char* line) {
 // «a.c  14  Warning 522: text»: file, an optional line (in parentheses or
 // not) and the message; the column from an underscore marker line above.
 ParserResult LintMarkerLocated(char* line) {
-  if (!SearchBuffer("^[ \\t]*_", 0x10, nullptr)) return 0;
+  if (!SearchBuffer("^[ \\t]*_", steps::kBackwardRegex, nullptr)) return 0;
   steps::CaretColumn('_');
 
   char* p = line;
@@ -304,7 +304,7 @@ ParserResult LintLineColumnLocated(char* line) {
 ParserResult Lint(const char* pattern, ParserResult (*located)(char* line)) {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage(pattern, 0x92)) return 0;
+  if (!steps::FindMessage(pattern, steps::kForwardRegexLongest)) return 0;
   GotoLineStart();
   PushPosition();
   char* line = steps::ReadRest(c);

@@ -52,9 +52,9 @@ DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
   if (!text) return steps::StandardExit(c);
 
   bool named;
-  if (MatchString("Error in [0-9]+/[0-9]+ in \"\\c.*:", text, 0x12, nullptr) > 0)
+  if (MatchString("Error in [0-9]+/[0-9]+ in \"\\c.*:", text, steps::kForwardRegex, nullptr) > 0)
     named = true;
-  else if (MatchString("Error in [0-9]+[ \t]*:", text, 0x12, nullptr) > 0)
+  else if (MatchString("Error in [0-9]+[ \t]*:", text, steps::kForwardRegex, nullptr) > 0)
     named = false;
   else
     return steps::StandardExit(c);

@@ -18,7 +18,7 @@ static bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
   steps::Call c;
   ERRORCOLUMN(0);
-  if (!steps::FindMessage("^[A-Z0-9/\\\\_].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", 0x13))
+  if (!steps::FindMessage("^[A-Z0-9/\\\\_].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
   char* line = steps::ReadWholeLine(c);
   if (!line) return steps::StayExit(c);
@@ -43,7 +43,7 @@ DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
 // of the line number.
 DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^\"[\\.a-zA-Z/\\\\_].+\", line \\c[0-9]+ ", 0x13))
+  if (!steps::FindMessage("^\"[\\.a-zA-Z/\\\\_].+\", line \\c[0-9]+ ", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
   char* line = steps::ReadWholeLine(c);
   if (!line) return steps::StayExit(c);
@@ -87,7 +87,7 @@ DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
 // stepping back from the message over digits and blanks to the ':'.
 static ParserResult HashKeywordPassLocation() {
   steps::Call c;
-  if (!steps::FindMessage("^#\\c(error|warning) .*:[0-9]+[ \t]", 0x13))
+  if (!steps::FindMessage("^#\\c(error|warning) .*:[0-9]+[ \t]", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -138,7 +138,7 @@ DOVIRIVA_PARSER(White68, "_WHITE68ERRORINFO") { return HashKeywordPassLocation()
 DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("**** ", 0x02)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("**** ", steps::kForwardText)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -188,7 +188,7 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
 // «ERROR file line:column: text» cut into four tokens.
 DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(ERROR|WARNING)", 0x13)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^(ERROR|WARNING)", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -280,7 +280,7 @@ DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
 // with a blank.
 DOVIRIVA_PARSER(Intermet, "_INTERMETERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^:..:", 0x13)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^:..:", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -310,7 +310,7 @@ DOVIRIVA_PARSER(Intermet, "_INTERMETERRORINFO") {
   // a line would put it before the message, which the next call would find
   // again.
   ERRORMSGLINE(msg);
-  c.result = MatchString("Warning", msg, 0x03, nullptr) > 0 ? 1 : 2;
+  c.result = MatchString("Warning", msg, steps::kForwardTextNoCase, nullptr) > 0 ? 1 : 2;
   return steps::StandardExit(c);
 }
 
@@ -333,7 +333,7 @@ DOVIRIVA_STATE_RESET(MapInfoReset);
 
 DOVIRIVA_PARSER(MapInfo, "_MAPINFOERRORINFO") {
   if (!MapInfoPos) MapInfoPos = MapInfoLine;
-  int32_t at = MapInfoLine ? MatchString("[^ ]", MapInfoPos, 0x12, nullptr) : 0;
+  int32_t at = MapInfoLine ? MatchString("[^ ]", MapInfoPos, steps::kForwardRegex, nullptr) : 0;
   if (at > 0) {
     MapInfoPos += at - 1;  // a further message of the remembered line
   } else {
@@ -358,7 +358,7 @@ DOVIRIVA_PARSER(MapInfo, "_MAPINFOERRORINFO") {
     MapInfoPos = steps::SkipBlanks(p);
   }
 
-  at = MatchString(". ", MapInfoPos, 0x02, nullptr);
+  at = MatchString(". ", MapInfoPos, steps::kForwardText, nullptr);
   if (at > 0) {
     char* space = MapInfoPos + at;
     *space = '\0';

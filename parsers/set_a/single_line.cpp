@@ -160,8 +160,8 @@ DOVIRIVA_PARSER(IntelC386, "_INTELC386ERRORINFO") {
 // «*** Error ... n of file: message», keywords in any letter case.
 DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^\\*\\*\\* \\c", 0x13)) return steps::NotFoundExit(c);
-  char* text = c.Keep(GetLineText(0x7fffffff));
+  if (!steps::FindMessage("^\\*\\*\\* \\c", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
+  char* text = c.Keep(GetLineText(steps::kWholeLine));
   if (!text) return steps::StandardExit(c);
 
   if (steps::SeverityByKeyword(text, "Error", 5, true))
@@ -214,7 +214,7 @@ DOVIRIVA_PARSER(ThompsonAWK, "_THOMPSONAWKERRORINFO") {
 DOVIRIVA_PARSER(VHDL, "_VHDLERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("(ERROR|WARNING):[ \t]*\\c[^ \t]*\\([0-9]*\\):", 0x92))
+  if (!steps::FindMessage("(ERROR|WARNING):[ \t]*\\c[^ \t]*\\([0-9]*\\):", steps::kForwardRegexLongest))
     return steps::NotFoundExit(c);
   // The keyword stands in front of the cursor mark, before its ':' and blanks.
   int32_t mark = GetColumn() - 1;
@@ -287,13 +287,13 @@ DOVIRIVA_PARSER(UNIBench, "_UNIBENCHERRORINFO") {
   if (!steps::FindMessage("^[^0-9 \t]")) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  if (std::strlen(text) < 0x37) return steps::StandardExit(c);
+  if (std::strlen(text) < 55) return steps::StandardExit(c);
 
   CutWord(text);
   ERRORSRCFILE(text);
-  ERRORLINE(steps::ParseLong(text + 0x2d));
-  ERRORCOLUMN(steps::ParseLong(text + 0x33));
-  ERRORMSGLINE(text + 0x36);
+  ERRORLINE(steps::ParseLong(text + 45));
+  ERRORCOLUMN(steps::ParseLong(text + 51));
+  ERRORMSGLINE(text + 54);
   c.result = 2;
   return steps::StandardExit(c);
 }

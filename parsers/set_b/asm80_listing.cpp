@@ -188,7 +188,7 @@ char* Asm80GetCurrentFileName(int32_t* line) {
 
   // The main file: a line of the main file, or no enclosing line above.
   if (!LineUp(1)) {
-    if (!SearchBuffer(kMainFilePattern, 0x12, nullptr)) {
+    if (!SearchBuffer(kMainFilePattern, steps::kForwardRegex, nullptr)) {
       Debug(kWait, "Asm80: Could not find 'Cmdline' marker [press a key]");
       EndWalk();
       return nullptr;
@@ -219,7 +219,7 @@ char* Asm80GetCurrentFileName(int32_t* line) {
   }
 
   // An include file.
-  int32_t at = MatchString("^[^;]+INCLUDE[ \t]+\\c", enclosing, 0x12, nullptr);
+  int32_t at = MatchString("^[^;]+INCLUDE[ \t]+\\c", enclosing, steps::kForwardRegex, nullptr);
   if (at > 0) {
     Debug(kWait, "GetCurrentFileName: INCLUDE: %s [press a key]", enclosing);
     const char* from = enclosing + at - 1;
@@ -228,7 +228,7 @@ char* Asm80GetCurrentFileName(int32_t* line) {
 
     PushPosition();
     GotoBufferStart();
-    if (SearchBuffer("^Cmdline.*\\c-I.*$", 0x12, nullptr)) {
+    if (SearchBuffer("^Cmdline.*\\c-I.*$", steps::kForwardRegex, nullptr)) {
       char* options = GetLineText(steps::kMaxLine);
       if (options) ParseIncludeDirs(options);
       FreeString(options);
@@ -240,7 +240,7 @@ char* Asm80GetCurrentFileName(int32_t* line) {
     char* result = FindIncludeFile(include);
     if (!result) {
       GotoBufferStart();
-      char* main = SearchBuffer(kMainFilePattern, 0x12, nullptr) ? GetLineText(steps::kMaxLine) : nullptr;
+      char* main = SearchBuffer(kMainFilePattern, steps::kForwardRegex, nullptr) ? GetLineText(steps::kMaxLine) : nullptr;
       if (main) {
         result = AppendString(FormatPath(main, "%v%p"), include);
         FreeString(main);
@@ -281,7 +281,7 @@ char* Asm80GetCurrentFileName(int32_t* line) {
                          "[ \t]+MACRO");
   FreeString(literal);
   GotoLineColumn(1, 1);
-  if (!pattern || !SearchBuffer(pattern, 0x12, nullptr)) {
+  if (!pattern || !SearchBuffer(pattern, steps::kForwardRegex, nullptr)) {
     MacroIteration = 0;
     FreeString(pattern);
     Debug(kWait, "Can't find definition for macro %s  [press a key]>", macro);
@@ -342,7 +342,7 @@ DOVIRIVA_PARSER(MicrotecAsm80ErrorInfo, "_MICROTECASM80ERRORINFO") {
     return c.result;
   };
 
-  if (!SearchBuffer("^ \\*\\*[ \t]+\\c(ERROR|WARNING):", 0x12, nullptr)) return exit();
+  if (!SearchBuffer("^ \\*\\*[ \t]+\\c(ERROR|WARNING):", steps::kForwardRegex, nullptr)) return exit();
   Debug(asm80::kWait, "A ** ERROR or a ** WARNING has been found [press a key]");
   char* text = steps::ReadRest(c);
   if (!text) return exit();

@@ -99,7 +99,7 @@ void CutIc960Message(steps::Call& c) {
 // spacing puts each number 6 characters after the comma before it.
 DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)", 0x13))
+  if (!steps::FindMessage("^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)", steps::kForwardRegexNoCase))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -127,7 +127,7 @@ DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
 // «ERROR file line: message» or «ERROR - message». Clears nothing.
 DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(ERROR|WARNING)", 0x13)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^(ERROR|WARNING)", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   char* block = steps::LineBlock(c, text);
@@ -168,7 +168,7 @@ DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
 // «file(line): [WARNING] message». Clears nothing.
 DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^.*\\([0-9]+\\):[ \t]+", 0x12)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^.*\\([0-9]+\\):[ \t]+", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   char* block = steps::LineBlock(c, text);
@@ -204,7 +204,7 @@ DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
 DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("\"[^ \t]+\",[ \t]+[0-9]+: \\c", 0x12)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("\"[^ \t]+\",[ \t]+[0-9]+: \\c", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
 
   PushPosition();  // at the message, after the location
   c.result = 2;
@@ -217,7 +217,7 @@ DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
 DOVIRIVA_PARSER(Ic960ErrorInfo, "_IC960ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", 0x13)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
 
   PushPosition();  // at the keyword
   CutIc960Message(c);

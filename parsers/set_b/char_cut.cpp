@@ -24,7 +24,7 @@ bool IsPunctuation(int c) { return c >= 0x21 && c <= 0x7e && !std::isalnum(c); }
 DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+\\): (\\*EXT\\*|\\*WRN\\*|\\*ERR\\*)", 0x12))
+  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+\\): (\\*EXT\\*|\\*WRN\\*|\\*ERR\\*)", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -42,7 +42,7 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
 
   // The message code: two letters or digits, a dash, two more, a blank.
   int32_t length = 0;
-  int32_t at = MatchString("[a-zA-Z0-9][a-zA-Z0-9]-[a-zA-Z0-9][a-zA-Z0-9] ", p, 0x12, &length);
+  int32_t at = MatchString("[a-zA-Z0-9][a-zA-Z0-9]-[a-zA-Z0-9][a-zA-Z0-9] ", p, steps::kForwardRegex, &length);
   if (at <= 0) return steps::StandardExit(c);
   // Skipped only where it stands; one found further on belongs to the text.
   if (at == 1) p += length;
@@ -60,7 +60,7 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
 DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage(".*\\([0-9]+:[0-9]+\\) : (informational|warning|error) .*: ", 0x12))
+  if (!steps::FindMessage(".*\\([0-9]+:[0-9]+\\) : (informational|warning|error) .*: ", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -91,7 +91,7 @@ DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
 DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
   steps::Call c;
   int32_t length = 0;  // asked for by the search, not used
-  if (!SearchBuffer("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", 0x13, &length))
+  if (!SearchBuffer("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", steps::kForwardRegexNoCase, &length))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -132,7 +132,7 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
 DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^file .*\\(\\c.*\\): ", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^file .*\\(\\c.*\\): ", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -148,7 +148,7 @@ DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
 DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ ]+[ \t]+[0-9]+[ \t]+(warning[ \t]+)?-[ \t]+", 0x12))
+  if (!steps::FindMessage("^[^ ]+[ \t]+[0-9]+[ \t]+(warning[ \t]+)?-[ \t]+", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -180,7 +180,7 @@ DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
 DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -204,7 +204,7 @@ DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
 DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^Line[ \t]\\c[0-9]+[ \t]*:", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^Line[ \t]\\c[0-9]+[ \t]*:", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -220,7 +220,7 @@ DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
 DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:", 0x12))
+  if (!steps::FindMessage("^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);

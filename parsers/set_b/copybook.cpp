@@ -55,7 +55,7 @@ char* CopybookFileName(char* name) {
 // diagnostic line afterwards, whatever the outcome.
 void CopybookCheck(steps::Call& c) {
   PushPosition();
-  if (!SearchBuffer("^[ \t]*START COPY[ \t]*\\([ \t]*[0-9]+\\)[ \t]*\\c[^ \t]", 0x11, nullptr)) {
+  if (!SearchBuffer("^[ \t]*START COPY[ \t]*\\([ \t]*[0-9]+\\)[ \t]*\\c[^ \t]", steps::kBackwardRegexNoCase, nullptr)) {
     PopPosition();
     return;
   }
@@ -65,7 +65,7 @@ void CopybookCheck(steps::Call& c) {
     return;
   }
   TRIM(name, " \t");
-  if (!SearchBuffer("^[ \t]*RESUME SOURCE", 0x13, nullptr)) {
+  if (!SearchBuffer("^[ \t]*RESUME SOURCE", steps::kForwardRegexNoCase, nullptr)) {
     PopPosition();
     c.Release(name);
     return;
@@ -113,7 +113,7 @@ DOVIRIVA_PARSER(RealiaCobolErrorInfo, "_REALIACOBOLERRORINFO") {
   c.Release(source);
 
   if (!steps::FindMessage(
-          "^[ \t]*[0-9]+[ \t]*\\([ \t]*[0-9]+\\)[ \t]*[0-9]*[ \t]*[IWCES][ \t]+[^ \t]", 0x12))
+          "^[ \t]*[0-9]+[ \t]*\\([ \t]*[0-9]+\\)[ \t]*[0-9]*[ \t]*[IWCES][ \t]+[^ \t]", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);

@@ -43,7 +43,7 @@ DOVIRIVA_PARSER(MPAsmLSTErrorInfo, "_MPASMLSTERRORINFO") {
   steps::Call c;
   steps::FileFromSourceBuffer();
   steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning)[ \t]*: ", 0x12)) {
+  if (!steps::FindMessage("^(Error|Warning)[ \t]*: ", steps::kForwardRegex)) {
     LineUp(1);
     GotoLineEnd();
     return 0;
@@ -91,7 +91,7 @@ DOVIRIVA_PARSER(MicrotecH8ErrorInfo, "_MICROTECH8ERRORINFO") {
   // The message is cleared as well: a marker without a line number reports
   // none, and must not show the text of an earlier message.
   steps::ClearAllFields();
-  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -115,7 +115,7 @@ constexpr const char* kLocation = "^.* in line [0-9]+ .*:$";
 DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage(kLocationMark, 0x12)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage(kLocationMark, steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
   char* number = steps::ReadRest(c);
   if (!number) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(number));
@@ -130,12 +130,12 @@ DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
     if (!line) break;
     // The location line of the next message ends this one; the cursor stays
     // at its start for the next call.
-    if (MatchString(kLocation, line, 0x12, nullptr) > 0) {
+    if (MatchString(kLocation, line, steps::kForwardRegex, nullptr) > 0) {
       FreeString(line);
       break;
     }
     int32_t length = 0;
-    int32_t at = MatchString("Class path : \"\\c.*\"", line, 0x12, &length);
+    int32_t at = MatchString("Class path : \"\\c.*\"", line, steps::kForwardRegex, &length);
     if (at > 0 && length > 0) {
       if (char* close = std::strchr(line + at, '"')) {
         *close = '\0';
@@ -161,15 +161,15 @@ DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
 // match again.
 DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(E|W)[ \t].+L\\c[0-9]+", 0x13)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^(E|W)[ \t].+L\\c[0-9]+", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
 
   Joined text;
   PushPosition();
   GotoLineStart();
-  text.text = GetLineText(0x7fffffff);
+  text.text = GetLineText(steps::kWholeLine);
   while (text.text && LineDown(1)) {
     GotoLineStart();
-    char* line = GetLineText(0x7fffffff);
+    char* line = GetLineText(steps::kWholeLine);
     if (!line) break;
     bool continued = line[0] == '|';
     // From the character before the first non-blank after the bar: one
@@ -186,7 +186,7 @@ DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
 
   // The name between double quotes; the length covers its closing quote.
   int32_t length = 0;
-  int32_t at = MatchString("\"\\c[^ \t]+\"", t, 0x12, &length);
+  int32_t at = MatchString("\"\\c[^ \t]+\"", t, steps::kForwardRegex, &length);
   const char* rest = t;
   if (at > 0) {
     char* file = c.Keep(Substring(t, at, length - 1));
@@ -203,7 +203,7 @@ DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
   ERRORMSGLINE(message.text);
 
   // Line and column from the cursor: «12/C5», «12/...» or «12».
-  char* number = c.Keep(GetLineText(0x20));
+  char* number = c.Keep(GetLineText(32));
   if (number) {
     ERRORLINE(steps::ParseLong(number));
     char* p = number;
@@ -225,7 +225,7 @@ DOVIRIVA_PARSER(IntrolLinkErrorInfo, "_INTROLLINKERRORINFO") {
   steps::ClearFields();
   ERRORSRCFILE("");
   ERRORMSGLINE("");
-  if (steps::FindMessage("^In File:[ \t]+'\\c", 0x12)) {
+  if (steps::FindMessage("^In File:[ \t]+'\\c", steps::kForwardRegex)) {
     c.result = 2;
     char* name = steps::ReadRest(c);
     if (!name) return steps::StandardExit(c);
@@ -233,7 +233,7 @@ DOVIRIVA_PARSER(IntrolLinkErrorInfo, "_INTROLLINKERRORINFO") {
     ERRORMSGLINE("Undefined symbols");
     return steps::StandardExit(c);
   }
-  if (!steps::FindMessage("^Undefined symbol .* file \\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^Undefined symbol .* file \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* name = steps::ReadRest(c);
   if (!name) return steps::StandardExit(c);

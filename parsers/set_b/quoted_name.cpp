@@ -38,7 +38,7 @@ void CollapseBackslashes(char* s) {
 // place of the line number returned; null when the line cannot be read or
 // has no closing quote.
 char* QuotedFileAndLine(steps::Call& c, const char* pattern) {
-  if (!steps::FindMessage(pattern, 0x13)) return nullptr;
+  if (!steps::FindMessage(pattern, steps::kForwardRegexNoCase)) return nullptr;
   char* text = steps::ReadWholeLine(c);
   if (!text || !*text) return nullptr;
   char* p = RunTo(text + 1, '"');
@@ -58,7 +58,7 @@ constexpr const char* kTiPattern = "^\"[A-Z0-9./\\_:]+\",[ \t]+line[ \t]+\\c[0-9
 DOVIRIVA_PARSER(MicrotecCppErrorInfo, "_MICROTECCPPERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"\\c.*\", line [0-9]+: (error|warning):", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\"\\c.*\", line [0-9]+: (error|warning):", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -85,7 +85,7 @@ DOVIRIVA_PARSER(MicrotecCppErrorInfo, "_MICROTECCPPERRORINFO") {
 DOVIRIVA_PARSER(HP68kAsmErrorInfo, "_HP68KASMERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+;[ \t]+\\*\\*[ \t]+(ERROR|WARNING):", 0x12))
+  if (!steps::FindMessage("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+;[ \t]+\\*\\*[ \t]+(ERROR|WARNING):", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -107,7 +107,7 @@ DOVIRIVA_PARSER(HP68kAsmErrorInfo, "_HP68KASMERRORINFO") {
 DOVIRIVA_PARSER(CFrontErrorInfo, "_CFRONTERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"\\c.*\", line [0-9]+:", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\"\\c.*\", line [0-9]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -133,14 +133,14 @@ DOVIRIVA_PARSER(CFrontErrorInfo, "_CFRONTERRORINFO") {
 DOVIRIVA_PARSER(UniwareCErrorInfo, "_UNIWARECERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+:\"[^ \t\n]+\"(\\(.*\\))*(line [0-9]+)*: (error|info|warning)", 0x12))
+  if (!steps::FindMessage("^[^ \t\n]+:\"[^ \t\n]+\"(\\(.*\\))*(line [0-9]+)*: (error|info|warning)", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
   // The length runs from the name's first character through its closing quote.
   int32_t length = 0;
-  int32_t at = MatchString("\"\\c[^ \t]+\"", text, 0x12, &length);
+  int32_t at = MatchString("\"\\c[^ \t]+\"", text, steps::kForwardRegex, &length);
   if (at <= 0 || length < 1) return steps::StandardExit(c);
   char* file = text + at - 1;
   char* quote = file + length - 1;

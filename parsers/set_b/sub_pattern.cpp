@@ -32,14 +32,14 @@ char* WithSrcExtension(char* name) { return REPEXTENSION(name, "SRC", 1); }
 DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)", 0x12))
+  if (!steps::FindMessage("^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
   char* p = text;
   int32_t length = 0;
-  int32_t at = MatchString("[^ \t]+ \\(line [0-9]+\\):", text, 0x12, &length);
+  int32_t at = MatchString("[^ \t]+ \\(line [0-9]+\\):", text, steps::kForwardRegex, &length);
   if (at > 0) {
     char* file = text + at - 1;
     char* end = steps::SkipNonBlanks(file);
@@ -52,7 +52,7 @@ DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
   }
 
   length = 0;
-  at = MatchString("(Error|Warning) [0-9]+: ", p, 0x12, &length);
+  at = MatchString("(Error|Warning) [0-9]+: ", p, steps::kForwardRegex, &length);
   if (at > 0) {
     p += at - 1;
     c.result = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
@@ -66,7 +66,7 @@ DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
 DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^(warning|error): ", 0x13)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(warning|error): ", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -79,7 +79,7 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
     message = steps::StepOver(text, 9);
   }
 
-  int32_t at = MatchString("in module", message, 0x13, nullptr);
+  int32_t at = MatchString("in module", message, steps::kForwardRegexNoCase, nullptr);
   if (at > 0) {
     char* module = message + at - 1;
     *module = '\0';
@@ -93,12 +93,12 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
 DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("^[^ \t]+ line [0-9]+:", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[^ \t]+ line [0-9]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
   char* p = steps::SkipBlanks(text);
-  int32_t at = MatchString("[ \t]+line", p, 0x92, nullptr);
+  int32_t at = MatchString("[ \t]+line", p, steps::kForwardRegexLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
   char* cut = p + at - 1;
   *cut = '\0';
@@ -116,7 +116,7 @@ DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
 DOVIRIVA_PARSER(FrankC51ErrorInfo, "_FRANKC51ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t\xff\x98]+\\c(ERROR|WARNING)", 0x92)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\*\\*\\*[ \t\xff\x98]+\\c(ERROR|WARNING)", steps::kForwardRegexLongest)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -127,12 +127,12 @@ DOVIRIVA_PARSER(FrankC51ErrorInfo, "_FRANKC51ERRORINFO") {
   else
     return steps::StandardExit(c);
 
-  int32_t at = MatchString("line[ \t]+\\c[0-9]", text, 0x93, nullptr);
+  int32_t at = MatchString("line[ \t]+\\c[0-9]", text, steps::kForwardRegexNoCaseLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
   char* p = text + at - 1;
   ERRORLINE(steps::ParseLong(p));
 
-  at = MatchString("[ \t]of[ \t]+\\c", p, 0x93, nullptr);
+  at = MatchString("[ \t]of[ \t]+\\c", p, steps::kForwardRegexNoCaseLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
   char* file = p + at - 1;
   char* end = steps::SkipNonBlanks(file);
@@ -153,10 +153,10 @@ DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
 
   // The match length from the line start is the caret's column.
   int32_t length = 0;
-  if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", 0x92, &length)) return steps::NotFoundExit(c);
+  if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", steps::kForwardRegexLongest, &length)) return steps::NotFoundExit(c);
   ERRORCOLUMN(length);
 
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x93)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCaseLongest)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -167,7 +167,7 @@ DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
   else
     return steps::StandardExit(c);
 
-  int32_t at = MatchString("line[ \t]+#\\c[0-9]", text, 0x93, nullptr);
+  int32_t at = MatchString("line[ \t]+#\\c[0-9]", text, steps::kForwardRegexNoCaseLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
   char* p = text + at - 1;
   ERRORLINE(steps::ParseLong(p));
@@ -181,7 +181,7 @@ DOVIRIVA_PARSER(FrankLink51ErrorInfo, "_FRANKLINK51ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
   if (!FileFromNamedSource(c, nullptr)) return steps::NotFoundExit(c);
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c", 0x92))
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c", steps::kForwardRegexLongest))
     return steps::NotFoundExit(c);
   c.result = 2;
   char* text = steps::ReadRest(c);

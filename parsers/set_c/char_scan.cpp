@@ -35,7 +35,7 @@ char* QuotedNameScan(char* text) {
 DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+(Serious error|Error|Warning):", 0x12))
+  if (!steps::FindMessage("^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+(Serious error|Error|Warning):", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -50,7 +50,7 @@ DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
 DOVIRIVA_PARSER(TexasInstTMS320ErrorInfo, "_TEXASINSTTMS320ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   c.result = 1;
@@ -65,13 +65,13 @@ DOVIRIVA_PARSER(MCC68KErrorInfo, "_MCC68KERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   if (!steps::FindMessage(
-          "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos [0-9]+;[ \t]+(\\(E\\)|\\(W\\)|\\(I\\))", 0x12))
+          "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos [0-9]+;[ \t]+(\\(E\\)|\\(W\\)|\\(I\\))", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   char* p = QuotedNameScan(text);
   while (*p && !IsLetter(*p)) ++p;  // the word pos
-  if (!SearchBuffer("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos\\c", 0x12, nullptr)) {
+  if (!SearchBuffer("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos\\c", steps::kForwardRegex, nullptr)) {
     ERRORCOLUMN(1);
   } else {
     while (*p && !IsDigit(*p)) ++p;
@@ -89,7 +89,7 @@ DOVIRIVA_PARSER(MCC68KErrorInfo, "_MCC68KERRORINFO") {
 DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+:[0-9]+: (ERROR|WARNING) [0-9]*: \\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[^ \t]+:[0-9]+: (ERROR|WARNING) [0-9]*: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* message = steps::ReadRest(c);
   if (!message) return steps::StandardExit(c);
   ERRORMSGLINE(message);
@@ -121,7 +121,7 @@ DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
 DOVIRIVA_PARSER(IARXLinkErrorInfo, "_IARXLINKERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^(error|warning)\\[[0-9]+\\]:", 0x13)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(error|warning)\\[[0-9]+\\]:", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   c.result = steps::SeverityByKeyword(text, "warning", 7, true) ? 1 : 2;
@@ -144,7 +144,7 @@ DOVIRIVA_PARSER(MicrotecAsmLink180ErrorInfo, "_MICROTECASMLINK180ERRORINFO") {
   ERRORSRCFILE(source);
   if (!source) return steps::NotFoundExit(c);
   c.Release(source);
-  if (!steps::FindMessage("^(ERROR|WARNING):[ \t]+\\([0-9]+\\)[ \t]+.*$", 0x92)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(ERROR|WARNING):[ \t]+\\([0-9]+\\)[ \t]+.*$", steps::kForwardRegexLongest)) return steps::NotFoundExit(c);
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -157,7 +157,7 @@ DOVIRIVA_PARSER(MicrotecAsmLink180ErrorInfo, "_MICROTECASMLINK180ERRORINFO") {
 DOVIRIVA_PARSER(SymantecDeutschErrorInfo, "_SYMANTECDEUTSCHERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("\\([0-9]*\\).*Fehler", 0x12)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("\\([0-9]*\\).*Fehler", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
 
   // Every way out goes back to the match and on to the end of its line: a
   // forward search can match at the cursor itself, so leaving the cursor at
@@ -170,7 +170,7 @@ DOVIRIVA_PARSER(SymantecDeutschErrorInfo, "_SYMANTECDEUTSCHERRORINFO") {
   };
 
   GotoLineStart();
-  char* text = c.Keep(GetLineText(0x7fffffff));
+  char* text = c.Keep(GetLineText(steps::kWholeLine));
   if (!text) return finish();
   char* file = steps::SkipBlanks(text);
   char* p = file;
@@ -184,7 +184,7 @@ DOVIRIVA_PARSER(SymantecDeutschErrorInfo, "_SYMANTECDEUTSCHERRORINFO") {
   c.result = 1;
 
   // Without a line above there is no column to take.
-  if (!LineUp(1) || !SearchBuffer("^", 0x12, nullptr)) return finish();
+  if (!LineUp(1) || !SearchBuffer("^", steps::kForwardRegex, nullptr)) return finish();
   GotoLineStart();
   char* above = steps::ReadRest(c);
   if (above) {

@@ -37,7 +37,7 @@ void ReportColumn(const char* token) {
 DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   Cuts cut(c, text);
@@ -59,7 +59,7 @@ DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
 DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+[ \t]+(E|W)[ \t]+[0-9]+:", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[^ \t]+[ \t]+(E|W)[ \t]+[0-9]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   const char* delims = " \t:";
@@ -83,7 +83,7 @@ DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
 DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   const char* delims = " \t,():";
@@ -107,7 +107,7 @@ DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
 DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+\\([0-9]+\\):", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[^ \t]+\\([0-9]+\\):", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -127,7 +127,7 @@ DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
 DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^.* at \\c.* line [0-9]+", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^.* at \\c.* line [0-9]+", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* whole = steps::ReadWholeLine(c);
   if (!whole) return steps::StandardExit(c);
@@ -151,7 +151,7 @@ DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
 DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ", 0x12))
+  if (!steps::FindMessage("^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -169,7 +169,7 @@ DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
 DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+", 0x92))
+  if (!steps::FindMessage("^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+", steps::kForwardRegexLongest))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -184,7 +184,7 @@ DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
     cut.Skip(" \t");
   } else {
     GotoLineStart();
-    SearchBuffer(":", 0x02, nullptr);
+    SearchBuffer(":", steps::kForwardText, nullptr);
     ERRORCOLUMN(GetColumn());
     cut.Skip(" \t");  // the colon
     c.result = 2;
@@ -199,7 +199,7 @@ DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("^ \\*\\*\\*\\*\\* \\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^ \\*\\*\\*\\*\\* \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
@@ -228,7 +228,7 @@ DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", 0x13)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
@@ -244,7 +244,7 @@ DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
 DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -268,7 +268,7 @@ DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
 DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -295,7 +295,7 @@ DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
 DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   const char* delims = " \t,()";
@@ -311,7 +311,7 @@ DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
     PushPosition();
     GotoBufferStart();
     char* invocation = nullptr;
-    if (SearchBuffer("^ASSEMBLER INVOKED BY:[ \t]+.+[ \t]+\\c.+$", 0x12, nullptr))
+    if (SearchBuffer("^ASSEMBLER INVOKED BY:[ \t]+.+[ \t]+\\c.+$", steps::kForwardRegex, nullptr))
       invocation = steps::ReadRest(c);
     PopPosition();
     Cuts name(c, invocation);

@@ -35,7 +35,7 @@ constexpr const char* kLodErrorLine = "^ERROR:?[ \t]+\\([0-9]+\\)";
 bool IsLodModuleLine(const char* line) {
   char first = line[0];
   if (!(IsLetter(first) || IsDigit(first) || first == '_')) return false;
-  return MatchString(kLodErrorLine, line, 0x12, nullptr) <= 0;
+  return MatchString(kLodErrorLine, line, steps::kForwardRegex, nullptr) <= 0;
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
   }
 
   if (!module) {
-    if (!SearchBuffer(kLodErrorLine, 0x12, nullptr)) return finish();
+    if (!SearchBuffer(kLodErrorLine, steps::kForwardRegex, nullptr)) return finish();
     c.Release(line);
     line = steps::ReadRest(c);
     if (!line) return finish();
@@ -100,7 +100,7 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
     c.Release(line);
     line = steps::ReadRest(c);
     if (!line) return finish();
-    if (MatchString(kLodErrorLine, line, 0x12, nullptr) > 0) {
+    if (MatchString(kLodErrorLine, line, steps::kForwardRegex, nullptr) > 0) {
       // The next ERROR line already: this one lists no module. The cursor
       // stays at its start, where the next search finds it.
       g_lod_module_count = 0;
@@ -164,7 +164,7 @@ int32_t SourceLineAboveBlock(steps::Call& c) {
     BufferHandle previous = SetCurrentBuffer(other);
     PushPosition();
     SetOffset(0);
-    if (SearchBuffer(source, 0x02, nullptr)) line = GetLine();
+    if (SearchBuffer(source, steps::kForwardText, nullptr)) line = GetLine();
     PopPosition();
     SetCurrentBuffer(previous);
   }
@@ -181,13 +181,13 @@ DOVIRIVA_PARSER(P4GLErrorInfo, "_4GLERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   int32_t line = 0;
-  if (!steps::FindMessage("^\\|[^_]", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\|[^_]", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
 
   // The block ends before the next line that does not start with '|' (an
   // empty line included), or at the buffer end.
   PushPosition();  // line A
-  if (!SearchBuffer("^([^|]|$)", 0x12, nullptr)) GotoBufferEnd();
+  if (!SearchBuffer("^([^|]|$)", steps::kForwardRegex, nullptr)) GotoBufferEnd();
   // The mark runs from its anchor to the cursor: anchored at the block's
   // end, it is taken once the cursor is back at the start of line A.
   BeginMark(3);
@@ -221,7 +221,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   PushPosition();
-  if (!SearchBuffer("^(Error|Warning) \\c", 0x13, nullptr)) {
+  if (!SearchBuffer("^(Error|Warning) \\c", steps::kForwardRegexNoCase, nullptr)) {
     PopPosition();
     GotoLineEnd();
     return 0;
@@ -249,7 +249,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
   if (!LineUp(1)) return finish();
   GotoLineStart();
   int32_t caret_line = GetLine();
-  if (!SearchBuffer(".*\\c\\^", 0x12, nullptr) || GetLine() != caret_line) return finish();
+  if (!SearchBuffer(".*\\c\\^", steps::kForwardRegex, nullptr) || GetLine() != caret_line) return finish();
   ERRORCOLUMN(GetColumn());
 
   // The source text line above the caret line.
@@ -260,7 +260,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
   if (!source || !*source) return finish();
   if (BufferHandle buffer = GETSOURCEBUFFERHANDLE()) {
     BufferHandle previous = SetCurrentBuffer(buffer);
-    if (SearchBuffer(source, 0x02, nullptr)) ERRORLINE(GetLine());
+    if (SearchBuffer(source, steps::kForwardText, nullptr)) ERRORLINE(GetLine());
     SetCurrentBuffer(previous);
   }
   return finish();
@@ -271,7 +271,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
 DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage(".*.exe:.*(defined in|in file)[ \t]+\\c", 0x93)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage(".*.exe:.*(defined in|in file)[ \t]+\\c", steps::kForwardRegexNoCaseLongest)) return steps::NotFoundExit(c);
   char* name = steps::ReadRest(c);
   if (!name) return steps::StandardExit(c);
   // A library member «lib.a(mod.o)» is looked up by the library's name.
@@ -308,7 +308,7 @@ DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
 DOVIRIVA_PARSER(SofttoolsLinkErrorInfo, "_SOFTTOOLSLINKERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^(fatal[ \t]+)?(error|warning)( [0-9]+)?: \\c", 0x13)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(fatal[ \t]+)?(error|warning)( [0-9]+)?: \\c", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
   c.result = 2;
   char* message = steps::ReadRest(c);
   if (!message) return steps::StandardExit(c);
@@ -316,7 +316,7 @@ DOVIRIVA_PARSER(SofttoolsLinkErrorInfo, "_SOFTTOOLSLINKERRORINFO") {
   c.Release(message);
 
   PushPosition();
-  if (!SearchBuffer("^pass[ \t]+[0-9]:[ \t]+\\c", 0x91, nullptr)) {
+  if (!SearchBuffer("^pass[ \t]+[0-9]:[ \t]+\\c", steps::kBackwardRegexNoCaseLongest, nullptr)) {
     PopPosition();
     return steps::StandardExit(c);
   }

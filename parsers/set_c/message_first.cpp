@@ -66,7 +66,7 @@ char* FileWithDrive(steps::Call& c, Cuts& cut, const char* delimiters) {
 DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
@@ -80,7 +80,7 @@ DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
 DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\"\\([0-9]+.*\\): \\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\"[^ \t]+\"\\([0-9]+.*\\): \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
@@ -96,7 +96,7 @@ DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
 DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\", line [0-9]+: \\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\"[^ \t]+\", line [0-9]+: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
@@ -113,7 +113,7 @@ DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", 0x13))
+  if (!steps::FindMessage("^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", steps::kForwardRegexNoCase))
     return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
@@ -132,7 +132,7 @@ DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c", 0x12))
+  if (!steps::FindMessage("\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
@@ -141,7 +141,7 @@ DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
   ReportLine(cut.Next(" \t\",:"));
   c.result = StartsWithNoCase(cut.rest, "warning") ? 1 : 2;
   if (char* above = steps::ReadLineAbove(c, true)) {
-    int32_t caret = MatchString("\\^$", above, 0x12, nullptr);
+    int32_t caret = MatchString("\\^$", above, steps::kForwardRegex, nullptr);
     if (caret > 0) ERRORCOLUMN(caret);
   }
   return steps::StandardExit(c);
@@ -154,7 +154,7 @@ DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning) in [0-9]+.*: \\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(Error|Warning) in [0-9]+.*: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   Cuts cut(c, text);
@@ -194,13 +194,13 @@ DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("(^|[\r\n \t])[^\r \t]+\\([0-9]+\\) (Fatal|Error|Warning): \\c", 0x12))
+  if (!steps::FindMessage("(^|[\r\n \t])[^\r \t]+\\([0-9]+\\) (Fatal|Error|Warning): \\c", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* message = steps::ReadRest(c);
   if (!message) return steps::StandardExit(c);
   ERRORMSGLINE(message);
   c.Release(message);
-  if (SearchBuffer("[\r\n]", 0x10, nullptr))
+  if (SearchBuffer("[\r\n]", steps::kBackwardRegex, nullptr))
     NextChar(1);
   else
     GotoLineStart();  // no line break before: the first line of the output
@@ -219,7 +219,7 @@ DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("^CC86-(W|E)-.*: [0-9]+: \\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^CC86-(W|E)-.*: [0-9]+: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   Cuts cut(c, text);
@@ -241,7 +241,7 @@ DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("^AS86-(W|E)-.*:[0-9]+:\\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^AS86-(W|E)-.*:[0-9]+:\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   Cuts cut(c, text);
@@ -258,7 +258,7 @@ DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]", 0x13))
+  if (!steps::FindMessage("^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]", steps::kForwardRegexNoCase))
     return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
@@ -282,7 +282,7 @@ DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
   steps::Call c;
   steps::WorkBlock(c);
   steps::ClearFields();
-  if (!steps::FindMessage("^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", 0x13))
+  if (!steps::FindMessage("^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", steps::kForwardRegexNoCase))
     return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
@@ -299,7 +299,7 @@ DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
 DOVIRIVA_PARSER(AvocetHiTechCG, "_AVOCETHITECHCGERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^.+:[0-9]+:[ \t]+\\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^.+:[0-9]+:[ \t]+\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;

@@ -14,7 +14,7 @@ char* ReadFromLineStart(steps::Call& c) {
   return steps::ReadRest(c);
 }
 
-bool Matches(const char* pattern, const char* text) { return MatchString(pattern, text, 0x10, nullptr) > 0; }
+bool Matches(const char* pattern, const char* text) { return MatchString(pattern, text, steps::kBackwardRegex, nullptr) > 0; }
 
 }  // namespace
 
@@ -23,7 +23,7 @@ bool Matches(const char* pattern, const char* text) { return MatchString(pattern
 DOVIRIVA_PARSER(Archimedes68HC11ErrorInfo, "_ARCHIMEDES68HC11ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\",[0-9]+[ \t]+(E|W).*: ", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\"[^ \t]+\",[0-9]+[ \t]+(E|W).*: ", steps::kForwardRegex)) return steps::NotFoundExit(c);
 
   // On the first line there is no line above, and nothing to come back from.
   if (LineUp(1)) {
@@ -54,7 +54,7 @@ DOVIRIVA_PARSER(Archimedes68HC11ErrorInfo, "_ARCHIMEDES68HC11ERRORINFO") {
 DOVIRIVA_PARSER(P2500AD_6502ErrorInfo, "_2500AD_6502ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]+\\*\\*\\*\\*\\*", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[ \t]+\\*\\*\\*\\*\\*", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
@@ -84,7 +84,7 @@ DOVIRIVA_PARSER(P2500AD_6502ErrorInfo, "_2500AD_6502ERRORINFO") {
 DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]+\\*\\*\\*\\*\\*[ \t]+\\c", 0x92)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[ \t]+\\*\\*\\*\\*\\*[ \t]+\\c", steps::kForwardRegexLongest)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   char* message = c.Keep(TrimString(text, " \t*"));
@@ -104,7 +104,7 @@ DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
   c.Release(above);
 
   PushPosition();
-  if (!SearchBuffer("Input  Filename : \\c", 0x10, nullptr)) {
+  if (!SearchBuffer("Input  Filename : \\c", steps::kBackwardRegex, nullptr)) {
     PopPosition();
     return steps::StandardExit(c);
   }
@@ -125,7 +125,7 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   steps::WorkBlock(c);
-  if (!steps::FindMessage("^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)", 0x12))
+  if (!steps::FindMessage("^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   c.result = 2;
   char* text = steps::ReadRest(c);
@@ -196,7 +196,7 @@ DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   steps::WorkBlock(c);
-  if (!steps::FindMessage("^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   PushPosition();  // where the text starts
   GotoLineEnd();
   for (;;) {
@@ -240,7 +240,7 @@ DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
 // from the nearest «   12:» source line above.
 DOVIRIVA_PARSER(BSO_8051ErrorInfo, "_BSO_8051ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^E[ \t]+|^W[ \t]+|^S[ \t]+|^F[ \t]+|^I[ \t]+", 0x12))
+  if (!steps::FindMessage("^E[ \t]+|^W[ \t]+|^S[ \t]+|^F[ \t]+|^I[ \t]+", steps::kForwardRegex))
     return steps::QuietNotFoundExit(c);
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
@@ -250,7 +250,7 @@ DOVIRIVA_PARSER(BSO_8051ErrorInfo, "_BSO_8051ERRORINFO") {
   c.Release(text);
 
   PushPosition();
-  if (SearchBuffer("^([^ \t]+[ \t]+-[ \t]+)?\\c[^ \t]+:($|[ \t])", 0x11, nullptr)) {
+  if (SearchBuffer("^([^ \t]+[ \t]+-[ \t]+)?\\c[^ \t]+:($|[ \t])", steps::kBackwardRegexNoCase, nullptr)) {
     if (char* file = steps::ReadRest(c)) {
       *steps::SkipNonBlanks(file) = '\0';
       size_t n = std::strlen(file);
@@ -264,7 +264,7 @@ DOVIRIVA_PARSER(BSO_8051ErrorInfo, "_BSO_8051ERRORINFO") {
 
   int32_t line = 1;
   PushPosition();
-  if (SearchBuffer("^[ \t]+\\c[0-9]+:", 0x10, nullptr)) {
+  if (SearchBuffer("^[ \t]+\\c[0-9]+:", steps::kBackwardRegex, nullptr)) {
     if (char* number = steps::ReadRest(c)) {
       line = steps::ParseLong(number);
       c.Release(number);

@@ -25,7 +25,7 @@ constexpr const char* kDelimiters = " \t,():\"";
 // line number (converted by number), the text behind it the message;
 // result 2. Without such a line, or a token on it, the call ends with 0.
 ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*number)(const char*)) {
-  if (!steps::FindMessage(pattern, 0x12)) return steps::StandardExit(c);
+  if (!steps::FindMessage(pattern, steps::kForwardRegex)) return steps::StandardExit(c);
   char* text = steps::ReadRest(c);
   if (!text || !steps::LineBlock(c, text)) return steps::StandardExit(c);
   const char* rest = text;
@@ -44,7 +44,7 @@ DOVIRIVA_PARSER(MicrotecNewH8, "_MICROTECNEWH8ERRORINFO") {
   steps::Call c;
   steps::FileFromSourceBuffer();
   steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -99,7 +99,7 @@ DOVIRIVA_PARSER(BSOAsm196, "_BSOASM196ERRORINFO") {
 DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*\\*\\*\\*[ \\t]*\\c[^ \\t]", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\*\\*\\*\\*\\*\\*[ \\t]*\\c[^ \\t]", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   ERRORMSGLINE(text);
@@ -108,12 +108,12 @@ DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
   // left the cursor.
   int32_t saved = GetOffset();
   bool complete = false;
-  if (SearchBuffer("^\\c[0-9]+:", 0x10, nullptr)) {
+  if (SearchBuffer("^\\c[0-9]+:", steps::kBackwardRegex, nullptr)) {
     char* listing = steps::ReadRest(c);
     if (listing) {
       ERRORLINE(common_d::Number16(listing));
       SetOffset(0);
-      if (SearchBuffer("^File:[ \\t]*\\c[^ \\t]", 0x12, nullptr)) {
+      if (SearchBuffer("^File:[ \\t]*\\c[^ \\t]", steps::kForwardRegex, nullptr)) {
         char* file = steps::ReadRest(c);
         if (file) {
           ERRORSRCFILE(file);

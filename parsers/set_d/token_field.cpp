@@ -11,9 +11,9 @@ namespace {
 
 // How a tool's message line is found and split into tokens.
 struct TokenForm {
-  const char* pattern;     // flags 0x12
+  const char* pattern;     // searched with kForwardRegex
   bool clears;             // ClearAllFields at entry and NotFoundExit; else nothing is cleared
-  bool work_block;         // tokens go to the 0x400 work block, else to one as long as the line
+  bool work_block;         // tokens go to the work block, else to one as long as the line
   const char* file;        // delimiters of the file token
   const char* word;        // delimiters of a word stepped over behind it, or null
   const char* number;      // delimiters of the line token, or null: the number at the position
@@ -40,7 +40,7 @@ bool NextToken(steps::Call& c, const TokenForm& form, const char** pos, const ch
 ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
   steps::Call c;
   if (form.clears) steps::ClearAllFields();
-  if (!steps::FindMessage(form.pattern, 0x12))
+  if (!steps::FindMessage(form.pattern, steps::kForwardRegex))
     return form.clears ? steps::NotFoundExit(c) : steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -65,7 +65,7 @@ constexpr const char* kPunctQuote = " \t,():\"";
 
 // The message is on a later line «Fatal - text»; without one the walk ends.
 ParserResult MessageOnFatalLine(steps::Call& c, char*, const char*) {
-  if (!SearchBuffer("^Fatal[ \t]-[ \t]\\c.*$", 0x12, nullptr)) return steps::StandardExit(c);
+  if (!SearchBuffer("^Fatal[ \t]-[ \t]\\c.*$", steps::kForwardRegex, nullptr)) return steps::StandardExit(c);
   char* message = steps::ReadRest(c);
   if (!message) return steps::StandardExit(c);
   ERRORMSGLINE(message);
