@@ -8,7 +8,19 @@ namespace steps {
 
 Call::~Call() {
   for (int i = 0; i < count_; ++i) FreeString(owned_[i]);
-  FreeMemory(block);
+  FreeMemory(block_);
+}
+
+char* Call::WorkBlock() {
+  if (block_ && block_size_ >= kWorkBlockSize) return block_;
+  return FreshBlock(kWorkBlockSize);
+}
+
+char* Call::FreshBlock(size_t size) {
+  FreeMemory(block_);
+  block_ = size <= UINT16_MAX ? static_cast<char*>(AllocMemory(static_cast<uint16_t>(size))) : nullptr;
+  block_size_ = block_ ? size : 0;
+  return block_;
 }
 
 char* Call::Keep(char* s) {
@@ -152,11 +164,13 @@ char* StepOver(char* p, size_t n) {
   while (n-- > 0 && *p) ++p;
   return p;
 }
+const char* StepOver(const char* p, size_t n) { return StepOver(const_cast<char*>(p), n); }
 
 char* SkipSet(char* p, const char* set) {
   while (*p && std::strchr(set, *p)) ++p;
   return p;
 }
+const char* SkipSet(const char* p, const char* set) { return SkipSet(const_cast<char*>(p), set); }
 
 char* SkipDigits(char* p) {
   while (IsDigit(static_cast<unsigned char>(*p))) ++p;
@@ -184,48 +198,55 @@ char* CutHere(char* p) {
   return p + 1;
 }
 
-char* LineBlock(Call& call, const char* text, size_t min_size) {
-  FreeMemory(call.block);
-  call.block = nullptr;
-  size_t size = std::strlen(text) + 1;
-  if (size < min_size) size = min_size;
-  if (size > UINT16_MAX) return nullptr;
-  call.block = static_cast<char*>(AllocMemory(static_cast<uint16_t>(size)));
-  return call.block;
+Tokens::Tokens(Call& call, const char* text, TokenBlock kind) {
+  if (!text) return;
+  block = kind == kWholeTokens ? call.FreshBlock(std::strlen(text) + 1) : call.WorkBlock();
+  if (!block) return;
+  size_ = kind == kWholeTokens ? std::strlen(text) + 1 : kWorkBlockSize;
+  rest = text;
 }
 
-bool LineToken(Call& call, const char** pos, const char* delimiters) {
-  if (!call.block || !*pos) return false;
-  const char* next = NEXTTOK(*pos, call.block, delimiters);
-  if (!next) return false;
-  *pos = next;
+char* Tokens::Next(const char* delimiters) {
+  const char* start = rest;
+  if (!Skip(delimiters)) return nullptr;
+  const char* delims = delimiters ? delimiters : "";
+  start += std::strspn(start, delims);
+  size_t n = std::strcspn(start, delims);
+  size_t copy = n < size_ - 1 ? n : size_ - 1;
+  std::memcpy(block, start, copy);
+  block[copy] = '\0';
+  return block;
+}
+
+bool Tokens::Skip(const char* delimiters) {
+  if (!rest) return false;
+  const char* delims = delimiters ? delimiters : "";
+  const char* p = rest + std::strspn(rest, delims);
+  if (!*p) {
+    rest = nullptr;
+    return false;
+  }
+  p += std::strcspn(p, delims);
+  rest = p + std::strspn(p, delims);
   return true;
 }
 
-char* WorkBlock(Call& call) {
-  if (!call.block) call.block = static_cast<char*>(AllocMemory(kWorkBlockSize));
-  return call.block;
+bool Tokens::RestStartsWith(const char* prefix) const {
+  return rest && prefix && std::strncmp(rest, prefix, std::strlen(prefix)) == 0;
 }
 
-char* NextField(Call& call, const char** rest, const char* delimiters) {
-  if (!rest || !*rest) return nullptr;
-  char* block = WorkBlock(call);
-  if (!block) return nullptr;
-  const char* delims = delimiters ? delimiters : "";
-  const char* p = *rest;
-  p += std::strspn(p, delims);
-  if (!*p) {
-    *rest = nullptr;
-    return nullptr;
-  }
-  size_t n = std::strcspn(p, delims);
-  size_t copy = n < kWorkBlockSize - 1u ? n : kWorkBlockSize - 1u;
-  std::memcpy(block, p, copy);
-  block[copy] = '\0';
-  p += n;
-  p += std::strspn(p, delims);
-  *rest = p;
-  return block;
+bool Tokens::RestStartsWithDigit() const { return rest && IsDigit(static_cast<unsigned char>(*rest)); }
+
+void Tokens::SkipRestOf(const char* set) {
+  if (rest && set) rest += std::strspn(rest, set);
+}
+
+bool StartsWithNoCase(const char* text, const char* keyword) {
+  return text && keyword && strncasecmp(text, keyword, std::strlen(keyword)) == 0;
+}
+
+bool EqualsNoCase(const char* text, const char* keyword) {
+  return text && keyword && strcasecmp(text, keyword) == 0;
 }
 
 bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignore_case) {

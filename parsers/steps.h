@@ -32,7 +32,6 @@ constexpr int32_t kBackwardText = 0;
 
 struct Call {
   ParserResult result = 0;
-  char* block = nullptr;  // work block, see WorkBlock()
 
   Call() = default;
   Call(const Call&) = delete;
@@ -45,9 +44,18 @@ struct Call {
   void Release(char*& s);
 
  private:
+  friend class Tokens;
+  // The block tokens are copied into: the work block of kWorkBlockSize
+  // bytes, obtained once and kept, or a fresh zero-filled block of size
+  // bytes in place of any earlier one. Null when none can be had.
+  char* WorkBlock();
+  char* FreshBlock(size_t size);
+
   static constexpr int kSlots = 32;
   char* owned_[kSlots] = {};
   int count_ = 0;
+  char* block_ = nullptr;
+  size_t block_size_ = 0;
 };
 
 // ClearFields: line and column 0. ClearAllFields: also the message text.
@@ -95,8 +103,10 @@ char* RunToDigit(char* p);                  // to the next digit, or the end
 char* RunToLetter(char* p);                 // to the next letter, or the end
 char* RunToAny(char* p, const char* set);   // to the next member of set, or the end
 char* StepOver(char* p, size_t n);          // n characters on, never past the end
+const char* StepOver(const char* p, size_t n);
 inline char* StepOne(char* p) { return StepOver(p, 1); }
 char* SkipSet(char* p, const char* set);    // past the members of set
+const char* SkipSet(const char* p, const char* set);
 char* SkipDigits(char* p);                  // past the digits
 char* SkipWord(char* p);                    // past the word and the blanks behind it
 // The text behind the next c and the blanks behind it; null without a c.
@@ -108,19 +118,56 @@ char* CutHere(char* p);
 // The blanks of SkipBlanks, for SkipSet sets: SkipSet(p, STEPS_BLANKS ":").
 #define STEPS_BLANKS " \t\n\v\f\r"
 
-// TokenFields: the work block (obtained on first use) and the next token of
-// *rest with the delimiter set, copied into the block. Returns the block, or
-// null when no token is left (the block is then not written). A token
-// longer than the block is cut to its first kWorkBlockSize-1 characters.
-char* WorkBlock(Call& call);
-char* NextField(Call& call, const char** rest, const char* delimiters);
-// A token block as long as text (at least min_size), in place of the
-// call's work block, so NEXTTOK can copy any token of the text whole.
-// Null when no block can be had.
-char* LineBlock(Call& call, const char* text, size_t min_size = 0);
-// NEXTTOK of *pos into the call's block: true with the token there and *pos
-// behind it and its delimiters; false when no token is left.
-bool LineToken(Call& call, const char** pos, const char* delimiters);
+// The token cutter: a text taken apart token by token into a block of the
+// call, with a rest pointer that runs along the text behind the last token.
+//
+//   steps::Tokens cut(c, text);
+//   const char* file = cut.Next(" \t()");     // the token, in the block
+//   if (!file) return steps::StandardExit(c);  // no token left
+//   cut.Skip(" \t");                           // a token stepped over, no copy
+//   ERRORMSGLINE(cut.rest);
+//
+// - kWorkBlock: tokens go to the call's work block; a token longer than
+//   kWorkBlockSize - 1 (1023) characters is cut to its first 1023, the rest
+//   still moves past all of it. kWholeTokens: tokens go to a fresh block as
+//   long as the text, so every token is copied whole.
+// - A cut that finds no token returns null and leaves the block as the last
+//   cut wrote it; the rest becomes null, so every later cut finds nothing
+//   and a message taken from the rest is null.
+// - When no block can be had (or the text is null), every cut finds
+//   nothing: ready() is false.
+// - The text itself is never changed; callers may cut it in place.
+enum TokenBlock { kWorkBlock, kWholeTokens };
+
+class Tokens {
+ public:
+  Tokens(Call& call, const char* text, TokenBlock kind = kWorkBlock);
+
+  bool ready() const { return block != nullptr; }
+  // The next token of the rest with the delimiter set (null: no
+  // delimiters), copied into the block; the rest moves past it and the
+  // delimiters behind it. Null when no token is left.
+  char* Next(const char* delimiters);
+  // Steps over the next token without copying it. False when no token is
+  // left (the rest becomes null, as with Next).
+  bool Skip(const char* delimiters);
+  // The rest begins with prefix (letter case counts); with a digit.
+  bool RestStartsWith(const char* prefix) const;
+  bool RestStartsWithDigit() const;
+  // Moves the rest past every character of set at its start.
+  void SkipRestOf(const char* set);
+
+  char* block = nullptr;       // holds the last token copied
+  const char* rest = nullptr;  // text behind the last token; null once a cut failed
+
+ private:
+  size_t size_ = 0;  // of the block
+};
+
+// Keyword tests, letter case ignored: text begins with keyword; text is
+// keyword. Null text never matches.
+bool StartsWithNoCase(const char* text, const char* keyword);
+bool EqualsNoCase(const char* text, const char* keyword);
 
 // SeverityByKeyword: the first n characters at `at` equal keyword's.
 bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignore_case);

@@ -103,18 +103,19 @@ static ParserResult HashKeywordPassLocation() {
     return steps::StandardExit(c);
   }
 
-  const char* after_pass = NEXTTOK(pos, nullptr, " \t");
-  if (!after_pass) return steps::StandardExit(c);
-  char* location = text + (steps::SkipBlanks(after_pass) - text);
-  const char* after_location = NEXTTOK(location, nullptr, " \t");
+  steps::Tokens words(c, pos);
+  if (!words.Skip(" \t")) return steps::StandardExit(c);  // the pass name
+  char* after_pass = text + (words.rest - text);
+  char* location = steps::SkipBlanks(after_pass);
+  words.rest = location;
   char* msg;
-  if (after_location) {
-    msg = text + (steps::SkipBlanks(after_location) - text);
+  if (words.Skip(" \t")) {
+    msg = steps::SkipBlanks(text + (words.rest - text));
   } else {
     // A single word behind the keyword: it is the location (no pass name)
     // and the message is empty.
-    location = text + (steps::SkipBlanks(pos) - text);
-    msg = text + (after_pass - text);
+    location = steps::SkipBlanks(pos);
+    msg = after_pass;
   }
   ERRORMSGLINE(msg);
 
@@ -195,9 +196,9 @@ DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
   // Once the text runs out of tokens the block keeps the last one, which
   // the remaining fields then see again. Tokens longer than the block are
   // cut to its size.
-  char* token = steps::WorkBlock(c);
-  const char* rest = text;
-  steps::NextField(c, &rest, " ");
+  steps::Tokens cut(c, text);
+  const char* token = cut.block;
+  cut.Next(" ");
   if (std::strcmp(token, "ERROR") == 0)
     c.result = 2;
   else if (std::strncmp(token, "WARNING", 7) == 0)
@@ -205,13 +206,13 @@ DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
   else
     return steps::StandardExit(c);
 
-  steps::NextField(c, &rest, " ");
+  cut.Next(" ");
   ERRORSRCFILE(token);
-  steps::NextField(c, &rest, ":");
+  cut.Next(":");
   ERRORLINE(steps::ParseLong(token));
-  steps::NextField(c, &rest, ":");
+  cut.Next(":");
   ERRORCOLUMN(steps::ParseLong(token));
-  ERRORMSGLINE(rest && *rest ? rest : nullptr);
+  ERRORMSGLINE(cut.rest && *cut.rest ? cut.rest : nullptr);
   // The line end, not the line start: a forward search matches at the
   // cursor, so the next call would find this line again.
   return steps::StandardExit(c);

@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <cstring>
-#include <vector>
 
 #include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
@@ -37,15 +36,13 @@ void CutHP68kCMessage(steps::Call& c) {
   GotoLineStart();
   char* line = steps::ReadRest(c);
   if (!line) return;
-  // Tokens as long as the line: a long file name is neither cut nor
-  // written past the block.
-  char* block = steps::LineBlock(c, line, steps::kWorkBlockSize);
-  if (!block) return;
-  char* rest = NEXTTOK(line, block, "\", \t");
-  if (rest) {
-    ERRORSRCFILE(block);
-    if (NEXTTOK(rest, block, "\", \t:") && IsDigit(static_cast<unsigned char>(*block)))
-      ERRORLINE(steps::ParseLong(block));
+  // Whole tokens: a long file name is not cut.
+  steps::Tokens cut(c, line, steps::kWholeTokens);
+  if (!cut.ready()) return;
+  if (const char* file = cut.Next("\", \t")) {
+    ERRORSRCFILE(file);
+    const char* number = cut.Next("\", \t:");
+    if (number && IsDigit(static_cast<unsigned char>(*number))) ERRORLINE(steps::ParseLong(number));
   }
   CaretColumnAbove();
 }
@@ -103,24 +100,26 @@ DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  std::vector<char> block(std::strlen(text) + 1, '\0');
+  steps::Tokens cut(c, text, steps::kWholeTokens);
 
-  char* rest = NEXTTOK(text, block.data(), ",");
-  if (!rest) return steps::StandardExit(c);
-  ERRORSRCFILE(block.data());
+  const char* file = cut.Next(",");
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
   // The message keeps the location words: «line 12, char 5:warning: text».
-  ERRORMSGLINE(StepOver(rest, 1));
+  ERRORMSGLINE(StepOver(cut.rest, 1));
 
-  rest = NEXTTOK(StepOver(rest, 6), block.data(), ",");
-  if (!rest) return steps::StandardExit(c);
-  ERRORLINE(steps::ParseLong(block.data()));
+  cut.rest = StepOver(cut.rest, 6);
+  const char* line = cut.Next(",");
+  if (!line) return steps::StandardExit(c);
+  ERRORLINE(steps::ParseLong(line));
 
-  rest = NEXTTOK(StepOver(rest, 6), block.data(), ":");
-  if (!rest) return steps::StandardExit(c);
-  ERRORCOLUMN(steps::ParseLong(block.data()));
+  cut.rest = StepOver(cut.rest, 6);
+  const char* column = cut.Next(":");
+  if (!column) return steps::StandardExit(c);
+  ERRORCOLUMN(steps::ParseLong(column));
 
-  rest = NEXTTOK(rest, block.data(), ":");
-  c.result = rest && strcasecmp(block.data(), "warning") == 0 ? 1 : 2;
+  const char* kind = cut.Next(":");
+  c.result = kind && strcasecmp(kind, "warning") == 0 ? 1 : 2;
   return steps::StandardExit(c);
 }
 
@@ -130,38 +129,37 @@ DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
   if (!steps::FindMessage("^(ERROR|WARNING)", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  char* block = steps::LineBlock(c, text);
-  if (!block) return steps::StandardExit(c);
+  steps::Tokens cut(c, text, steps::kWholeTokens);
+  if (!cut.ready()) return steps::StandardExit(c);
 
-  char* rest = NEXTTOK(text, block, " \t");
-  if (!rest) return steps::StandardExit(c);
-  if (strcasecmp(block, "ERROR") == 0)
+  const char* severity = cut.Next(" \t");
+  if (!severity) return steps::StandardExit(c);
+  if (strcasecmp(severity, "ERROR") == 0)
     c.result = 2;
-  else if (strcasecmp(block, "WARNING") == 0)
+  else if (strcasecmp(severity, "WARNING") == 0)
     c.result = 1;
   else
     return steps::StandardExit(c);
 
-  char* next = NEXTTOK(rest, block, " \t");
-  if (!next) {
-    ShowMessage(3, "_MotorolaErrorInfo: garbled filename: %s", block);
+  const char* file = cut.Next(" \t");
+  if (!file) {
+    ShowMessage(3, "_MotorolaErrorInfo: garbled filename: %s", cut.block);
     return steps::StandardExit(c);
   }
-  rest = next;
-  if (std::strcmp(block, "-") == 0) {
+  if (std::strcmp(file, "-") == 0) {
     // «ERROR - text»: the message is all that follows the dash and its blanks.
-    ERRORMSGLINE(rest);
+    ERRORMSGLINE(cut.rest);
     return steps::StandardExit(c);
   }
 
-  ERRORSRCFILE(block);
-  next = NEXTTOK(rest, block, " \t:");
-  if (!next) {
-    ShowMessage(3, "_MotorolaErrorInfo: garbled line number:  %s", block);
+  ERRORSRCFILE(file);
+  const char* line = cut.Next(" \t:");
+  if (!line) {
+    ShowMessage(3, "_MotorolaErrorInfo: garbled line number:  %s", cut.block);
     return steps::StandardExit(c);
   }
-  ERRORLINE(steps::ParseLong(block));
-  ERRORMSGLINE(SkipSet(next, " \t:-"));
+  ERRORLINE(steps::ParseLong(line));
+  ERRORMSGLINE(SkipSet(cut.rest, " \t:-"));
   return steps::StandardExit(c);
 }
 
@@ -171,31 +169,30 @@ DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
   if (!steps::FindMessage("^.*\\([0-9]+\\):[ \t]+", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  char* block = steps::LineBlock(c, text);
-  if (!block) return steps::StandardExit(c);
+  steps::Tokens cut(c, text, steps::kWholeTokens);
+  if (!cut.ready()) return steps::StandardExit(c);
 
-  char* rest = NEXTTOK(text, block, " \t()");
-  if (!rest) {
-    ShowMessage(3, "_MicroStationErrorInfo: garbled filename: %s", block);
+  const char* file = cut.Next(" \t()");
+  if (!file) {
+    ShowMessage(3, "_MicroStationErrorInfo: garbled filename: %s", cut.block);
     return steps::StandardExit(c);
   }
-  ERRORSRCFILE(block);
+  ERRORSRCFILE(file);
 
-  char* next = NEXTTOK(rest, block, " \t():");
-  if (!next) {
-    ShowMessage(3, "_MicroStationErrorInfo: garbled line number: %s", block);
+  const char* line = cut.Next(" \t():");
+  if (!line) {
+    ShowMessage(3, "_MicroStationErrorInfo: garbled line number: %s", cut.block);
     return steps::StandardExit(c);
   }
-  rest = next;
-  ERRORLINE(steps::ParseLong(block));
+  ERRORLINE(steps::ParseLong(line));
 
-  if (steps::SeverityByKeyword(rest, "WARNING", 7, true)) {
+  if (steps::SeverityByKeyword(cut.rest, "WARNING", 7, true)) {
     c.result = 1;
-    if (char* next_token = NEXTTOK(rest, block, " \t()")) rest = next_token;  // over the keyword
+    cut.Skip(" \t()");  // the keyword
   } else {
     c.result = 2;
   }
-  ERRORMSGLINE(SkipSet(rest, " \t:"));
+  ERRORMSGLINE(SkipSet(cut.rest, " \t:"));
   return steps::StandardExit(c);
 }
 

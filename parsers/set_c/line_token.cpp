@@ -6,19 +6,15 @@
 // strict end the parse there with what they have reported so far.
 #include <cstring>
 
-#include "parsers/set_c/cuts.h"
 #include "parsers/steps.h"
 
-using set_c::Cuts;
-using set_c::EqualsNoCase;
-using set_c::StartsWithNoCase;
 
 namespace {
 
 // Error and warning words: "error..." gives 2, "warning..." 1, else 0.
 ParserResult ErrorOrWarning(const char* word) {
-  if (StartsWithNoCase(word, "error")) return 2;
-  if (StartsWithNoCase(word, "warning")) return 1;
+  if (steps::StartsWithNoCase(word, "error")) return 2;
+  if (steps::StartsWithNoCase(word, "warning")) return 1;
   return 0;
 }
 
@@ -40,7 +36,7 @@ DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
   if (!steps::FindMessage("^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   cut.Skip(" \t:");  // the arrow
   if (char* location = cut.Next(" \t")) {
     // Split in the work block itself: it holds nothing else we need.
@@ -63,14 +59,14 @@ DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   const char* delims = " \t:";
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
   char* severity = cut.Next(delims);
   c.result = severity && severity[0] == 'E' ? 2 : 1;
   cut.Skip(delims);  // the message number
   ERRORMSGLINE(cut.rest);
   while (char* token = cut.Next(delims)) {
-    if (EqualsNoCase(token, "line")) {
+    if (steps::EqualsNoCase(token, "line")) {
       ReportLine(cut.Next(delims));
       break;
     }
@@ -87,7 +83,7 @@ DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   const char* delims = " \t,():";
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   c.result = ErrorOrWarning(cut.Next(delims));
   if (c.result == 0) return steps::StandardExit(c);
   for (int i = 0; i < 3; ++i)
@@ -111,7 +107,7 @@ DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   char* file = cut.Next(" \t()");
   if (!file) return steps::StandardExit(c);
   ERRORSRCFILE(file);
@@ -135,7 +131,7 @@ DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
   c.Release(whole);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   char* file = cut.Next(" \t");
   if (!file) return steps::StandardExit(c);
   ERRORSRCFILE(file);
@@ -155,7 +151,7 @@ DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, steps::SkipBlanks(text));
+  steps::Tokens cut(c, steps::SkipBlanks(text));
   if (char* file = cut.Next("()")) ERRORSRCFILE(file);
   ReportLine(cut.Next("(): \t"));
   ReportColumn(cut.Next("(): \t"));
@@ -173,14 +169,14 @@ DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   cut.Skip(" \t");  // the word "Line"
   char* number = cut.Next(" \t");
   if (!number) return steps::StandardExit(c);
   ReportLine(number);
   size_t length = std::strlen(number);
   if (length > 0 && number[length - 1] == ':') {
-    c.result = StartsWithNoCase(cut.Next(" \t"), "error") ? 2 : 1;
+    c.result = steps::StartsWithNoCase(cut.Next(" \t"), "error") ? 2 : 1;
     cut.Skip(" \t");
   } else {
     GotoLineStart();
@@ -197,19 +193,18 @@ DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
 // names a second file and line, which replace the first ones.
 DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("^ \\*\\*\\*\\*\\* \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
   const char* delims = " \t-";
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
   ReportLine(cut.Next(delims));
   const char* message = cut.rest;
   // The second location replaces the first only when it is complete.
-  if (EqualsNoCase(cut.Next(delims), "in")) {
+  if (steps::EqualsNoCase(cut.Next(delims), "in")) {
     char* file = c.Keep(DupString(cut.Next(delims)));
     cut.Skip(delims);
     char* line = cut.Next(delims);
@@ -226,13 +221,12 @@ DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
 // «test.asm (12, 5): Undefined label»; every message is an error.
 DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
   ReportLine(cut.Next(" \t(),:"));
   ReportColumn(cut.Next(" \t(),:"));
@@ -248,7 +242,7 @@ DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   char* file = cut.Next(" \t()");
   if (!file) return steps::StandardExit(c);
   ERRORSRCFILE(file);
@@ -272,7 +266,7 @@ DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   char* file = cut.Next(" \t()");
   if (!file) return steps::StandardExit(c);
   ERRORSRCFILE(file);
@@ -299,7 +293,7 @@ DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   const char* delims = " \t,()";
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   c.result = ErrorOrWarning(cut.Next(delims));
   if (c.result == 0) return steps::StandardExit(c);
   for (int i = 0; i < 2; ++i)
@@ -314,7 +308,7 @@ DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
     if (SearchBuffer("^ASSEMBLER INVOKED BY:[ \t]+.+[ \t]+\\c.+$", steps::kForwardRegex, nullptr))
       invocation = steps::ReadRest(c);
     PopPosition();
-    Cuts name(c, invocation);
+    steps::Tokens name(c, invocation);
     ERRORSRCFILE(name.Next(delims));  // null: no file
     ERRORMSGLINE(after);
     return steps::StandardExit(c);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "frame/names.h"
-#include "parsers/set_c/cuts.h"
 #include "parsers/set_c/file_lookup.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
@@ -68,9 +67,6 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
     return c.result;
   };
 
-  // Without a work block nothing can be cut: the walk ends.
-  if (!steps::WorkBlock(c)) return finish();
-
   bool module = false;
   if (g_lod_module_count != 0) {
     // When the last module line is the buffer's last line the list ends there.
@@ -87,7 +83,7 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
     c.Release(line);
     line = steps::ReadRest(c);
     if (!line) return finish();
-    set_c::Cuts cut(c, line);
+    steps::Tokens cut(c, line);
     cut.Skip(" \t:()");  // ERROR
     cut.Skip(" \t:()");  // the message number
     const char* rest = cut.rest ? cut.rest : "";
@@ -111,7 +107,7 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
 
   ++g_lod_module_count;
   c.result = 2;
-  set_c::Cuts cut(c, line);
+  steps::Tokens cut(c, line);
   char* message = DupString(g_lod_saved_message);
   if (const char* name = cut.Next(" \t")) {
     message = AppendString(message, " ");
@@ -296,7 +292,7 @@ DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
   GotoLineStart();
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  set_c::Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   cut.Skip("\" \t");
   ERRORMSGLINE(cut.rest ? cut.rest : "");
   c.result = 2;

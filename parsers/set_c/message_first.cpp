@@ -8,12 +8,8 @@
 #include <cctype>
 #include <cstring>
 
-#include "parsers/set_c/cuts.h"
 #include "parsers/steps.h"
 
-using set_c::Cuts;
-using set_c::EqualsNoCase;
-using set_c::StartsWithNoCase;
 
 namespace {
 
@@ -23,8 +19,8 @@ void ReportLine(const char* token) {
 
 // Error and warning words: "error..." gives 2, "warning..." 1, else 0.
 ParserResult ErrorOrWarning(const char* word) {
-  if (StartsWithNoCase(word, "error")) return 2;
-  if (StartsWithNoCase(word, "warning")) return 1;
+  if (steps::StartsWithNoCase(word, "error")) return 2;
+  if (steps::StartsWithNoCase(word, "warning")) return 1;
   return 0;
 }
 
@@ -51,7 +47,7 @@ char* MessageThenLine(steps::Call& c) {
 // of one character is a drive letter, joined with ':' and the next token.
 // Returns the file (the work block, or a string owned by the call) or null
 // when there is no token; report it before the next cut.
-char* FileWithDrive(steps::Call& c, Cuts& cut, const char* delimiters) {
+char* FileWithDrive(steps::Call& c, steps::Tokens& cut, const char* delimiters) {
   char* token = cut.Next(delimiters);
   if (!token || std::strlen(token) >= 2) return token;
   char* file = AppendString(DupString(token), ":");  // consumes the copy
@@ -70,7 +66,7 @@ DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
   ReportLine(cut.Next(" \t:"));
   return steps::StandardExit(c);
@@ -84,7 +80,7 @@ DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
   ReportLine(cut.Next(" \t().\""));
   if (cut.RestStartsWithDigit())
@@ -100,7 +96,7 @@ DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
   c.result = 2;
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
   cut.Skip(" \t\",:");  // the word "line"
   ReportLine(cut.Next(" \t\",:"));
@@ -111,13 +107,12 @@ DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
 // the bracket, blanks included.
 DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", steps::kForwardRegexNoCase))
     return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next("[]")) ERRORSRCFILE(file);
   ReportLine(cut.Next("[]- \t"));
   c.result = ErrorOrWarning(cut.rest);
@@ -130,16 +125,15 @@ DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
 // stays on this message line so that the next call finds that message.
 DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t,")) ERRORSRCFILE(file);
   ReportLine(cut.Next(" \t\",:"));
-  c.result = StartsWithNoCase(cut.rest, "warning") ? 1 : 2;
+  c.result = steps::StartsWithNoCase(cut.rest, "warning") ? 1 : 2;
   if (char* above = steps::ReadLineAbove(c, true)) {
     int32_t caret = MatchString("\\^$", above, steps::kForwardRegex, nullptr);
     if (caret > 0) ERRORCOLUMN(caret);
@@ -152,13 +146,12 @@ DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
 // two below, «    ^», where the cursor is then left.
 DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("^(Error|Warning) in [0-9]+.*: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  c.result = StartsWithNoCase(cut.Next(" \t"), "warning") ? 1 : 2;
+  steps::Tokens cut(c, text);
+  c.result = steps::StartsWithNoCase(cut.Next(" \t"), "warning") ? 1 : 2;
   cut.Skip(" \t");  // the word "in"
   char* number = cut.Next(" \t/:");
   if (cut.RestStartsWithDigit()) {
@@ -192,7 +185,6 @@ DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
 // the buffer start stands in for the line break in front of it.
 DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("(^|[\r\n \t])[^\r \t]+\\([0-9]+\\) (Fatal|Error|Warning): \\c", steps::kForwardRegex))
     return steps::NotFoundExit(c);
@@ -206,10 +198,10 @@ DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
     GotoLineStart();  // no line break before: the first line of the output
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next(" \t\r()")) ERRORSRCFILE(file);
   ReportLine(cut.Next(" \t\r()"));
-  c.result = StartsWithNoCase(cut.Next(" \t\r():"), "warning") ? 1 : 2;
+  c.result = steps::StartsWithNoCase(cut.Next(" \t\r():"), "warning") ? 1 : 2;
   return steps::StandardExit(c);
 }
 
@@ -217,12 +209,11 @@ DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
 // behind it.
 DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("^CC86-(W|E)-.*: [0-9]+: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   cut.Skip(" \t-");
   c.result = SeverityLetter(cut.Next(" \t-"));
   cut.Skip(" \t-:");
@@ -239,12 +230,11 @@ DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
 // off by the colon delimiter is put back in front of the path.
 DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("^AS86-(W|E)-.*:[0-9]+:\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   cut.Skip(" \t-");
   c.result = SeverityLetter(cut.Next(" \t-"));
   cut.Skip(" \t-:");
@@ -256,19 +246,18 @@ DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
 // «Line #12, ERROR #23: Undefined symbol». The file is the source buffer's.
 DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]", steps::kForwardRegexNoCase))
     return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   cut.Skip(" \t#,");  // the word "Line"
   ReportLine(cut.Next(" \t#,"));
   char* severity = cut.Next(" \t#,");
-  if (EqualsNoCase(severity, "ERROR"))
+  if (steps::EqualsNoCase(severity, "ERROR"))
     c.result = 2;
-  else if (EqualsNoCase(severity, "WARNING"))
+  else if (steps::EqualsNoCase(severity, "WARNING"))
     c.result = 1;
   else
     return steps::StandardExit(c);
@@ -280,13 +269,12 @@ DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
 // «test.asm Line 12 - Error 5: Undefined symbol».
 DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
   steps::ClearFields();
   if (!steps::FindMessage("^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", steps::kForwardRegexNoCase))
     return steps::NotFoundExit(c);
   char* text = MessageThenLine(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
   cut.Skip("[]- \t");  // the word "Line"
   ReportLine(cut.Next("- \t"));
@@ -309,7 +297,7 @@ DOVIRIVA_PARSER(AvocetHiTechCG, "_AVOCETHITECHCGERRORINFO") {
     head[kept] = text[kept];
     ++kept;
   }
-  Cuts cut(c, text + kept);
+  steps::Tokens cut(c, text + kept);
   char* file = DupString(head);
   if (char* token = cut.Next(" \t:")) file = AppendString(file, token);  // consumes the copy
   ERRORSRCFILE(file);

@@ -3,7 +3,6 @@
 // header line far above that names the source file.
 #include <cstring>
 
-#include "parsers/set_c/cuts.h"
 #include "parsers/steps.h"
 
 namespace {
@@ -36,7 +35,7 @@ DOVIRIVA_PARSER(Archimedes68HC11ErrorInfo, "_ARCHIMEDES68HC11ERRORINFO") {
 
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
-  set_c::Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   const char* file = cut.Next(" \t\",");
   if (!file) return steps::StandardExit(c);
   ERRORSRCFILE(file);
@@ -59,7 +58,7 @@ DOVIRIVA_PARSER(P2500AD_6502ErrorInfo, "_2500AD_6502ERRORINFO") {
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
   {
-    set_c::Cuts cut(c, text);
+    steps::Tokens cut(c, text);
     const char* file = cut.Next(" \t*");
     if (!file) return steps::StandardExit(c);
     ERRORSRCFILE(file);
@@ -72,7 +71,7 @@ DOVIRIVA_PARSER(P2500AD_6502ErrorInfo, "_2500AD_6502ERRORINFO") {
 
   char* below = steps::ReadLineBelow(c, false);
   if (!below) return steps::StandardExit(c);
-  set_c::Cuts cut(c, below);
+  steps::Tokens cut(c, below);
   if (!cut.Skip(" \t")) return steps::StandardExit(c);
   char* message = c.Keep(TrimString(cut.rest, " \t*"));
   ERRORMSGLINE(message);
@@ -98,7 +97,7 @@ DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
   LineDown(1);
   if (!above) return steps::StandardExit(c);
   {
-    set_c::Cuts cut(c, above);
+    steps::Tokens cut(c, above);
     if (const char* line = cut.Next(" \t")) ERRORLINE(steps::ParseLong(line));
   }
   c.Release(above);
@@ -124,14 +123,13 @@ DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
 DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  steps::WorkBlock(c);
   if (!steps::FindMessage("^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)", steps::kForwardRegex))
     return steps::NotFoundExit(c);
   c.result = 2;
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   {
-    set_c::Cuts cut(c, text);
+    steps::Tokens cut(c, text);
     if (!cut.Skip(" \t")) {
       steps::FileFromSourceBuffer();
     } else {
@@ -163,7 +161,7 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
   }
 
   if (Matches("^[ \t]*\\^", two_below)) {
-    set_c::Cuts cut(c, two_below);
+    steps::Tokens cut(c, two_below);
     cut.Skip(" \t");  // the caret
     if (!cut.rest || !*cut.rest) return no_message();
     char* message = DupString(cut.rest);
@@ -195,7 +193,6 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
 DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  steps::WorkBlock(c);
   if (!steps::FindMessage("^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   PushPosition();  // where the text starts
   GotoLineEnd();
@@ -226,7 +223,7 @@ DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
 
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
-  set_c::Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   const char* kind = cut.Next(" \t,");
   if (!kind || std::strlen(kind) != 1) return steps::StandardExit(c);
   c.result = kind[0] == 'E' ? 2 : 1;

@@ -26,12 +26,11 @@ constexpr const char* kDelimiters = " \t,():\"";
 // result 2. Without such a line, or a token on it, the call ends with 0.
 ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*number)(const char*)) {
   if (!steps::FindMessage(pattern, steps::kForwardRegex)) return steps::StandardExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text || !steps::LineBlock(c, text)) return steps::StandardExit(c);
-  const char* rest = text;
-  if (!steps::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
-  ERRORLINE(number(c.block));
-  ERRORMSGLINE(rest);
+  steps::Tokens cut(c, steps::ReadRest(c), steps::kWholeTokens);
+  const char* token = cut.Next(kDelimiters);
+  if (!token) return steps::StandardExit(c);
+  ERRORLINE(number(token));
+  ERRORMSGLINE(cut.rest);
   c.result = 2;
   return steps::StandardExit(c);
 }
@@ -134,9 +133,10 @@ DOVIRIVA_PARSER(MasmA51, "_MASMA51ERRORINFO") {
   steps::ClearAllFields();
   char* header = steps::HeaderFromTop(c, "^ASSEMBLER INVOKED BY:.+[ \\t]+\\c([^ \\t]+.(ASM|A51)).*$");
   if (!header) return steps::NotFoundExit(c);
-  const char* pos = header;
-  if (!steps::LineBlock(c, header) || !steps::LineToken(c, &pos, kDelimiters)) return steps::StandardExit(c);
-  ERRORSRCFILE(c.block);
+  steps::Tokens name(c, header, steps::kWholeTokens);
+  const char* file = name.Next(kDelimiters);
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
   return NumberTokenAndText(
       c, "^\\*\\*\\*[ \\t]+(ERROR|WARNING)[ \\t]+#[0-9]+,[ \\t]+LINE[ \\t]+#\\c([0-9]+),[ \\t]+(.+)",
       common_d::Number16);

@@ -2,8 +2,6 @@
 // message line itself, separated by punctuation. Each finds the line with
 // one pattern, takes the file and the line as successive tokens and reports
 // the text behind them; every message is an error.
-#include <cstring>
-
 #include "parsers/set_d/common_d.h"
 #include "parsers/steps.h"
 
@@ -29,11 +27,6 @@ ParserResult MessageIsRest(steps::Call& c, char*, const char* rest) {
   return steps::StandardExit(c);
 }
 
-bool NextToken(steps::Call& c, const TokenForm& form, const char** pos, const char* delimiters) {
-  if (form.work_block) return steps::NextField(c, pos, delimiters) != nullptr;
-  return steps::LineToken(c, pos, delimiters);
-}
-
 // Finds the message line, reports the file and the line taken as tokens and
 // hands the rest to finish. A line that runs out of tokens ends the walk
 // with 0, keeping what was reported.
@@ -44,20 +37,21 @@ ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
     return form.clears ? steps::NotFoundExit(c) : steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  if (!form.work_block && !steps::LineBlock(c, text)) return steps::StandardExit(c);
+  steps::Tokens cut(c, text, form.work_block ? steps::kWorkBlock : steps::kWholeTokens);
 
-  const char* pos = text;
-  if (!NextToken(c, form, &pos, form.file)) return steps::StandardExit(c);
-  ERRORSRCFILE(c.block);
-  if (form.word && !NextToken(c, form, &pos, form.word)) return steps::StandardExit(c);
+  const char* file = cut.Next(form.file);
+  if (!file) return steps::StandardExit(c);
+  ERRORSRCFILE(file);
+  if (form.word && !cut.Skip(form.word)) return steps::StandardExit(c);
   if (form.number) {
-    if (!NextToken(c, form, &pos, form.number)) return steps::StandardExit(c);
-    ERRORLINE(steps::ParseLong(c.block));
+    const char* line = cut.Next(form.number);
+    if (!line) return steps::StandardExit(c);
+    ERRORLINE(steps::ParseLong(line));
   } else {
-    ERRORLINE(steps::ParseLong(pos));
+    ERRORLINE(steps::ParseLong(cut.rest));
   }
-  if (form.skip) pos += std::strspn(pos, form.skip);
-  return finish(c, text, pos);
+  cut.SkipRestOf(form.skip);
+  return finish(c, text, cut.rest);
 }
 
 constexpr const char* kPunct = " \t,():";

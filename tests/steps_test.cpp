@@ -1,0 +1,152 @@
+// The common parser steps: the token cutter, the keyword tests and the
+// call that owns a parser's host strings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "parsers/steps.h"
+#include "tests/walk.h"
+
+namespace {
+
+using testing_walk::PrepareHost;
+
+// --- the token cutter ----------------------------------------------------------
+
+// Both blocks cut the same tokens; they differ only for tokens longer than
+// the work block (below).
+constexpr steps::TokenBlock kBothBlocks[] = {steps::kWorkBlock, steps::kWholeTokens};
+
+TEST(StepsTokens, TokensOneByOneThenNothing) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    SCOPED_TRACE(kind);
+    {
+      steps::Call c;
+      steps::Tokens cut(c, "  ab,cd ", kind);
+      ASSERT_TRUE(cut.ready());
+      EXPECT_STREQ(cut.Next(" ,"), "ab");
+      EXPECT_STREQ(cut.rest, "cd ");
+      EXPECT_STREQ(cut.Next(" ,"), "cd");
+      EXPECT_STREQ(cut.rest, "");
+      EXPECT_EQ(cut.Next(" ,"), nullptr);
+      EXPECT_EQ(cut.rest, nullptr);
+      // The failed cut left the block as the last cut wrote it.
+      EXPECT_STREQ(cut.block, "cd");
+      EXPECT_EQ(cut.Next(" ,"), nullptr);
+      EXPECT_FALSE(cut.Skip(" ,"));
+    }
+    EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+  }
+}
+
+TEST(StepsTokens, SkipStepsOverWithoutCopying) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    SCOPED_TRACE(kind);
+    steps::Call c;
+    steps::Tokens cut(c, "one two-three", kind);
+    EXPECT_STREQ(cut.Next(" "), "one");
+    EXPECT_TRUE(cut.Skip(" -"));
+    EXPECT_STREQ(cut.block, "one");
+    EXPECT_STREQ(cut.rest, "three");
+    EXPECT_TRUE(cut.Skip(" -"));
+    EXPECT_STREQ(cut.rest, "");
+    EXPECT_FALSE(cut.Skip(" -"));
+    EXPECT_EQ(cut.rest, nullptr);
+  }
+}
+
+TEST(StepsTokens, NullDelimitersTakeTheWholeRest) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    SCOPED_TRACE(kind);
+    steps::Call c;
+    steps::Tokens cut(c, "  a b", kind);
+    EXPECT_STREQ(cut.Next(nullptr), "  a b");
+    EXPECT_STREQ(cut.rest, "");
+  }
+}
+
+TEST(StepsTokens, NullTextHasNoTokens) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    SCOPED_TRACE(kind);
+    steps::Call c;
+    steps::Tokens cut(c, nullptr, kind);
+    EXPECT_EQ(cut.Next(" "), nullptr);
+    EXPECT_FALSE(cut.Skip(" "));
+    EXPECT_FALSE(cut.RestStartsWith(""));
+    EXPECT_FALSE(cut.RestStartsWithDigit());
+  }
+}
+
+// The work block holds 1023 characters and the NUL: a longer token is cut
+// to its first 1023 characters, and the rest still moves past all of it.
+// A block as long as the text takes every token whole.
+TEST(StepsTokens, LongTokensAreCutToTheWorkBlockOnly) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    for (size_t length : {1022u, 1023u, 1024u, 5000u}) {
+      SCOPED_TRACE(testing::Message() << kind << " " << length);
+      std::string token(length, 'a');
+      token.back() = 'z';
+      std::string text = token + " next";
+      steps::Call c;
+      steps::Tokens cut(c, text.c_str(), kind);
+      char* got = cut.Next(" ");
+      ASSERT_NE(got, nullptr);
+      size_t kept = kind == steps::kWorkBlock ? std::min<size_t>(length, 1023) : length;
+      EXPECT_EQ(std::string(got), token.substr(0, kept));
+      EXPECT_STREQ(cut.rest, "next");
+      EXPECT_STREQ(cut.Next(" "), "next");
+    }
+  }
+}
+
+// A work-block cutter after a whole-token cutter of a short text in the same
+// call: the short block is not taken for the work block (a long token would
+// be written past its end).
+TEST(StepsTokens, WorkBlockAfterAShortWholeTokenBlock) {
+  PrepareHost("");
+  {
+    steps::Call c;
+    steps::Tokens whole(c, "ab", steps::kWholeTokens);
+    EXPECT_STREQ(whole.Next(" "), "ab");
+    std::string text(3000, 'x');
+    steps::Tokens work(c, text.c_str());
+    char* got = work.Next(" ");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::string(got), text.substr(0, 1023));
+  }
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+}
+
+TEST(StepsTokens, RestTests) {
+  PrepareHost("");
+  steps::Call c;
+  steps::Tokens cut(c, "a LINE 12");
+  cut.Skip(" ");
+  EXPECT_TRUE(cut.RestStartsWith("LINE "));
+  EXPECT_FALSE(cut.RestStartsWith("line "));
+  EXPECT_FALSE(cut.RestStartsWithDigit());
+  cut.Skip(" ");
+  EXPECT_TRUE(cut.RestStartsWithDigit());
+  steps::Tokens run(c, ":: \t x");
+  run.SkipRestOf(": \t");
+  EXPECT_STREQ(run.rest, "x");
+}
+
+// --- keyword tests -------------------------------------------------------------
+
+TEST(StepsKeywords, KeywordTests) {
+  EXPECT_TRUE(steps::StartsWithNoCase("Errors", "error"));
+  EXPECT_FALSE(steps::StartsWithNoCase("Err", "error"));
+  EXPECT_FALSE(steps::StartsWithNoCase(nullptr, "error"));
+  EXPECT_TRUE(steps::EqualsNoCase("LINE", "line"));
+  EXPECT_FALSE(steps::EqualsNoCase("lines", "line"));
+  EXPECT_FALSE(steps::EqualsNoCase(nullptr, "line"));
+}
+
+}  // namespace
