@@ -8,7 +8,7 @@ namespace {
 bool AllDigits(const char* from, const char* to) {
   if (from >= to) return false;
   for (const char* p = from; p < to; ++p)
-    if (*p < '0' || *p > '9') return false;
+    if (!steps::IsDigit(*p)) return false;
   return true;
 }
 
@@ -52,7 +52,7 @@ DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
     ERRORSRCFILE(text);
 
   char* message = steps::SkipBlanks(after);
-  if (steps::SeverityByKeyword(message, "warning", 7, true)) {
+  if (steps::StartsWithNoCase(message, "warning")) {
     message = steps::SkipBlanks(message + 7);
     c.result = 1;
   } else {

@@ -1,6 +1,5 @@
 #include "parsers/steps.h"
 
-#include <cctype>
 #include <cstring>
 #include <strings.h>
 
@@ -139,6 +138,7 @@ char* CutAtLast(char* s, char c) {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsPunctuation(int c) { return c > ' ' && c < 127 && !IsLetter(c) && !IsDigit(c); }
 
 char* RunTo(char* p, char c) {
   while (*p && *p != c) ++p;
@@ -241,6 +241,10 @@ void Tokens::SkipRestOf(const char* set) {
   if (rest && set) rest += std::strspn(rest, set);
 }
 
+bool StartsWith(const char* text, const char* keyword) {
+  return text && keyword && std::strncmp(text, keyword, std::strlen(keyword)) == 0;
+}
+
 bool StartsWithNoCase(const char* text, const char* keyword) {
   return text && keyword && strncasecmp(text, keyword, std::strlen(keyword)) == 0;
 }
@@ -249,9 +253,33 @@ bool EqualsNoCase(const char* text, const char* keyword) {
   return text && keyword && strcasecmp(text, keyword) == 0;
 }
 
-bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignore_case) {
-  if (!at || !keyword) return false;
-  return ignore_case ? strncasecmp(at, keyword, n) == 0 : std::strncmp(at, keyword, n) == 0;
+ParserResult LeadingSeverity(const char* text, const char* error_word, const char* warning_word,
+                             size_t* length) {
+  ParserResult result = 0;
+  size_t n = 0;
+  if (StartsWith(text, error_word)) {
+    result = 2;
+    n = std::strlen(error_word);
+  } else if (StartsWith(text, warning_word)) {
+    result = 1;
+    n = std::strlen(warning_word);
+  }
+  if (length) *length = n;
+  return result;
+}
+
+ParserResult ErrorOrWarning(const char* word) {
+  if (StartsWithNoCase(word, "error")) return 2;
+  if (StartsWithNoCase(word, "warning")) return 1;
+  return 0;
+}
+
+void ReportLine(const char* token) {
+  if (token) ERRORLINE(ParseLong(token));
+}
+
+void ReportColumn(const char* token) {
+  if (token) ERRORCOLUMN(ParseLong(token));
 }
 
 bool CaretColumn(char marker) {

@@ -96,8 +96,9 @@ char* CutAtLast(char* s, char c);
 
 // Moves over a text that stop at its terminating NUL, so no parser reads
 // past the end of its line text however short the line is.
-bool IsDigit(int c);   // '0'-'9'
-bool IsLetter(int c);  // ASCII letters
+bool IsDigit(int c);        // '0'-'9'
+bool IsLetter(int c);       // ASCII letters
+bool IsPunctuation(int c);  // ASCII printable, neither blank nor letter nor digit
 char* RunTo(char* p, char c);               // to the next c, or the end
 char* RunToDigit(char* p);                  // to the next digit, or the end
 char* RunToLetter(char* p);                 // to the next letter, or the end
@@ -164,13 +165,25 @@ class Tokens {
   size_t size_ = 0;  // of the block
 };
 
-// Keyword tests, letter case ignored: text begins with keyword; text is
-// keyword. Null text never matches.
+// Keyword tests: text begins with keyword (letter case counts, or is
+// ignored); text is keyword, letter case ignored. Null text never matches.
+bool StartsWith(const char* text, const char* keyword);
 bool StartsWithNoCase(const char* text, const char* keyword);
 bool EqualsNoCase(const char* text, const char* keyword);
 
-// SeverityByKeyword: the first n characters at `at` equal keyword's.
-bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignore_case);
+// Severity from a leading keyword: 2 when text begins with error_word, else
+// 1 when it begins with warning_word, else 0 (letter case counts). *length,
+// when given, receives the length of the keyword that matched (0 for none).
+ParserResult LeadingSeverity(const char* text, const char* error_word, const char* warning_word,
+                             size_t* length = nullptr);
+// The severity of a word that begins with "error" (2) or "warning" (1),
+// letter case ignored; 0 for any other word or none.
+ParserResult ErrorOrWarning(const char* word);
+
+// ERRORLINE / ERRORCOLUMN of the number a token holds; nothing for no token.
+void ReportLine(const char* token);
+void ReportColumn(const char* token);
+
 
 // CaretColumn: from the cursor, count spaces (1) and tabs (8); when the
 // character that stops the count is marker, ERRORCOLUMN(column) and true.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "parsers/steps.h"
@@ -147,6 +148,44 @@ TEST(StepsKeywords, KeywordTests) {
   EXPECT_TRUE(steps::EqualsNoCase("LINE", "line"));
   EXPECT_FALSE(steps::EqualsNoCase("lines", "line"));
   EXPECT_FALSE(steps::EqualsNoCase(nullptr, "line"));
+  EXPECT_TRUE(steps::StartsWith("Error: x", "Error"));
+  EXPECT_FALSE(steps::StartsWith("error: x", "Error"));
+  EXPECT_FALSE(steps::StartsWith("Err", "Error"));
+  EXPECT_FALSE(steps::StartsWith(nullptr, "Error"));
+}
+
+TEST(StepsKeywords, Severities) {
+  struct Case {
+    const char* text;
+    ParserResult leading;  // LeadingSeverity(text, "ERROR", "WARNING")
+    size_t length;
+    ParserResult either;   // ErrorOrWarning(text)
+  };
+  const Case cases[] = {
+      {"ERROR 12", 2, 5, 2},      {"WARNING: x", 1, 7, 1}, {"Errors", 0, 0, 2},
+      {"warnings", 0, 0, 1},      {"WARN", 0, 0, 0},       {"", 0, 0, 0},
+      {"REMARK", 0, 0, 0},        {nullptr, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text ? k.text : "(null)");
+    size_t length = 99;
+    EXPECT_EQ(steps::LeadingSeverity(k.text, "ERROR", "WARNING", &length), k.leading);
+    EXPECT_EQ(length, k.length);
+    EXPECT_EQ(steps::ErrorOrWarning(k.text), k.either);
+  }
+}
+
+// One character class for every parser: punctuation is what the C locale
+// calls punctuation, and no byte above 127 is.
+TEST(StepsCharacters, PunctuationIsTheCLocaleClass) {
+  for (int c = -128; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    bool expected = c >= 0 && c < 128 && std::ispunct(c);
+    EXPECT_EQ(steps::IsPunctuation(c), expected);
+  }
+  EXPECT_TRUE(steps::IsDigit('7'));
+  EXPECT_FALSE(steps::IsDigit('a'));
+  EXPECT_FALSE(steps::IsDigit(static_cast<char>(0xb9)));  // a superscript one in Latin-1
 }
 
 }  // namespace

@@ -12,8 +12,6 @@ using namespace steps;
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
 // The message on the line below a marker line: read from its start, blanks
 // skipped; the cursor stays at the start of that line, below the marker
 // line, so the next search cannot find the marker line again. When the
@@ -119,7 +117,7 @@ DOVIRIVA_PARSER(CFW, "_CFWERRORINFO") {
   if (!text) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(text));
   char* p = steps::SkipBlanks(StepOne(SkipDigits(text)));  // the digits and the ':'
-  if (steps::SeverityByKeyword(p, "CAUTION!, ", 10, false)) {
+  if (steps::StartsWith(p, "CAUTION!, ")) {
     c.result = 1;
     p += 10;
   } else {
@@ -229,7 +227,7 @@ namespace {
 // nearest module header, whose name is the file.
 ParserResult LintUnlocated(steps::Call& c, char* line) {
   if (!SearchBuffer("^--- Module:[ \\t]*\\c", steps::kBackwardRegex, nullptr)) return 0;
-  ParserResult severity = steps::SeverityByKeyword(line, "Error", 5, false) ? 2 : 1;
+  ParserResult severity = steps::StartsWith(line, "Error") ? 2 : 1;
   ERRORMSGLINE(SkipSet(StepOne(RunTo(line, ':')), ":" STEPS_BLANKS));
   c.Release(line);
   char* module = c.Keep(GetLineText(steps::kMaxLine));
@@ -253,7 +251,7 @@ ParserResult LintMarkerLocated(char* line) {
   ERRORSRCFILE(line);
 
   p = SkipSet(p, "(" STEPS_BLANKS);
-  if (IsDigit(*p)) {
+  if (steps::IsDigit(*p)) {
     char* end = SkipDigits(p);
     if (!*end) return 0;
     char* behind = CutHere(end);
@@ -264,7 +262,7 @@ ParserResult LintMarkerLocated(char* line) {
   // The location may end in «)» and «:» («a.c (14) : Error 10: text»); the
   // severity word and the message follow them.
   p = SkipSet(p, "):" STEPS_BLANKS);
-  ParserResult severity = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+  ParserResult severity = steps::StartsWith(p, "Error") ? 2 : 1;
   ERRORMSGLINE(p);
   return severity;
 }
@@ -277,7 +275,7 @@ ParserResult LintLineColumnLocated(char* line) {
   ERRORSRCFILE(line);
 
   p = steps::SkipBlanks(p);
-  if (IsDigit(*p)) {
+  if (steps::IsDigit(*p)) {
     char* end = SkipDigits(p);
     if (!*end) return 0;
     ERRORLINE(steps::ParseLong(p));
@@ -294,7 +292,7 @@ ParserResult LintLineColumnLocated(char* line) {
   }
   if (!*p) return 0;
   p = steps::SkipBlanks(p);
-  ParserResult severity = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+  ParserResult severity = steps::StartsWith(p, "Error") ? 2 : 1;
   ERRORMSGLINE(p);
   return severity;
 }
@@ -313,8 +311,8 @@ ParserResult Lint(const char* pattern, ParserResult (*located)(char* line)) {
     GotoLineEnd();
     return 0;
   }
-  if (steps::SeverityByKeyword(line, "Warning", 7, false) || steps::SeverityByKeyword(line, "Error", 5, false) ||
-      steps::SeverityByKeyword(line, "Info", 4, false))
+  if (steps::StartsWith(line, "Warning") || steps::StartsWith(line, "Error") ||
+      steps::StartsWith(line, "Info"))
     c.result = LintUnlocated(c, line);
   else
     c.result = located(line);

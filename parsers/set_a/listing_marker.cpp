@@ -3,7 +3,6 @@
 // lines around the message line (a caret, dash or star marker, the echoed
 // source line), and where the tool names no file the source buffer's name
 // stands for it.
-#include <cctype>
 #include <cstring>
 
 #include "parsers/steps.h"
@@ -12,8 +11,6 @@ using steps::CutHere;
 using namespace steps;
 
 namespace {
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // The next PL/M message «*** ERROR ...» or «*** WARNING ...»: the text
 // behind the stars, with the severity of its leading word (2 or 1) in
@@ -25,13 +22,8 @@ char* PlmMessage(steps::Call& c, ParserResult* severity) {
   if (!steps::FindMessage("^\\*\\*\\* \\c")) return nullptr;
   char* text = steps::ReadRest(c);
   if (!text) return nullptr;
-  if (steps::SeverityByKeyword(text, "ERROR", 5, false))
-    *severity = 2;
-  else if (steps::SeverityByKeyword(text, "WARNING", 7, false))
-    *severity = 1;
-  else
-    return nullptr;
-  return text;
+  *severity = steps::LeadingSeverity(text, "ERROR", "WARNING");
+  return *severity ? text : nullptr;
 }
 
 // The source buffer's name with the extension PLM: the PL/M source the
@@ -77,7 +69,7 @@ DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
 
   char* p = RunToDigit(text);
   if (named) p = StepOne(RunTo(p, '/'));
-  if (IsDigit(*p)) ERRORLINE(steps::ParseLong(p));
+  if (steps::IsDigit(*p)) ERRORLINE(steps::ParseLong(p));
   p = StepOne(SkipDigits(p));
   if (named) {
     p = StepOne(RunTo(p, '"'));
@@ -184,7 +176,7 @@ DOVIRIVA_PARSER(Archimedes, "_ARCHIMEDESERRORINFO") {
   ERRORLINE(steps::ParseLong(p));
 
   p = steps::SkipBlanks(behind);
-  c.result = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+  c.result = steps::StartsWith(p, "Error") ? 2 : 1;
   ERRORMSGLINE(SkipSet(RunTo(p, ':'), ":" STEPS_BLANKS));
 
   LineDown(1);
@@ -252,7 +244,7 @@ DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
   char* main_file = PlmSourceName(c);
 
   char* from;  // where the message search starts
-  if (steps::SeverityByKeyword(paren, "(LINE ", 6, false)) {
+  if (steps::StartsWith(paren, "(LINE ")) {
     from = paren + 6;
     if (*from) ERRORLINE(steps::ParseLong(from));
     ERRORSRCFILE(main_file);

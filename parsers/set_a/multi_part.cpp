@@ -10,8 +10,6 @@
 
 using namespace steps;
 
-static bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
 // «PROG.CBL, line 12: Warning: text». The file is cut from the whole line;
 // line and message are read from the cursor mark in front of the number,
 // where the cursor stays: the anchored pattern cannot match there again.
@@ -33,7 +31,7 @@ DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
   if (!text) return steps::StayExit(c);
   ERRORLINE(steps::ParseLong(text));
   char* p = SkipSet(text, STEPS_BLANKS "0123456789:,");
-  c.result = steps::SeverityByKeyword(p, "Warning:", 8, false) ? 1 : 2;
+  c.result = steps::StartsWith(p, "Warning:") ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StayExit(c);
 }
@@ -72,12 +70,12 @@ DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
   p = steps::SkipBlanks(SkipDigits(p));
   // Nothing is cleared at entry, so a message without a column says so
   // rather than keeping the column of an earlier one.
-  ERRORCOLUMN(steps::SeverityByKeyword(p, "pos ", 4, true) ? steps::ParseLong(p + 4) : 0);
+  ERRORCOLUMN(steps::StartsWithNoCase(p, "pos ") ? steps::ParseLong(p + 4) : 0);
 
   p = RunTo(p, ';');
   if (!*p) return steps::StayExit(c);
   char* msg = StepOne(StepOne(p));
-  c.result = steps::SeverityByKeyword(msg, "(E)", 3, false) ? 2 : 1;
+  c.result = steps::StartsWith(msg, "(E)") ? 2 : 1;
   ERRORMSGLINE(msg);
   return steps::StayExit(c);
 }
@@ -92,16 +90,10 @@ static ParserResult HashKeywordPassLocation() {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  char* pos;
-  if (steps::SeverityByKeyword(text, "error", 5, false)) {
-    c.result = 2;
-    pos = StepOne(text + 5);
-  } else if (steps::SeverityByKeyword(text, "warning", 7, false)) {
-    c.result = 1;
-    pos = StepOne(text + 7);
-  } else {
-    return steps::StandardExit(c);
-  }
+  size_t keyword = 0;
+  c.result = steps::LeadingSeverity(text, "error", "warning", &keyword);
+  if (!c.result) return steps::StandardExit(c);
+  char* pos = steps::StepOne(text + keyword);
 
   steps::Tokens words(c, pos);
   if (!words.Skip(" \t")) return steps::StandardExit(c);  // the pass name
@@ -122,7 +114,7 @@ static ParserResult HashKeywordPassLocation() {
   char* at = msg;
   if (at > location) {
     do --at;
-    while (at > location && (IsDigit(*at) || steps::IsBlank(*at)));
+    while (at > location && (steps::IsDigit(*at) || steps::IsBlank(*at)));
   }
   ERRORLINE(steps::ParseLong(*at == ':' ? at + 1 : at));
   *at = '\0';
@@ -144,7 +136,7 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
   if (!text) return steps::StandardExit(c);
 
   char* p = SkipSet(text, " *");
-  bool numbered = IsDigit(*p);
+  bool numbered = steps::IsDigit(*p);
   if (numbered)
     p = RunTo(p, '[');
   else if (*p == '[')
@@ -175,7 +167,7 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
   p = RunTo(p, ':');
   if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
   p += 2;
-  c.result = steps::SeverityByKeyword(p, "ERROR", 5, false) ? 2 : 1;
+  c.result = steps::StartsWith(p, "ERROR") ? 2 : 1;
 
   p = RunTo(p, '-');
   if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
@@ -201,7 +193,7 @@ DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
   cut.Next(" ");
   if (std::strcmp(token, "ERROR") == 0)
     c.result = 2;
-  else if (std::strncmp(token, "WARNING", 7) == 0)
+  else if (steps::StartsWith(token, "WARNING"))
     c.result = 1;
   else
     return steps::StandardExit(c);
@@ -227,11 +219,11 @@ DOVIRIVA_PARSER(BorlandMake, "_BORLANDMAKEERRORINFO") {
   if (!text) return steps::StandardExit(c);
 
   const char* msg = nullptr;
-  if (steps::SeverityByKeyword(text, "Fatal: ", 7, false) ||
-      steps::SeverityByKeyword(text, "Error: ", 7, false)) {
+  if (steps::StartsWith(text, "Fatal: ") ||
+      steps::StartsWith(text, "Error: ")) {
     c.result = 2;
     msg = text + 7;
-  } else if (steps::SeverityByKeyword(text, "Warning: ", 9, false)) {
+  } else if (steps::StartsWith(text, "Warning: ")) {
     c.result = 1;
     msg = text + 9;
   }
@@ -260,10 +252,10 @@ DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
   p = steps::SkipBlanks(steps::SkipNonBlanks(p));
   ERRORLINE(steps::ParseLong(p));
   p = SkipSet(p, STEPS_BLANKS "0123456789:");
-  if (steps::SeverityByKeyword(p, "error", 5, false))
+  if (steps::StartsWith(p, "error"))
     c.result = 2;
-  else if (steps::SeverityByKeyword(p, "warning", 7, false) ||
-           steps::SeverityByKeyword(p, "info", 4, false))
+  else if (steps::StartsWith(p, "warning") ||
+           steps::StartsWith(p, "info"))
     c.result = 1;
   ERRORMSGLINE(p);
 
@@ -290,7 +282,7 @@ DOVIRIVA_PARSER(Intermet, "_INTERMETERRORINFO") {
   char* word_end = steps::SkipNonBlanks(text);
   if (!*word_end || word_end - text < 2) return steps::StandardExit(c);
   char* at = word_end - 2;
-  while (at > text && IsDigit(*at)) --at;
+  while (at > text && steps::IsDigit(*at)) --at;
   if (*at != ':' || at < text + 4) return steps::StandardExit(c);
   *at = '\0';
   ERRORSRCFILE(text + 4);

@@ -26,7 +26,7 @@ DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
   ERRORLINE(steps::ParseLong(p));
   p = SkipSet(SkipDigits(p), STEPS_BLANKS ":");
 
-  if (steps::SeverityByKeyword(p, "warning: ", 9, false)) {
+  if (steps::StartsWith(p, "warning: ")) {
     c.result = 1;
     p += 9;
   } else {
@@ -110,10 +110,10 @@ DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
   if (!rest) return steps::StandardExit(c);
 
   p = SkipSet(rest, STEPS_BLANKS ":");
-  if (steps::SeverityByKeyword(p, "Error!", 6, true)) {
+  if (steps::StartsWithNoCase(p, "Error!")) {
     c.result = 2;
     p += 6;
-  } else if (steps::SeverityByKeyword(p, "Warning!", 8, true)) {
+  } else if (steps::StartsWithNoCase(p, "Warning!")) {
     c.result = 1;
     p += 8;
   } else {
@@ -134,7 +134,7 @@ DOVIRIVA_PARSER(IntelC386, "_INTELC386ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  c.result = steps::SeverityByKeyword(text, "ERROR", 5, false) ? 2 : 1;
+  c.result = steps::StartsWith(text, "ERROR") ? 2 : 1;
   char* p = RunToDigit(text);
   if (!*p) return steps::StandardExit(c);
   char* end = SkipDigits(p);
@@ -164,10 +164,10 @@ DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
   char* text = c.Keep(GetLineText(steps::kWholeLine));
   if (!text) return steps::StandardExit(c);
 
-  if (steps::SeverityByKeyword(text, "Error", 5, true))
+  if (steps::StartsWithNoCase(text, "Error"))
     c.result = 2;
-  else if (steps::SeverityByKeyword(text, "Warning", 7, true) ||
-           steps::SeverityByKeyword(text, "Remark", 6, true))
+  else if (steps::StartsWithNoCase(text, "Warning") ||
+           steps::StartsWithNoCase(text, "Remark"))
     c.result = 1;
   else
     return steps::StandardExit(c);
@@ -176,7 +176,7 @@ DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
   p = SkipDigits(p);
-  if (!steps::SeverityByKeyword(p, " of ", 4, true)) return steps::StandardExit(c);
+  if (!steps::StartsWithNoCase(p, " of ")) return steps::StandardExit(c);
   char* file = p + 4;
   char* space = RunTo(file, ' ');
   if (!*space || space == file || space[-1] != ':') return steps::StandardExit(c);
@@ -225,7 +225,7 @@ DOVIRIVA_PARSER(VHDL, "_VHDLERRORINFO") {
   if (mark < at) at = mark;
   while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
   if (at > 0 && line[at - 1] == ':') --at;
-  c.result = at >= 5 && std::strncmp(line + at - 5, "ERROR", 5) == 0 ? 2 : 1;
+  c.result = at >= 5 && steps::StartsWith(line + at - 5, "ERROR") ? 2 : 1;
 
   char* p = RunTo(text, '(');
   bool paren = *p != '\0';
@@ -252,7 +252,7 @@ DOVIRIVA_PARSER(MSLink, "_MSLINKERRORINFO") {
   ERRORSRCFILE(text);
   p = MessageBehind(p, ':');
   if (!p) return steps::StandardExit(c);
-  c.result = steps::SeverityByKeyword(p, "error", 5, false) ? 2 : 1;
+  c.result = steps::StartsWith(p, "error") ? 2 : 1;
   p = MessageBehind(p, ':');  // behind the message number
   if (p) ERRORMSGLINE(p);
   return steps::StandardExit(c);
@@ -266,11 +266,11 @@ DOVIRIVA_PARSER(SGIFortran77, "_SGIFORTRAN77ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  c.result = steps::SeverityByKeyword(text, "Error", 5, false) ? 2 : 1;
+  c.result = steps::StartsWith(text, "Error") ? 2 : 1;
   char* p = RunToDigit(text);
   ERRORLINE(steps::ParseLong(p));
   p = SkipDigits(p);
-  if (!steps::SeverityByKeyword(p, " of ", 4, false)) return steps::StandardExit(c);
+  if (!steps::StartsWith(p, " of ")) return steps::StandardExit(c);
   p += 4;
   char* rest = steps::CutAtFirst(p, ':');
   if (!rest) return steps::StandardExit(c);

@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "frame/names.h"
-#include "parsers/set_b/common_b.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
@@ -60,16 +59,13 @@ void EndWalk() {
 // The last word of the Cmdline line: the main source file.
 constexpr const char* kMainFilePattern = "^Cmdline.*\\c[^ \t]+[ \t]*$";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The macro name with each character that the expression syntax treats
 // specially made literal, as a piece of a pattern (a new host string).
 char* LiteralPattern(const char* name) {
   char* piece = DupString("");
   for (const char* p = name; *p && piece; ++p) {
     unsigned char ch = static_cast<unsigned char>(*p);
-    bool plain = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                 ch == '_' || ch >= 0x80;
+    bool plain = steps::IsDigit(ch) || steps::IsLetter(ch) || ch == '_' || ch >= 128;
     char escaped[3] = {'\\', *p, '\0'};
     piece = AppendString(piece, plain ? escaped + 1 : escaped);
   }
@@ -107,7 +103,7 @@ void ParseIncludeDirs(const char* text) {
     if (directory_follows) {
       directory = word;
       directory_follows = false;
-    } else if (std::strncmp(word, "-I", 2) == 0) {
+    } else if (steps::StartsWith(word, "-I")) {
       if (word[2])
         directory = word + 2;
       else
@@ -139,7 +135,7 @@ int32_t Asm80GetRightLine(int16_t* dots) {
   PushPosition();
   GotoLineStart();
   char* text = GetLineText(steps::kMaxLine);
-  if (!text || !IsDigit(text[0])) {
+  if (!text || !steps::IsDigit(text[0])) {
     FreeString(text);
     PopPosition();
     return 0;
@@ -155,7 +151,7 @@ int32_t Asm80GetRightLine(int16_t* dots) {
         static_cast<int>(end - text), text);
   *end = '\0';
   char* digits = end;
-  while (digits > text && IsDigit(digits[-1])) --digits;
+  while (digits > text && steps::IsDigit(digits[-1])) --digits;
   int32_t number = steps::ParseLong(digits);
   FreeString(text);
   PopPosition();
@@ -347,7 +343,7 @@ DOVIRIVA_PARSER(MicrotecAsm80ErrorInfo, "_MICROTECASM80ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return exit();
   size_t keyword = 0;
-  c.result = common_b::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
+  c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
   if (!c.result) return exit();
   if (c.result == 2)
     Debug(asm80::kWait, "We have found a ERROR. [press a key]");

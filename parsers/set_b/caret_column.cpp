@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
 using steps::IsDigit;
@@ -29,7 +28,7 @@ void CaretColumnAbove() {
 void CutHP68kCMessage(steps::Call& c) {
   char* message = steps::ReadRest(c);
   if (!message) return;
-  if (steps::SeverityByKeyword(message, "warning", 7, true)) c.result = 1;
+  if (steps::StartsWithNoCase(message, "warning")) c.result = 1;
   ERRORMSGLINE(message);
   c.Release(message);
 
@@ -52,11 +51,8 @@ void CutHP68kCMessage(steps::Call& c) {
 void CutIc960Message(steps::Call& c) {
   char* text = steps::ReadRest(c);
   if (!text) return;
-  if (steps::SeverityByKeyword(text, "ERROR", 5, true)) {
-    c.result = 2;
-  } else if (steps::SeverityByKeyword(text, "WARNING", 7, true)) {
-    c.result = 1;
-  } else {
+  c.result = steps::ErrorOrWarning(text);
+  if (!c.result) {
     ShowMessage(3, "_ic960ErrorInfo: garbled error message: %s", text);
     return;
   }
@@ -186,7 +182,7 @@ DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
   }
   ERRORLINE(steps::ParseLong(line));
 
-  if (steps::SeverityByKeyword(cut.rest, "WARNING", 7, true)) {
+  if (steps::StartsWithNoCase(cut.rest, "WARNING")) {
     c.result = 1;
     cut.Skip(" \t()");  // the keyword
   } else {

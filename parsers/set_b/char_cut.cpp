@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
 using steps::IsDigit;
@@ -12,13 +11,6 @@ using steps::RunToDigit;
 using steps::SkipSet;
 using steps::SkipWord;
 using steps::StepOver;
-
-namespace {
-
-// A printable character that is neither a letter nor a digit.
-bool IsPunctuation(int c) { return c >= 0x21 && c <= 0x7e && !std::isalnum(c); }
-
-}  // namespace
 
 // «file(line): *ERR* AB-12 [column n, ]message»
 DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
@@ -35,7 +27,7 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
   ERRORLINE(steps::ParseLong(p));
 
   p = StepOver(RunTo(p, '*'), 1);
-  c.result = steps::SeverityByKeyword(p, "ERR", 3, false) ? 2 : 1;
+  c.result = steps::StartsWith(p, "ERR") ? 2 : 1;
   // The three letters, the closing '*' and one blank; a line that ends
   // right after the severity stops at its end.
   p = StepOver(p, 5);
@@ -47,7 +39,7 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
   // Skipped only where it stands; one found further on belongs to the text.
   if (at == 1) p += length;
 
-  if (std::strncmp(p, "column ", 7) == 0) {
+  if (steps::StartsWith(p, "column ")) {
     p += 7;
     ERRORCOLUMN(steps::ParseLong(p));
     p = SkipWord(p);
@@ -74,10 +66,10 @@ DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
   ERRORCOLUMN(steps::ParseLong(p));
 
   p = steps::SkipBlanks(StepOver(RunTo(p, ':'), 1));
-  if (steps::SeverityByKeyword(p, "informational", 13, false) ||
-      steps::SeverityByKeyword(p, "warning", 7, false))
+  if (steps::StartsWith(p, "informational") ||
+      steps::StartsWith(p, "warning"))
     c.result = 1;
-  else if (steps::SeverityByKeyword(p, "error", 5, false))
+  else if (steps::StartsWith(p, "error"))
     c.result = 2;
   else
     return steps::StandardExit(c);
@@ -163,7 +155,7 @@ DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
   ERRORLINE(steps::ParseLong(p));
 
   p = steps::SkipBlanks(SkipSet(p, "0123456789"));
-  if (steps::SeverityByKeyword(p, "warning", 7, false)) {
+  if (steps::StartsWith(p, "warning")) {
     c.result = 1;
     p += 7;
   } else {
@@ -195,7 +187,7 @@ DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
   ERRORLINE(steps::ParseLong(p));
 
   p = steps::SkipBlanks(SkipSet(p, "0123456789:"));
-  c.result = steps::SeverityByKeyword(p, "Warning", 7, true) ? 1 : 2;
+  c.result = steps::StartsWithNoCase(p, "Warning") ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -225,16 +217,10 @@ DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  char* p = text;
-  if (steps::SeverityByKeyword(p, "Error", 5, false)) {
-    c.result = 2;
-    p = StepOver(p, 6);
-  } else if (steps::SeverityByKeyword(p, "Warning", 7, false)) {
-    c.result = 1;
-    p = StepOver(p, 8);
-  } else {
-    return steps::StandardExit(c);
-  }
+  size_t keyword = 0;
+  c.result = steps::LeadingSeverity(text, "Error", "Warning", &keyword);
+  if (!c.result) return steps::StandardExit(c);
+  char* p = steps::StepOver(text, keyword + 1);
 
   // The message number in brackets and the blanks around it.
   p = SkipSet(p, "0123456789[] \t\n\v\f\r");
@@ -246,7 +232,7 @@ DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   p = steps::SkipBlanks(p);
   ERRORLINE(steps::ParseLong(p));
   p = steps::SkipNonBlanks(p);
-  while (steps::IsBlank(static_cast<unsigned char>(*p)) || IsPunctuation(static_cast<unsigned char>(*p)))
+  while (steps::IsBlank(static_cast<unsigned char>(*p)) || steps::IsPunctuation(static_cast<unsigned char>(*p)))
     ++p;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);

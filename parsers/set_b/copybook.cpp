@@ -124,7 +124,7 @@ DOVIRIVA_PARSER(RealiaCobolErrorInfo, "_REALIACOBOLERRORINFO") {
   char* close = std::strchr(open, ')');
   if (!close) return steps::StandardExit(c);
   char* p = close + 1;
-  while ((*p >= '0' && *p <= '9') || steps::IsBlank(static_cast<unsigned char>(*p))) ++p;
+  while (steps::IsDigit(*p) || steps::IsBlank(static_cast<unsigned char>(*p))) ++p;
   if (*p) {
     c.result = (*p == 'E' || *p == 'S') ? 2 : 1;
     ERRORMSGLINE(steps::SkipBlanks(p + 1));

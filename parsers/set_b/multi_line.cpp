@@ -1,9 +1,7 @@
 // Messages spread over more than one output line, or printed in a listing
 // that names no file: MPAsmLST, MicrotecH8, EiffelS, NewHighC, IntrolLink.
-#include <cctype>
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
 using steps::IsDigit;
@@ -23,13 +21,10 @@ struct Joined {
   void Append(const char* more) { text = AppendString(text, more); }
 };
 
-// A printable character that is neither a letter nor a digit.
-bool IsPunctuation(int c) { return c >= 0x21 && c <= 0x7e && !std::isalnum(c); }
-
 char* SkipDigitsBlanksPunctuation(char* p) {
   while (*p) {
     int ch = static_cast<unsigned char>(*p);
-    if (!IsDigit(ch) && !steps::IsBlank(ch) && !IsPunctuation(ch)) break;
+    if (!IsDigit(ch) && !steps::IsBlank(ch) && !steps::IsPunctuation(ch)) break;
     ++p;
   }
   return p;
@@ -63,7 +58,7 @@ DOVIRIVA_PARSER(MPAsmLSTErrorInfo, "_MPASMLSTERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return exit();
   size_t keyword = 0;
-  ParserResult severity = common_b::LeadingSeverity(text, "Error", "Warning", &keyword);
+  ParserResult severity = steps::LeadingSeverity(text, "Error", "Warning", &keyword);
   if (!severity) return exit();
   c.result = severity;
   char* p = steps::SkipBlanks(text + keyword);
@@ -96,7 +91,7 @@ DOVIRIVA_PARSER(MicrotecH8ErrorInfo, "_MICROTECH8ERRORINFO") {
   if (!text) return steps::StandardExit(c);
 
   size_t keyword = 0;
-  c.result = common_b::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
+  c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
   if (!c.result) return steps::StandardExit(c);
   char* p = SkipSet(text + keyword, " \t\n\v\f\r(");
   if (!IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);

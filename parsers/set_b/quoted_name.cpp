@@ -1,9 +1,7 @@
 // One-line messages that start with the source file between double quotes:
 // MicrotecCpp, HP68kAsm, CFront, UniwareC, TMS320C, DSPA.
-#include <cctype>
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
 using steps::IsDigit;
@@ -98,7 +96,7 @@ DOVIRIVA_PARSER(HP68kAsmErrorInfo, "_HP68KASMERRORINFO") {
   p = RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
   p = RunToLetter(p);
-  c.result = steps::SeverityByKeyword(p, "error", 5, true) ? 2 : 1;
+  c.result = steps::StartsWithNoCase(p, "error") ? 2 : 1;
   ERRORMSGLINE(SkipWord(p));
   return steps::StandardExit(c);
 }
@@ -119,7 +117,7 @@ DOVIRIVA_PARSER(CFrontErrorInfo, "_CFRONTERRORINFO") {
   p = RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
   p = RunToLetter(StepOver(p, 1));
-  if (steps::SeverityByKeyword(p, "warning:", 8, true)) {
+  if (steps::StartsWithNoCase(p, "warning:")) {
     c.result = 1;
     ERRORMSGLINE(steps::SkipBlanks(p + 8));
   } else {
@@ -154,7 +152,7 @@ DOVIRIVA_PARSER(UniwareCErrorInfo, "_UNIWARECERRORINFO") {
     ERRORLINE(steps::ParseLong(p));
 
   p = SkipSet(p, "0123456789: \t\n\v\f\r");
-  c.result = steps::SeverityByKeyword(p, "error", 5, true) ? 2 : 1;
+  c.result = steps::StartsWithNoCase(p, "error") ? 2 : 1;
   ERRORMSGLINE(SkipWord(p));
   return steps::StandardExit(c);
 }

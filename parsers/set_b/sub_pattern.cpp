@@ -3,7 +3,6 @@
 // the three-asterisk family FrankC51, FrankAsm51, FrankLink51.
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
 
 using steps::RunTo;
@@ -55,7 +54,7 @@ DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
   at = MatchString("(Error|Warning) [0-9]+: ", p, steps::kForwardRegex, &length);
   if (at > 0) {
     p += at - 1;
-    c.result = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+    c.result = steps::StartsWith(p, "Error") ? 2 : 1;
     p += length;
   }
   ERRORMSGLINE(p);
@@ -71,7 +70,7 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
   if (!text) return steps::StandardExit(c);
 
   char* message;
-  if (steps::SeverityByKeyword(text, "error", 5, true)) {
+  if (steps::StartsWithNoCase(text, "error")) {
     c.result = 2;
     message = steps::StepOver(text, 7);
   } else {
@@ -120,12 +119,8 @@ DOVIRIVA_PARSER(FrankC51ErrorInfo, "_FRANKC51ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  if (steps::SeverityByKeyword(text, "error", 5, true))
-    c.result = 2;
-  else if (steps::SeverityByKeyword(text, "warning", 7, true))
-    c.result = 1;
-  else
-    return steps::StandardExit(c);
+  c.result = steps::ErrorOrWarning(text);
+  if (!c.result) return steps::StandardExit(c);
 
   int32_t at = MatchString("line[ \t]+\\c[0-9]", text, steps::kForwardRegexNoCaseLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
@@ -160,12 +155,8 @@ DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  if (steps::SeverityByKeyword(text, "error", 5, true))
-    c.result = 2;
-  else if (steps::SeverityByKeyword(text, "warning", 7, true))
-    c.result = 1;
-  else
-    return steps::StandardExit(c);
+  c.result = steps::ErrorOrWarning(text);
+  if (!c.result) return steps::StandardExit(c);
 
   int32_t at = MatchString("line[ \t]+#\\c[0-9]", text, steps::kForwardRegexNoCaseLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);

@@ -7,11 +7,8 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 char* SkipDigitsAndColons(char* p) {
-  while (IsDigit(*p) || *p == ':') ++p;
+  while (steps::IsDigit(*p) || *p == ':') ++p;
   return p;
 }
 
@@ -24,7 +21,7 @@ char* QuotedNameScan(char* text) {
   while (*p && *p != '"') ++p;
   if (*p) *p++ = '\0';
   ERRORSRCFILE(name);
-  while (*p && !IsDigit(*p)) ++p;
+  while (*p && !steps::IsDigit(*p)) ++p;
   ERRORLINE(steps::ParseLong(p));
   return p;
 }
@@ -41,7 +38,7 @@ DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
   if (!text) return steps::StandardExit(c);
   char* p = QuotedNameScan(text);
   p = steps::SkipBlanks(SkipDigitsAndColons(p));
-  c.result = steps::SeverityByKeyword(p, "Warning", 7, true) ? 1 : 2;
+  c.result = steps::StartsWithNoCase(p, "Warning") ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -70,15 +67,15 @@ DOVIRIVA_PARSER(MCC68KErrorInfo, "_MCC68KERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   char* p = QuotedNameScan(text);
-  while (*p && !IsLetter(*p)) ++p;  // the word pos
+  while (*p && !steps::IsLetter(*p)) ++p;  // the word pos
   if (!SearchBuffer("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos\\c", steps::kForwardRegex, nullptr)) {
     ERRORCOLUMN(1);
   } else {
-    while (*p && !IsDigit(*p)) ++p;
+    while (*p && !steps::IsDigit(*p)) ++p;
     ERRORCOLUMN(steps::ParseLong(p));
   }
   while (*p && *p != '(') ++p;  // the mark
-  c.result = std::strncmp(p, "(E)", 3) == 0 ? 2 : 1;
+  c.result = steps::StartsWith(p, "(E)") ? 2 : 1;
   for (int i = 0; i < 3 && *p; ++i) ++p;
   ERRORMSGLINE(steps::SkipBlanks(p));
   return steps::StandardExit(c);
@@ -100,7 +97,7 @@ DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
 
   char* p = text;
   while (*p && !steps::IsBlank(static_cast<unsigned char>(*p))) ++p;
-  c.result = steps::SeverityByKeyword(*p ? p + 1 : p, "warning", 7, true) ? 1 : 2;
+  c.result = steps::StartsWithNoCase(*p ? p + 1 : p, "warning") ? 1 : 2;
 
   // Back from the blank: the colon after the line number, the digits, and
   // the colon that ends the file name (which may hold a drive colon).
@@ -108,7 +105,7 @@ DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
   char* q = p - 1;
   if (q == text) return steps::StandardExit(c);
   char* r = q - 1;
-  while (r > text && IsDigit(*r)) --r;
+  while (r > text && steps::IsDigit(*r)) --r;
   if (*r != ':') return steps::StandardExit(c);
   *r = '\0';
   ERRORLINE(steps::ParseLong(r + 1));
@@ -124,7 +121,7 @@ DOVIRIVA_PARSER(IARXLinkErrorInfo, "_IARXLINKERRORINFO") {
   if (!steps::FindMessage("^(error|warning)\\[[0-9]+\\]:", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  c.result = steps::SeverityByKeyword(text, "warning", 7, true) ? 1 : 2;
+  c.result = steps::StartsWithNoCase(text, "warning") ? 1 : 2;
   ERRORMSGLINE(steps::SkipBlanks(steps::SkipNonBlanks(text)));
 
   if (char* open = std::strrchr(text, '(')) {

@@ -9,25 +9,6 @@
 #include "parsers/steps.h"
 
 
-namespace {
-
-// Error and warning words: "error..." gives 2, "warning..." 1, else 0.
-ParserResult ErrorOrWarning(const char* word) {
-  if (steps::StartsWithNoCase(word, "error")) return 2;
-  if (steps::StartsWithNoCase(word, "warning")) return 1;
-  return 0;
-}
-
-void ReportLine(const char* token) {
-  if (token) ERRORLINE(steps::ParseLong(token));
-}
-
-void ReportColumn(const char* token) {
-  if (token) ERRORCOLUMN(steps::ParseLong(token));
-}
-
-}  // namespace
-
 // «-----> C:\src\a.mac:12 ERROR undefined symbol». The location is split at
 // its last colon, so a drive colon stays in the file name.
 DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
@@ -42,7 +23,7 @@ DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
     // Split in the work block itself: it holds nothing else we need.
     if (char* number = steps::CutAtLast(location, ':')) {
       ERRORSRCFILE(location);
-      ReportLine(number);
+      steps::ReportLine(number);
     }
   }
   c.result = cut.rest && (cut.rest[0] == 'E' || cut.rest[0] == 'e') ? 2 : 1;
@@ -67,7 +48,7 @@ DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
   ERRORMSGLINE(cut.rest);
   while (char* token = cut.Next(delims)) {
     if (steps::EqualsNoCase(token, "line")) {
-      ReportLine(cut.Next(delims));
+      steps::ReportLine(cut.Next(delims));
       break;
     }
   }
@@ -84,7 +65,7 @@ DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
   if (!text) return steps::StandardExit(c);
   const char* delims = " \t,():";
   steps::Tokens cut(c, text);
-  c.result = ErrorOrWarning(cut.Next(delims));
+  c.result = steps::ErrorOrWarning(cut.Next(delims));
   if (c.result == 0) return steps::StandardExit(c);
   for (int i = 0; i < 3; ++i)
     if (!cut.Skip(delims)) return steps::StandardExit(c);
@@ -94,7 +75,7 @@ DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
   if (!cut.Skip(delims)) return steps::StandardExit(c);
   char* line = cut.Next(delims);
   if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  steps::ReportLine(line);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
@@ -113,7 +94,7 @@ DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
   ERRORSRCFILE(file);
   char* line = cut.Next(" \t():");
   if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  steps::ReportLine(line);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
@@ -138,7 +119,7 @@ DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
   if (!cut.Skip(" \t")) return steps::StandardExit(c);  // the word "line"
   char* line = cut.Next(" \t,");
   if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  steps::ReportLine(line);
   return steps::StandardExit(c);
 }
 
@@ -153,9 +134,9 @@ DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
   if (!text) return steps::StandardExit(c);
   steps::Tokens cut(c, steps::SkipBlanks(text));
   if (char* file = cut.Next("()")) ERRORSRCFILE(file);
-  ReportLine(cut.Next("(): \t"));
-  ReportColumn(cut.Next("(): \t"));
-  c.result = ErrorOrWarning(cut.Next("(): \t"));
+  steps::ReportLine(cut.Next("(): \t"));
+  steps::ReportColumn(cut.Next("(): \t"));
+  c.result = steps::ErrorOrWarning(cut.Next("(): \t"));
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
@@ -173,7 +154,7 @@ DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
   cut.Skip(" \t");  // the word "Line"
   char* number = cut.Next(" \t");
   if (!number) return steps::StandardExit(c);
-  ReportLine(number);
+  steps::ReportLine(number);
   size_t length = std::strlen(number);
   if (length > 0 && number[length - 1] == ':') {
     c.result = steps::StartsWithNoCase(cut.Next(" \t"), "error") ? 2 : 1;
@@ -201,7 +182,7 @@ DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
   const char* delims = " \t-";
   steps::Tokens cut(c, text);
   if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
-  ReportLine(cut.Next(delims));
+  steps::ReportLine(cut.Next(delims));
   const char* message = cut.rest;
   // The second location replaces the first only when it is complete.
   if (steps::EqualsNoCase(cut.Next(delims), "in")) {
@@ -210,7 +191,7 @@ DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
     char* line = cut.Next(delims);
     if (file && line) {
       ERRORSRCFILE(file);
-      ReportLine(line);
+      steps::ReportLine(line);
       message = cut.rest;
     }
   }
@@ -228,8 +209,8 @@ DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t(),:"));
-  ReportColumn(cut.Next(" \t(),:"));
+  steps::ReportLine(cut.Next(" \t(),:"));
+  steps::ReportColumn(cut.Next(" \t(),:"));
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
@@ -248,10 +229,10 @@ DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
   ERRORSRCFILE(file);
   char* line = cut.Next(" \t():");
   if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  steps::ReportLine(line);
   char* column = cut.Next(" \t()");
   if (!column) return steps::StandardExit(c);
-  ReportColumn(column);
+  steps::ReportColumn(column);
   cut.SkipRestOf(": \t\n\v\f\r");
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
@@ -272,11 +253,11 @@ DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
   ERRORSRCFILE(file);
   char* line = cut.Next(" \t(),");
   if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  steps::ReportLine(line);
   if (cut.RestStartsWithDigit()) {
     char* column = cut.Next(" \t()");
     if (!column) return steps::StandardExit(c);
-    ReportColumn(column);
+    steps::ReportColumn(column);
   }
   cut.SkipRestOf(") \t\n\v\f\r");
   ERRORMSGLINE(cut.rest);
@@ -294,14 +275,14 @@ DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
   if (!text) return steps::StandardExit(c);
   const char* delims = " \t,()";
   steps::Tokens cut(c, text);
-  c.result = ErrorOrWarning(cut.Next(delims));
+  c.result = steps::ErrorOrWarning(cut.Next(delims));
   if (c.result == 0) return steps::StandardExit(c);
   for (int i = 0; i < 2; ++i)
     if (!cut.Skip(delims)) return steps::StandardExit(c);
 
   if (cut.RestStartsWith("LINE ")) {
     const char* after = cut.rest + 5;
-    if (*after) ReportLine(after);
+    if (*after) steps::ReportLine(after);
     PushPosition();
     GotoBufferStart();
     char* invocation = nullptr;
@@ -320,7 +301,7 @@ DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
   if (!cut.Skip(delims)) return steps::StandardExit(c);
   char* line = cut.Next(delims);
   if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  steps::ReportLine(line);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }

@@ -11,9 +11,6 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 // --- Lod180 state ----------------------------------------------------------------
 char* g_lod_ext = nullptr;            // put after the dot of every reported file
 char* g_lod_saved_message = nullptr;  // message of the ERROR line being listed
@@ -33,7 +30,7 @@ constexpr const char* kLodErrorLine = "^ERROR:?[ \t]+\\([0-9]+\\)";
 // one (it ends the list and is found as the next message).
 bool IsLodModuleLine(const char* line) {
   char first = line[0];
-  if (!(IsLetter(first) || IsDigit(first) || first == '_')) return false;
+  if (!(steps::IsLetter(first) || steps::IsDigit(first) || first == '_')) return false;
   return MatchString(kLodErrorLine, line, steps::kForwardRegex, nullptr) <= 0;
 }
 
@@ -200,7 +197,7 @@ DOVIRIVA_PARSER(P4GLErrorInfo, "_4GLERRORINFO") {
   ERRORMSGLINE(text);
 
   char* digit = text;
-  while (*digit && !IsDigit(*digit)) ++digit;
+  while (*digit && !steps::IsDigit(*digit)) ++digit;
   if (*digit) {
     if (digit > text && digit[-1] == '-')
       line = SourceLineAboveBlock(c);
@@ -229,7 +226,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
     return 0;
   }
   char* whole = steps::ReadWholeLine(c);
-  c.result = whole && steps::SeverityByKeyword(whole, "Error", 5, true) ? 2 : 1;
+  c.result = whole && steps::StartsWithNoCase(whole, "Error") ? 2 : 1;
   c.Release(whole);
   ERRORMSGLINE(message);
   c.Release(message);

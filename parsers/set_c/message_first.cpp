@@ -13,17 +13,6 @@
 
 namespace {
 
-void ReportLine(const char* token) {
-  if (token) ERRORLINE(steps::ParseLong(token));
-}
-
-// Error and warning words: "error..." gives 2, "warning..." 1, else 0.
-ParserResult ErrorOrWarning(const char* word) {
-  if (steps::StartsWithNoCase(word, "error")) return 2;
-  if (steps::StartsWithNoCase(word, "warning")) return 1;
-  return 0;
-}
-
 // A severity letter, upper-cased: 'W' gives 1, 'E' 2, anything else 0.
 ParserResult SeverityLetter(const char* token) {
   if (!token) return 0;
@@ -68,7 +57,7 @@ DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t:"));
+  steps::ReportLine(cut.Next(" \t:"));
   return steps::StandardExit(c);
 }
 
@@ -82,7 +71,7 @@ DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t().\""));
+  steps::ReportLine(cut.Next(" \t().\""));
   if (cut.RestStartsWithDigit())
     if (char* column = cut.Next(" \t().")) ERRORCOLUMN(steps::ParseLong(column));
   return steps::StandardExit(c);
@@ -99,7 +88,7 @@ DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
   steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
   cut.Skip(" \t\",:");  // the word "line"
-  ReportLine(cut.Next(" \t\",:"));
+  steps::ReportLine(cut.Next(" \t\",:"));
   return steps::StandardExit(c);
 }
 
@@ -114,8 +103,8 @@ DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
   if (!text) return steps::StandardExit(c);
   steps::Tokens cut(c, text);
   if (char* file = cut.Next("[]")) ERRORSRCFILE(file);
-  ReportLine(cut.Next("[]- \t"));
-  c.result = ErrorOrWarning(cut.rest);
+  steps::ReportLine(cut.Next("[]- \t"));
+  c.result = steps::ErrorOrWarning(cut.rest);
   return steps::StandardExit(c);
 }
 
@@ -132,7 +121,7 @@ DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
   if (!text) return steps::StandardExit(c);
   steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t,")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t\",:"));
+  steps::ReportLine(cut.Next(" \t\",:"));
   c.result = steps::StartsWithNoCase(cut.rest, "warning") ? 1 : 2;
   if (char* above = steps::ReadLineAbove(c, true)) {
     int32_t caret = MatchString("\\^$", above, steps::kForwardRegex, nullptr);
@@ -155,12 +144,12 @@ DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
   cut.Skip(" \t");  // the word "in"
   char* number = cut.Next(" \t/:");
   if (cut.RestStartsWithDigit()) {
-    ReportLine(cut.Next(" \t/"));
+    steps::ReportLine(cut.Next(" \t/"));
     cut.Skip(" \t\"");
     if (char* file = cut.Next(" \t\"\r")) ERRORSRCFILE(file);
     return steps::StandardExit(c);
   }
-  ReportLine(number);
+  steps::ReportLine(number);
   steps::FileFromSourceBuffer();
   // The caret line must be the line two below, a caret behind blanks only;
   // otherwise the lines below are left for the next call (they may be
@@ -200,7 +189,7 @@ DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
   if (!text) return steps::StandardExit(c);
   steps::Tokens cut(c, text);
   if (char* file = cut.Next(" \t\r()")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t\r()"));
+  steps::ReportLine(cut.Next(" \t\r()"));
   c.result = steps::StartsWithNoCase(cut.Next(" \t\r():"), "warning") ? 1 : 2;
   return steps::StandardExit(c);
 }
@@ -222,7 +211,7 @@ DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
     if (length > 0 && file[length - 1] == ':') file[length - 1] = '\0';
     ERRORSRCFILE(file);
   }
-  ReportLine(cut.Next(" \t:"));
+  steps::ReportLine(cut.Next(" \t:"));
   return steps::StandardExit(c);
 }
 
@@ -239,7 +228,7 @@ DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
   c.result = SeverityLetter(cut.Next(" \t-"));
   cut.Skip(" \t-:");
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t:"));
+  steps::ReportLine(cut.Next(" \t:"));
   return steps::StandardExit(c);
 }
 
@@ -253,7 +242,7 @@ DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
   if (!text) return steps::StandardExit(c);
   steps::Tokens cut(c, text);
   cut.Skip(" \t#,");  // the word "Line"
-  ReportLine(cut.Next(" \t#,"));
+  steps::ReportLine(cut.Next(" \t#,"));
   char* severity = cut.Next(" \t#,");
   if (steps::EqualsNoCase(severity, "ERROR"))
     c.result = 2;
@@ -277,8 +266,8 @@ DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
   steps::Tokens cut(c, text);
   if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
   cut.Skip("[]- \t");  // the word "Line"
-  ReportLine(cut.Next("- \t"));
-  c.result = ErrorOrWarning(cut.rest);
+  steps::ReportLine(cut.Next("- \t"));
+  c.result = steps::ErrorOrWarning(cut.rest);
   return steps::StandardExit(c);
 }
 
@@ -302,6 +291,6 @@ DOVIRIVA_PARSER(AvocetHiTechCG, "_AVOCETHITECHCGERRORINFO") {
   if (char* token = cut.Next(" \t:")) file = AppendString(file, token);  // consumes the copy
   ERRORSRCFILE(file);
   FreeString(file);
-  ReportLine(cut.Next(" \t:"));
+  steps::ReportLine(cut.Next(" \t:"));
   return steps::StandardExit(c);
 }

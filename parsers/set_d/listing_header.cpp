@@ -3,21 +3,13 @@
 // (found by jumping to the start of the buffer and back), one from the
 // source buffer; some take the line number from a listing line above the
 // message.
-#include <cctype>
-
-#include "parsers/set_d/common_d.h"
 #include "parsers/steps.h"
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// A punctuation character of the C locale: printable, neither a letter nor
-// a digit nor a blank. Bytes 0x80 to 0xff belong to no class.
-bool IsPunct(char ch) {
-  unsigned char u = static_cast<unsigned char>(ch);
-  return u < 0x80 && std::ispunct(u);
-}
+// A line number the tool prints as a 16-bit value: the low 16 bits of the
+// number, signed, so numbers above 32767 come out negative.
+int32_t Number16(const char* p) { return static_cast<int16_t>(steps::ParseLong(p)); }
 
 constexpr const char* kDelimiters = " \t,():\"";
 
@@ -47,25 +39,19 @@ DOVIRIVA_PARSER(MicrotecNewH8, "_MICROTECNEWH8ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  char* p;
-  if (steps::SeverityByKeyword(text, "ERROR", 5, false)) {
-    c.result = 2;
-    p = text + 5;
-  } else if (steps::SeverityByKeyword(text, "WARNING", 7, false)) {
-    c.result = 1;
-    p = text + 7;
-  } else {
-    return steps::StandardExit(c);
-  }
+  size_t keyword = 0;
+  c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
+  if (!c.result) return steps::StandardExit(c);
+  char* p = text + keyword;
   while (steps::IsBlank(static_cast<unsigned char>(*p)) || *p == '(') ++p;
-  if (!IsDigit(*p)) {
+  if (!steps::IsDigit(*p)) {
     // No number: the text behind the keyword is the message (the message
     // field is not cleared at entry, so it would else show an earlier one).
     ERRORMSGLINE(p);
     return steps::StandardExit(c);
   }
   ERRORLINE(steps::ParseLong(p));
-  while (IsDigit(*p) || steps::IsBlank(static_cast<unsigned char>(*p)) || IsPunct(*p)) ++p;
+  while (steps::IsDigit(*p) || steps::IsBlank(static_cast<unsigned char>(*p)) || steps::IsPunctuation(*p)) ++p;
   ERRORMSGLINE(p);
 
   // The listing line above replaces the number. On the first line there is
@@ -110,7 +96,7 @@ DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
   if (SearchBuffer("^\\c[0-9]+:", steps::kBackwardRegex, nullptr)) {
     char* listing = steps::ReadRest(c);
     if (listing) {
-      ERRORLINE(common_d::Number16(listing));
+      ERRORLINE(Number16(listing));
       SetOffset(0);
       if (SearchBuffer("^File:[ \\t]*\\c[^ \\t]", steps::kForwardRegex, nullptr)) {
         char* file = steps::ReadRest(c);
@@ -139,5 +125,5 @@ DOVIRIVA_PARSER(MasmA51, "_MASMA51ERRORINFO") {
   ERRORSRCFILE(file);
   return NumberTokenAndText(
       c, "^\\*\\*\\*[ \\t]+(ERROR|WARNING)[ \\t]+#[0-9]+,[ \\t]+LINE[ \\t]+#\\c([0-9]+),[ \\t]+(.+)",
-      common_d::Number16);
+      Number16);
 }

@@ -2,7 +2,6 @@
 // message line itself, separated by punctuation. Each finds the line with
 // one pattern, takes the file and the line as successive tokens and reports
 // the text behind them; every message is an error.
-#include "parsers/set_d/common_d.h"
 #include "parsers/steps.h"
 
 namespace {
