@@ -16,10 +16,8 @@ bool AllDigits(const char* from, const char* to) {
 
 DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+:[0-9]+:[ \t]", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+:[0-9]+:[ \t]");
+  if (!text) return c.result;
 
   // The first field ends at the first blank.
   char* blank = steps::SkipNonBlanks(text);

@@ -57,6 +57,18 @@ void ClearAllFields() {
 
 bool FindMessage(const char* pattern, int32_t flags) { return SearchBuffer(pattern, flags, nullptr) != 0; }
 
+char* OpenMessage(Call& c, Clear clear, const char* pattern, int32_t flags, NotFound not_found) {
+  if (clear == Clear::kFields) ClearFields();
+  if (clear == Clear::kAllFields) ClearAllFields();
+  if (!FindMessage(pattern, flags)) {
+    c.result = not_found == NotFound::kToLineEnd ? NotFoundExit(c) : QuietNotFoundExit(c);
+    return nullptr;
+  }
+  char* text = ReadRest(c);
+  if (!text) c.result = StandardExit(c);
+  return text;
+}
+
 ParserResult StandardExit(Call& call) {
   GotoLineEnd();
   return call.result;

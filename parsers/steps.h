@@ -74,6 +74,20 @@ ParserResult StayExit(Call& call);
 ParserResult NotFoundExit(Call& call);
 ParserResult QuietNotFoundExit(Call& call);
 
+// What a parser clears before its search (ClearFields, ClearAllFields or
+// nothing), and where the cursor goes when the search finds no message (as
+// NotFoundExit or as QuietNotFoundExit).
+enum class Clear { kNothing, kFields, kAllFields };
+enum class NotFound { kToLineEnd, kStay };
+
+// The opening most parsers share: clear, find the message, read the text
+// from the cursor to the line end (owned by the call). Null when the parser
+// ends there and returns c.result: no message (result 0, the cursor as
+// not_found says) or no text (StandardExit: the line end, the result as it
+// stood).
+char* OpenMessage(Call& c, Clear clear, const char* pattern, int32_t flags = kForwardRegex,
+                  NotFound not_found = NotFound::kToLineEnd);
+
 // Line reads; each returns an owned host string or null.
 char* ReadRest(Call& call);       // cursor to line end
 char* ReadWholeLine(Call& call);  // whole current line, cursor unchanged

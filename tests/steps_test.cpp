@@ -139,6 +139,57 @@ TEST(StepsTokens, RestTests) {
   EXPECT_STREQ(run.rest, "x");
 }
 
+// --- the common opening --------------------------------------------------------
+
+// What OpenMessage clears, where it leaves the cursor and what the parser
+// returns, for a message found and for none. The cursor starts on the first
+// line, behind "ab"; the message mark is at offset 7.
+TEST(StepsOpenMessage, ClearsFindsReadsOrEnds) {
+  struct Case {
+    const char* pattern;
+    steps::Clear clear;
+    steps::NotFound not_found;
+    const char* text;  // null: the parser ends here
+    int32_t offset;    // of the cursor afterwards: the mark, the line end or the start
+    int32_t line, column;
+    bool has_message;
+  };
+  const Case cases[] = {
+      {"^E\\c", steps::Clear::kFields, steps::NotFound::kToLineEnd, "RR x", 7, 0, 0, true},
+      {"^E\\c", steps::Clear::kAllFields, steps::NotFound::kToLineEnd, "RR x", 7, 0, 0, false},
+      {"^E\\c", steps::Clear::kNothing, steps::NotFound::kStay, "RR x", 7, 7, 3, true},
+      {"^Z", steps::Clear::kFields, steps::NotFound::kToLineEnd, nullptr, 5, 0, 0, true},
+      {"^Z", steps::Clear::kAllFields, steps::NotFound::kStay, nullptr, 2, 0, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.pattern << " clear " << static_cast<int>(k.clear));
+    PrepareHost("abcde\nERR x\nnext\n");
+    SetOffset(2);
+    ERRORLINE(7);
+    ERRORCOLUMN(3);
+    ERRORMSGLINE("earlier");
+    {
+      steps::Call c;
+      c.result = 2;  // a result set before the opening stands only for a message found
+      char* text = steps::OpenMessage(c, k.clear, k.pattern, steps::kForwardRegex, k.not_found);
+      if (k.text) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, k.text);
+        EXPECT_EQ(c.result, 2);
+      } else {
+        EXPECT_EQ(text, nullptr);
+        EXPECT_EQ(c.result, 0);
+      }
+      EXPECT_EQ(GetOffset(), k.offset);
+    }
+    const host::Record& r = host::CurrentRecord();
+    EXPECT_EQ(r.line, k.line);
+    EXPECT_EQ(r.column, k.column);
+    EXPECT_EQ(r.has_message, k.has_message);
+    EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+  }
+}
+
 // --- keyword tests -------------------------------------------------------------
 
 TEST(StepsKeywords, KeywordTests) {

@@ -53,11 +53,9 @@ DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
 // «Compilation messages for name» above.
 DOVIRIVA_PARSER(ObjectView, "_OBJECTVIEWERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]", steps::kForwardRegexNoCase))
-    return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kAllFields, "^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
 
   char* p = RunTo(text, ',');
   ERRORLINE(steps::ParseLong(text));
@@ -112,9 +110,8 @@ DOVIRIVA_PARSER(CFW, "_CFWERRORINFO") {
   ERRORSRCFILE(*word ? word : nullptr);
   c.Release(first);
 
-  if (!steps::FindMessage("^Line \\c[0-9]", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing, "^Line \\c[0-9]");
+  if (!text) return c.result;
   ERRORLINE(steps::ParseLong(text));
   char* p = steps::SkipBlanks(StepOne(SkipDigits(text)));  // the digits and the ':'
   if (steps::StartsWith(p, "CAUTION!, ")) {

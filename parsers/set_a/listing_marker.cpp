@@ -38,10 +38,8 @@ DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
   steps::Call c;
   // The message text is cleared too: a message line without text must not
   // show the text of the message before it.
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^Error in [0-9]+")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^Error in [0-9]+");
+  if (!text) return c.result;
 
   bool named;
   if (MatchString("Error in [0-9]+/[0-9]+ in \"\\c.*:", text, steps::kForwardRegex, nullptr) > 0)

@@ -85,10 +85,9 @@ DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
 // stepping back from the message over digits and blanks to the ':'.
 static ParserResult HashKeywordPassLocation() {
   steps::Call c;
-  if (!steps::FindMessage("^#\\c(error|warning) .*:[0-9]+[ \t]", steps::kForwardRegexNoCase))
-    return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kNothing, "^#\\c(error|warning) .*:[0-9]+[ \t]", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
 
   size_t keyword = 0;
   c.result = steps::LeadingSeverity(text, "error", "warning", &keyword);
@@ -130,10 +129,8 @@ DOVIRIVA_PARSER(White68, "_WHITE68ERRORINFO") { return HashKeywordPassLocation()
 // «**** [... file,Line n]: WARNING --- text]».
 DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("**** ", steps::kForwardText)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "**** ", steps::kForwardText);
+  if (!text) return c.result;
 
   char* p = SkipSet(text, " *");
   bool numbered = steps::IsDigit(*p);
@@ -181,9 +178,9 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
 // «ERROR file line:column: text» cut into four tokens.
 DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(ERROR|WARNING)", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(ERROR|WARNING)", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
 
   // Once the text runs out of tokens the block keeps the last one, which
   // the remaining fields then see again. Tokens longer than the block are
@@ -214,9 +211,9 @@ DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
 // file, so none is reported, only the text behind the keyword.
 DOVIRIVA_PARSER(BorlandMake, "_BORLANDMAKEERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(Fatal|Error|Warning): ")) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(Fatal|Error|Warning): ", steps::kForwardRegex, steps::NotFound::kStay);
+  if (!text) return c.result;
 
   const char* msg = nullptr;
   if (steps::StartsWith(text, "Fatal: ") ||
@@ -238,11 +235,9 @@ DOVIRIVA_PARSER(BorlandMake, "_BORLANDMAKEERRORINFO") {
 // the directories of INC.
 DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]*:\"\\c.*\"(\\(.*\\))?line [0-9]+: (error|info|warning)"))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t]*:\"\\c.*\"(\\(.*\\))?line [0-9]+: (error|info|warning)");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, '"');
   if (!p) return steps::StandardExit(c);
@@ -273,9 +268,9 @@ DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
 // with a blank.
 DOVIRIVA_PARSER(Intermet, "_INTERMETERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^:..:", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^:..:", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
 
   // The first word holds the location: the file from offset 4 up to the
   // ':' in front of the line number's digits.

@@ -11,10 +11,8 @@ using namespace steps;
 // «file.ext, line: [warning: ]message»
 DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^.*\\.[a-zA-Z]+, [0-9]+:")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^.*\\.[a-zA-Z]+, [0-9]+:");
+  if (!text) return c.result;
 
   char* file = steps::SkipBlanks(text);
   char* p = steps::CutAtFirst(file, ',');
@@ -39,12 +37,10 @@ DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
 // «file(line)[:] word message»; a ':' behind the line number marks an error.
 DOVIRIVA_PARSER(VLC, "_VLCERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
   // The parentheses group: any line that starts with a name character and
   // holds a digit matches.
-  if (!steps::FindMessage("^[a-zA-Z0-9_].*([0-9]+)")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^[a-zA-Z0-9_].*([0-9]+)");
+  if (!text) return c.result;
 
   char* p = RunTo(text, '(');
   bool paren = *p != '\0';
@@ -70,11 +66,9 @@ DOVIRIVA_PARSER(VLC, "_VLCERRORINFO") {
 // tools that print this layout.
 static ParserResult FileColonLineColon() {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ ]*: ?[0-9]+:")) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ ]*: ?[0-9]+:");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, ':');
   if (!p) return steps::StandardExit(c);
@@ -95,11 +89,9 @@ DOVIRIVA_PARSER(ZilogZ8, "_ZILOGZ8ERRORINFO") { return FileColonLineColon(); }
 // «file(line): Error! E123: message» or «... Warning! W201: ...»
 DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ ]*\\([0-9]+\\) ?: (Error|Warning)! [EW][0-9]+:"))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ ]*\\([0-9]+\\) ?: (Error|Warning)! [EW][0-9]+:");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, '(');
   if (!p) return steps::StandardExit(c);
@@ -128,11 +120,9 @@ DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
 // «*** ERROR AT LINE n OF file: message» (also WARNING and REMARK).
 DOVIRIVA_PARSER(IntelC386, "_INTELC386ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\\*\\*\\* \\c(ERR|WAR|REM).+ AT LINE [0-9]+ OF"))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^\\*\\*\\* \\c(ERR|WAR|REM).+ AT LINE [0-9]+ OF");
+  if (!text) return c.result;
 
   c.result = steps::StartsWith(text, "ERROR") ? 2 : 1;
   char* p = RunToDigit(text);
@@ -189,10 +179,8 @@ DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
 // «awk: fatal error in file ... n: message»
 DOVIRIVA_PARSER(ThompsonAWK, "_THOMPSONAWKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("awk: fatal error in \\c")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "awk: fatal error in \\c");
+  if (!text) return c.result;
   c.result = 2;
 
   char* rest = CutWord(text);
@@ -242,10 +230,8 @@ DOVIRIVA_PARSER(VHDL, "_VHDLERRORINFO") {
 // «...(module) : error L2029: message»; the linker names a module, no line.
 DOVIRIVA_PARSER(MSLink, "_MSLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("\\(\\c.*\\) : (error|warning) L[0-9]+: ")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "\\(\\c.*\\) : (error|warning) L[0-9]+: ");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, ')');
   if (!p) return steps::StandardExit(c);
@@ -261,10 +247,8 @@ DOVIRIVA_PARSER(MSLink, "_MSLINKERRORINFO") {
 // «Error on line n of file: message» or «Warning on line ...»
 DOVIRIVA_PARSER(SGIFortran77, "_SGIFORTRAN77ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning) on line [0-9]+ of .*:")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(Error|Warning) on line [0-9]+ of .*:");
+  if (!text) return c.result;
 
   c.result = steps::StartsWith(text, "Error") ? 2 : 1;
   char* p = RunToDigit(text);
@@ -283,10 +267,8 @@ DOVIRIVA_PARSER(SGIFortran77, "_SGIFORTRAN77ERRORINFO") {
 // column at offset 51 and the message from offset 54 on.
 DOVIRIVA_PARSER(UNIBench, "_UNIBENCHERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^0-9 \t]")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^0-9 \t]");
+  if (!text) return c.result;
   if (std::strlen(text) < 55) return steps::StandardExit(c);
 
   CutWord(text);
@@ -302,11 +284,9 @@ DOVIRIVA_PARSER(UNIBench, "_UNIBENCHERRORINFO") {
 // file, no line.
 DOVIRIVA_PARSER(ALink, "_ALINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^Error\\[[0-9]+\\]: \\c")) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^Error\\[[0-9]+\\]: \\c");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, '(');
   if (!p) return steps::StandardExit(c);

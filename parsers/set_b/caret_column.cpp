@@ -92,10 +92,9 @@ void CutIc960Message(steps::Call& c) {
 // spacing puts each number 6 characters after the comma before it.
 DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)", steps::kForwardRegexNoCase))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kNothing, "^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
   steps::Tokens cut(c, text, steps::kWholeTokens);
 
   const char* file = cut.Next(",");
@@ -122,9 +121,9 @@ DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
 // «ERROR file line: message» or «ERROR - message». Clears nothing.
 DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(ERROR|WARNING)", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(ERROR|WARNING)", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
   steps::Tokens cut(c, text, steps::kWholeTokens);
   if (!cut.ready()) return steps::StandardExit(c);
 
@@ -162,9 +161,9 @@ DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
 // «file(line): [WARNING] message». Clears nothing.
 DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^.*\\([0-9]+\\):[ \t]+", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^.*\\([0-9]+\\):[ \t]+", steps::kForwardRegex, steps::NotFound::kStay);
+  if (!text) return c.result;
   steps::Tokens cut(c, text, steps::kWholeTokens);
   if (!cut.ready()) return steps::StandardExit(c);
 

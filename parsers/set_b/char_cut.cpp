@@ -15,11 +15,9 @@ using steps::StepOver;
 // «file(line): *ERR* AB-12 [column n, ]message»
 DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+\\): (\\*EXT\\*|\\*WRN\\*|\\*ERR\\*)", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t\n]+\\([0-9]+\\): (\\*EXT\\*|\\*WRN\\*|\\*ERR\\*)");
+  if (!text) return c.result;
 
   char* p = RunTo(text, '(');
   if (*p) *p++ = '\0';
@@ -51,11 +49,9 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
 // «file(line:column) : severity text: message»
 DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage(".*\\([0-9]+:[0-9]+\\) : (informational|warning|error) .*: ", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  ".*\\([0-9]+:[0-9]+\\) : (informational|warning|error) .*: ");
+  if (!text) return c.result;
 
   char* p = RunTo(text, '(');
   if (*p) *p++ = '\0';
@@ -123,11 +119,9 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
 // «file ...(name): message»
 DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^file .*\\(\\c.*\\): ", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^file .*\\(\\c.*\\): ");
+  if (!text) return c.result;
 
   char* p = RunTo(text, ')');
   if (*p) *p++ = '\0';
@@ -139,11 +133,9 @@ DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
 // «file line [warning] - message»
 DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ ]+[ \t]+[0-9]+[ \t]+(warning[ \t]+)?-[ \t]+", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ ]+[ \t]+[0-9]+[ \t]+(warning[ \t]+)?-[ \t]+");
+  if (!text) return c.result;
 
   char* p = steps::SkipNonBlanks(text);
   if (p > text && p[-1] == ':') p[-1] = '\0';
@@ -171,10 +163,8 @@ DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
 // «[+++ ]file: line: [Warning] message»
 DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:");
+  if (!text) return c.result;
 
   // The first word is the file and its colon, and a blank must follow it.
   char* end = steps::SkipNonBlanks(text);
@@ -195,10 +185,8 @@ DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
 // «Line n: message». No file is reported.
 DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^Line[ \t]\\c[0-9]+[ \t]*:", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^Line[ \t]\\c[0-9]+[ \t]*:");
+  if (!text) return c.result;
 
   c.result = 2;
   ERRORLINE(steps::ParseLong(text));
@@ -211,11 +199,9 @@ DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
 // «Error[n] file line : message»
 DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:");
+  if (!text) return c.result;
 
   size_t keyword = 0;
   c.result = steps::LeadingSeverity(text, "Error", "Warning", &keyword);

@@ -112,11 +112,9 @@ DOVIRIVA_PARSER(RealiaCobolErrorInfo, "_REALIACOBOLERRORINFO") {
   ERRORSRCFILE(source);
   c.Release(source);
 
-  if (!steps::FindMessage(
-          "^[ \t]*[0-9]+[ \t]*\\([ \t]*[0-9]+\\)[ \t]*[0-9]*[ \t]*[IWCES][ \t]+[^ \t]", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kNothing, "^[ \t]*[0-9]+[ \t]*\\([ \t]*[0-9]+\\)[ \t]*[0-9]*[ \t]*[IWCES][ \t]+[^ \t]");
+  if (!text) return c.result;
 
   char* open = std::strchr(text, '(');
   if (!open) return steps::StandardExit(c);

@@ -85,10 +85,8 @@ DOVIRIVA_PARSER(MicrotecH8ErrorInfo, "_MICROTECH8ERRORINFO") {
   steps::FileFromSourceBuffer();
   // The message is cleared as well: a marker without a line number reports
   // none, and must not show the text of an earlier message.
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)");
+  if (!text) return c.result;
 
   size_t keyword = 0;
   c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
@@ -109,10 +107,9 @@ constexpr const char* kLocation = "^.* in line [0-9]+ .*:$";
 // next call.
 DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage(kLocationMark, steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
-  char* number = steps::ReadRest(c);
-  if (!number) return steps::StandardExit(c);
+  char* number = steps::OpenMessage(c, steps::Clear::kAllFields,
+                                    kLocationMark, steps::kForwardRegex, steps::NotFound::kStay);
+  if (!number) return c.result;
   ERRORLINE(steps::ParseLong(number));
   c.Release(number);
   const int32_t location_line = GetLine();
@@ -228,10 +225,9 @@ DOVIRIVA_PARSER(IntrolLinkErrorInfo, "_INTROLLINKERRORINFO") {
     ERRORMSGLINE("Undefined symbols");
     return steps::StandardExit(c);
   }
-  if (!steps::FindMessage("^Undefined symbol .* file \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* name = steps::ReadRest(c);
-  if (!name) return steps::StandardExit(c);
+  char* name = steps::OpenMessage(c, steps::Clear::kNothing, "^Undefined symbol .* file \\c");
+  if (!name) return c.result;
   ERRORSRCFILE(name);
   c.Release(name);
   char* line = steps::ReadWholeLine(c);

@@ -55,10 +55,8 @@ constexpr const char* kTiPattern = "^\"[A-Z0-9./\\_:]+\",[ \t]+line[ \t]+\\c[0-9
 // «"file", line n: error: message»
 DOVIRIVA_PARSER(MicrotecCppErrorInfo, "_MICROTECCPPERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"\\c.*\", line [0-9]+: (error|warning):", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"\\c.*\", line [0-9]+: (error|warning):");
+  if (!text) return c.result;
 
   char* p = RunTo(text, '"');
   if (!*p) return steps::StandardExit(c);
@@ -82,11 +80,9 @@ DOVIRIVA_PARSER(MicrotecCppErrorInfo, "_MICROTECCPPERRORINFO") {
 // «"file", line n; ** ERROR: message»
 DOVIRIVA_PARSER(HP68kAsmErrorInfo, "_HP68KASMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+;[ \t]+\\*\\*[ \t]+(ERROR|WARNING):", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+;[ \t]+\\*\\*[ \t]+(ERROR|WARNING):");
+  if (!text) return c.result;
 
   char* file = StepOver(text, 1);
   char* p = RunTo(file, '"');
@@ -104,10 +100,8 @@ DOVIRIVA_PARSER(HP68kAsmErrorInfo, "_HP68KASMERRORINFO") {
 // «"file", line n: [warning:] message»
 DOVIRIVA_PARSER(CFrontErrorInfo, "_CFRONTERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"\\c.*\", line [0-9]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"\\c.*\", line [0-9]+:");
+  if (!text) return c.result;
 
   char* p = RunTo(text, '"');
   if (!*p) return steps::StandardExit(c);
@@ -130,11 +124,9 @@ DOVIRIVA_PARSER(CFrontErrorInfo, "_CFRONTERRORINFO") {
 // «tool:"file"[(...)][line n]: error message»
 DOVIRIVA_PARSER(UniwareCErrorInfo, "_UNIWARECERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+:\"[^ \t\n]+\"(\\(.*\\))*(line [0-9]+)*: (error|info|warning)", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t\n]+:\"[^ \t\n]+\"(\\(.*\\))*(line [0-9]+)*: (error|info|warning)");
+  if (!text) return c.result;
 
   // The length runs from the name's first character through its closing quote.
   int32_t length = 0;

@@ -30,11 +30,8 @@ char* WithSrcExtension(char* name) { return REPEXTENSION(name, "SRC", 1); }
 // «file (line n): Error 123: message»
 DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)");
+  if (!text) return c.result;
 
   char* p = text;
   int32_t length = 0;
@@ -64,10 +61,8 @@ DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
 // «Error: message in module name»
 DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(warning|error): ", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(warning|error): ", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
 
   char* message;
   if (steps::StartsWithNoCase(text, "error")) {
@@ -91,10 +86,8 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
 // «file line n: message»
 DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^[^ \t]+ line [0-9]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^[^ \t]+ line [0-9]+:");
+  if (!text) return c.result;
 
   char* p = steps::SkipBlanks(text);
   int32_t at = MatchString("[ \t]+line", p, steps::kForwardRegexLongest, nullptr);
@@ -114,10 +107,9 @@ DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
 // «*** ERROR ... line n of file: message». Also run by KeilC51.
 DOVIRIVA_PARSER(FrankC51ErrorInfo, "_FRANKC51ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t\xff\x98]+\\c(ERROR|WARNING)", steps::kForwardRegexLongest)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields,
+                                  "^\\*\\*\\*[ \t\xff\x98]+\\c(ERROR|WARNING)", steps::kForwardRegexLongest);
+  if (!text) return c.result;
 
   c.result = steps::ErrorOrWarning(text);
   if (!c.result) return steps::StandardExit(c);
@@ -151,9 +143,9 @@ DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
   if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", steps::kForwardRegexLongest, &length)) return steps::NotFoundExit(c);
   ERRORCOLUMN(length);
 
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCaseLongest)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCaseLongest);
+  if (!text) return c.result;
 
   c.result = steps::ErrorOrWarning(text);
   if (!c.result) return steps::StandardExit(c);
@@ -172,11 +164,10 @@ DOVIRIVA_PARSER(FrankLink51ErrorInfo, "_FRANKLINK51ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
   if (!FileFromNamedSource(c, nullptr)) return steps::NotFoundExit(c);
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c", steps::kForwardRegexLongest))
-    return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kNothing, "^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c", steps::kForwardRegexLongest);
+  if (!text) return c.result;
   ERRORMSGLINE(text);
   return steps::StandardExit(c);
 }

@@ -31,11 +31,9 @@ char* QuotedNameScan(char* text) {
 // «"file.c", line 12: Serious error: text»
 DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+(Serious error|Error|Warning):", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kFields, "^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+(Serious error|Error|Warning):");
+  if (!text) return c.result;
   char* p = QuotedNameScan(text);
   p = steps::SkipBlanks(SkipDigitsAndColons(p));
   c.result = steps::StartsWithNoCase(p, "Warning") ? 1 : 2;
@@ -46,10 +44,8 @@ DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
 // «"file.asm", line 7: text»; every message is a warning.
 DOVIRIVA_PARSER(TexasInstTMS320ErrorInfo, "_TEXASINSTTMS320ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+");
+  if (!text) return c.result;
   c.result = 1;
   char* p = QuotedNameScan(text);
   p = steps::SkipBlanks(SkipDigitsAndColons(p));
@@ -60,12 +56,9 @@ DOVIRIVA_PARSER(TexasInstTMS320ErrorInfo, "_TEXASINSTTMS320ERRORINFO") {
 // «"file.c", line 12 pos 5; (E) text»; (E) is an error, (W) and (I) warnings.
 DOVIRIVA_PARSER(MCC68KErrorInfo, "_MCC68KERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage(
-          "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos [0-9]+;[ \t]+(\\(E\\)|\\(W\\)|\\(I\\))", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kFields, "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos [0-9]+;[ \t]+(\\(E\\)|\\(W\\)|\\(I\\))");
+  if (!text) return c.result;
   char* p = QuotedNameScan(text);
   while (*p && !steps::IsLetter(*p)) ++p;  // the word pos
   if (!SearchBuffer("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos\\c", steps::kForwardRegex, nullptr)) {
@@ -85,10 +78,9 @@ DOVIRIVA_PARSER(MCC68KErrorInfo, "_MCC68KERRORINFO") {
 // taken apart from its start.
 DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+:[0-9]+: (ERROR|WARNING) [0-9]*: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* message = steps::ReadRest(c);
-  if (!message) return steps::StandardExit(c);
+  char* message = steps::OpenMessage(c, steps::Clear::kFields,
+                                     "^[^ \t]+:[0-9]+: (ERROR|WARNING) [0-9]*: \\c");
+  if (!message) return c.result;
   ERRORMSGLINE(message);
   c.Release(message);
   GotoLineStart();
@@ -117,10 +109,9 @@ DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
 // module in the last parenthesis is looked up as a file.
 DOVIRIVA_PARSER(IARXLinkErrorInfo, "_IARXLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(error|warning)\\[[0-9]+\\]:", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^(error|warning)\\[[0-9]+\\]:", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
   c.result = steps::StartsWithNoCase(text, "warning") ? 1 : 2;
   ERRORMSGLINE(steps::SkipBlanks(steps::SkipNonBlanks(text)));
 
@@ -141,10 +132,10 @@ DOVIRIVA_PARSER(MicrotecAsmLink180ErrorInfo, "_MICROTECASMLINK180ERRORINFO") {
   ERRORSRCFILE(source);
   if (!source) return steps::NotFoundExit(c);
   c.Release(source);
-  if (!steps::FindMessage("^(ERROR|WARNING):[ \t]+\\([0-9]+\\)[ \t]+.*$", steps::kForwardRegexLongest)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(ERROR|WARNING):[ \t]+\\([0-9]+\\)[ \t]+.*$", steps::kForwardRegexLongest);
+  if (!text) return c.result;
   ERRORMSGLINE(text);
   return steps::StandardExit(c);
 }

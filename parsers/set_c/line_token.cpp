@@ -13,10 +13,8 @@
 // its last colon, so a drive colon stays in the file name.
 DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)");
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.Skip(" \t:");  // the arrow
   if (char* location = cut.Next(" \t")) {
@@ -35,10 +33,8 @@ DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
 // number behind the first token "line" of the message, if there is one.
 DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+[ \t]+(E|W)[ \t]+[0-9]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+[ \t]+(E|W)[ \t]+[0-9]+:");
+  if (!text) return c.result;
   const char* delims = " \t:";
   steps::Tokens cut(c, text);
   if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
@@ -59,10 +55,8 @@ DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
 // file is cut without the colon as a delimiter, so a drive stays in it.
 DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)");
+  if (!text) return c.result;
   const char* delims = " \t,():";
   steps::Tokens cut(c, text);
   c.result = steps::ErrorOrWarning(cut.Next(delims));
@@ -83,11 +77,9 @@ DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
 // «index.html(12): unclosed <B>», strict; every message is an error.
 DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+\\([0-9]+\\):", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+\\([0-9]+\\):");
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   char* file = cut.Next(" \t()");
   if (!file) return steps::StandardExit(c);
@@ -127,11 +119,9 @@ DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
 // before the first parenthesis, blanks included.
 DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ");
+  if (!text) return c.result;
   steps::Tokens cut(c, steps::SkipBlanks(text));
   if (char* file = cut.Next("()")) ERRORSRCFILE(file);
   steps::ReportLine(cut.Next("(): \t"));
@@ -145,11 +135,9 @@ DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
 // with blanks before the colon, gives a column (that of the colon).
 DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+", steps::kForwardRegexLongest))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kFields, "^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+", steps::kForwardRegexLongest);
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.Skip(" \t");  // the word "Line"
   char* number = cut.Next(" \t");
@@ -174,10 +162,8 @@ DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
 // names a second file and line, which replace the first ones.
 DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^ \\*\\*\\*\\*\\* \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^ \\*\\*\\*\\*\\* \\c");
+  if (!text) return c.result;
   c.result = 2;
   const char* delims = " \t-";
   steps::Tokens cut(c, text);
@@ -202,10 +188,9 @@ DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
 // «test.asm (12, 5): Undefined label»; every message is an error.
 DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kFields, "^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
@@ -218,11 +203,9 @@ DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
 // «a.cpp(12:5) : error EDC0123: text», strict; every message is an error.
 DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:");
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   char* file = cut.Next(" \t()");
   if (!file) return steps::StandardExit(c);
@@ -242,11 +225,9 @@ DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
 // every message is an error.
 DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)");
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   char* file = cut.Next(" \t()");
   if (!file) return steps::StandardExit(c);
@@ -269,10 +250,8 @@ DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
 // «ASSEMBLER INVOKED BY:» line at the top of the listing.
 DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)");
+  if (!text) return c.result;
   const char* delims = " \t,()";
   steps::Tokens cut(c, text);
   c.result = steps::ErrorOrWarning(cut.Next(delims));

@@ -263,10 +263,9 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
 // is looked up as a C, C++ or assembler source.
 DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage(".*.exe:.*(defined in|in file)[ \t]+\\c", steps::kForwardRegexNoCaseLongest)) return steps::NotFoundExit(c);
-  char* name = steps::ReadRest(c);
-  if (!name) return steps::StandardExit(c);
+  char* name = steps::OpenMessage(c, steps::Clear::kFields,
+                                  ".*.exe:.*(defined in|in file)[ \t]+\\c", steps::kForwardRegexNoCaseLongest);
+  if (!name) return c.result;
   // A library member «lib.a(mod.o)» is looked up by the library's name.
   char* end = name;
   while (*end && !steps::IsBlank(static_cast<unsigned char>(*end)) && *end != '(') ++end;
@@ -300,11 +299,10 @@ DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
 // line above, looked up in its own directory.
 DOVIRIVA_PARSER(SofttoolsLinkErrorInfo, "_SOFTTOOLSLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(fatal[ \t]+)?(error|warning)( [0-9]+)?: \\c", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* message = steps::ReadRest(c);
-  if (!message) return steps::StandardExit(c);
+  char* message = steps::OpenMessage(
+      c, steps::Clear::kFields, "^(fatal[ \t]+)?(error|warning)( [0-9]+)?: \\c", steps::kForwardRegexNoCase);
+  if (!message) return c.result;
   ERRORMSGLINE(message);
   c.Release(message);
 

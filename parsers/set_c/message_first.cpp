@@ -20,16 +20,19 @@ ParserResult SeverityLetter(const char* token) {
   return letter == 'W' ? 1 : letter == 'E' ? 2 : 0;
 }
 
-// The message from the search's mark to the line end, reported at once;
-// then the whole line, read from its start, for the cuts. Null when either
-// text is missing (the call then ends with 0).
-char* MessageThenLine(steps::Call& c) {
-  char* message = steps::ReadRest(c);
+// The opening these parsers share: line and column cleared, the message
+// found and reported from the search's mark to the line end; then the whole
+// line, read from its start, for the cuts. Null when the parser ends there
+// and returns c.result.
+char* MessageThenLine(steps::Call& c, const char* pattern, int32_t flags = steps::kForwardRegex) {
+  char* message = steps::OpenMessage(c, steps::Clear::kFields, pattern, flags);
   if (!message) return nullptr;
   ERRORMSGLINE(message);
   c.Release(message);
   GotoLineStart();
-  return steps::ReadRest(c);
+  char* text = steps::ReadRest(c);
+  if (!text) c.result = steps::StandardExit(c);
+  return text;
 }
 
 // A file token that may have lost its drive to the colon delimiter: a token
@@ -50,10 +53,8 @@ char* FileWithDrive(steps::Call& c, steps::Tokens& cut, const char* delimiters) 
 // the colon delimiter is put back in front of the path.
 DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c");
+  if (!text) return c.result;
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
@@ -64,10 +65,8 @@ DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
 // «"a.vsl"(12.5): syntax error». The column, after a point, is optional.
 DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\"\\([0-9]+.*\\): \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^\"[^ \t]+\"\\([0-9]+.*\\): \\c");
+  if (!text) return c.result;
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
@@ -80,10 +79,8 @@ DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
 // «"a.c", line 12: error (dcc:1525): identifier x not declared».
 DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\", line [0-9]+: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^\"[^ \t]+\", line [0-9]+: \\c");
+  if (!text) return c.result;
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
@@ -96,11 +93,9 @@ DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
 // the bracket, blanks included.
 DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", steps::kForwardRegexNoCase))
-    return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text =
+      MessageThenLine(c, "^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   if (char* file = cut.Next("[]")) ERRORSRCFILE(file);
   steps::ReportLine(cut.Next("[]- \t"));
@@ -114,11 +109,8 @@ DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
 // stays on this message line so that the next call finds that message.
 DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c");
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   if (char* file = cut.Next("\" \t,")) ERRORSRCFILE(file);
   steps::ReportLine(cut.Next(" \t\",:"));
@@ -135,10 +127,8 @@ DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
 // two below, «    ^», where the cursor is then left.
 DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning) in [0-9]+.*: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^(Error|Warning) in [0-9]+.*: \\c");
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   c.result = steps::StartsWithNoCase(cut.Next(" \t"), "warning") ? 1 : 2;
   cut.Skip(" \t");  // the word "in"
@@ -174,11 +164,9 @@ DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
 // the buffer start stands in for the line break in front of it.
 DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("(^|[\r\n \t])[^\r \t]+\\([0-9]+\\) (Fatal|Error|Warning): \\c", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
-  char* message = steps::ReadRest(c);
-  if (!message) return steps::StandardExit(c);
+  char* message = steps::OpenMessage(c, steps::Clear::kFields,
+                                     "(^|[\r\n \t])[^\r \t]+\\([0-9]+\\) (Fatal|Error|Warning): \\c");
+  if (!message) return c.result;
   ERRORMSGLINE(message);
   c.Release(message);
   if (SearchBuffer("[\r\n]", steps::kBackwardRegex, nullptr))
@@ -198,10 +186,8 @@ DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
 // behind it.
 DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^CC86-(W|E)-.*: [0-9]+: \\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^CC86-(W|E)-.*: [0-9]+: \\c");
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.Skip(" \t-");
   c.result = SeverityLetter(cut.Next(" \t-"));
@@ -219,10 +205,8 @@ DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
 // off by the colon delimiter is put back in front of the path.
 DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^AS86-(W|E)-.*:[0-9]+:\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^AS86-(W|E)-.*:[0-9]+:\\c");
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.Skip(" \t-");
   c.result = SeverityLetter(cut.Next(" \t-"));
@@ -235,11 +219,9 @@ DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
 // «Line #12, ERROR #23: Undefined symbol». The file is the source buffer's.
 DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]", steps::kForwardRegexNoCase))
-    return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text =
+      MessageThenLine(c, "^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.Skip(" \t#,");  // the word "Line"
   steps::ReportLine(cut.Next(" \t#,"));
@@ -258,11 +240,9 @@ DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
 // «test.asm Line 12 - Error 5: Undefined symbol».
 DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", steps::kForwardRegexNoCase))
-    return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text =
+      MessageThenLine(c, "^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
   steps::Tokens cut(c, text);
   if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
   cut.Skip("[]- \t");  // the word "Line"
@@ -275,10 +255,8 @@ DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
 // stand, so a drive colon survives the colon delimiter.
 DOVIRIVA_PARSER(AvocetHiTechCG, "_AVOCETHITECHCGERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^.+:[0-9]+:[ \t]+\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^.+:[0-9]+:[ \t]+\\c");
+  if (!text) return c.result;
   c.result = 2;
   char head[3] = {};
   size_t kept = 0;

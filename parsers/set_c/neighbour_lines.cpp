@@ -82,10 +82,9 @@ DOVIRIVA_PARSER(P2500AD_6502ErrorInfo, "_2500AD_6502ERRORINFO") {
 // the line number; the file is named by the listing header.
 DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]+\\*\\*\\*\\*\\*[ \t]+\\c", steps::kForwardRegexLongest)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[ \t]+\\*\\*\\*\\*\\*[ \t]+\\c", steps::kForwardRegexLongest);
+  if (!text) return c.result;
   char* message = c.Keep(TrimString(text, " \t*"));
   ERRORMSGLINE(message);
   c.Release(message);
@@ -122,12 +121,10 @@ DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
 // Warnings are returned as errors.
 DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)");
+  if (!text) return c.result;
   {
     steps::Tokens cut(c, text);
     if (!cut.Skip(" \t")) {

@@ -17,8 +17,9 @@ constexpr const char* kDelimiters = " \t,():\"";
 // line number (converted by number), the text behind it the message;
 // result 2. Without such a line, or a token on it, the call ends with 0.
 ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*number)(const char*)) {
-  if (!steps::FindMessage(pattern, steps::kForwardRegex)) return steps::StandardExit(c);
-  steps::Tokens cut(c, steps::ReadRest(c), steps::kWholeTokens);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing, pattern);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text, steps::kWholeTokens);
   const char* token = cut.Next(kDelimiters);
   if (!token) return steps::StandardExit(c);
   ERRORLINE(number(token));
@@ -34,10 +35,8 @@ ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*n
 DOVIRIVA_PARSER(MicrotecNewH8, "_MICROTECNEWH8ERRORINFO") {
   steps::Call c;
   steps::FileFromSourceBuffer();
-  steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)");
+  if (!text) return c.result;
 
   size_t keyword = 0;
   c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
@@ -83,10 +82,8 @@ DOVIRIVA_PARSER(BSOAsm196, "_BSOASM196ERRORINFO") {
 // «File: name» at the top of the output.
 DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*\\*\\*\\*[ \\t]*\\c[^ \\t]", steps::kForwardRegex)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*\\*\\*\\*[ \\t]*\\c[^ \\t]");
+  if (!text) return c.result;
   ERRORMSGLINE(text);
 
   // Every way on returns to the message line, wherever the searches below

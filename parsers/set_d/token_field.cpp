@@ -31,11 +31,10 @@ ParserResult MessageIsRest(steps::Call& c, char*, const char* rest) {
 // with 0, keeping what was reported.
 ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
   steps::Call c;
-  if (form.clears) steps::ClearAllFields();
-  if (!steps::FindMessage(form.pattern, steps::kForwardRegex))
-    return form.clears ? steps::NotFoundExit(c) : steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  const steps::Clear clear = form.clears ? steps::Clear::kAllFields : steps::Clear::kNothing;
+  const steps::NotFound not_found = form.clears ? steps::NotFound::kToLineEnd : steps::NotFound::kStay;
+  char* text = steps::OpenMessage(c, clear, form.pattern, steps::kForwardRegex, not_found);
+  if (!text) return c.result;
   steps::Tokens cut(c, text, form.work_block ? steps::kWorkBlock : steps::kWholeTokens);
 
   const char* file = cut.Next(form.file);
