@@ -31,7 +31,7 @@ void MessageFromLineBelow(steps::Call& c) {
 // «      ***** Undefined symbol *****» below the listing line that holds the
 // line number, with «Input Filename : prog.a51» somewhere above. The cursor
 // stays behind the stars, where the anchored pattern cannot match again.
-DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
+DOVIRIVA_PARSER(P2500AD_8051ErrorInfo, "_2500AD_8051ERRORINFO") {
   steps::Call c;
   if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
   steps::FileFromHeader("Input[ \t]+Filename[ \t]+:[ \t]+\\c", steps::kBackwardRegexNoCase, "\n\t ");
@@ -51,7 +51,7 @@ DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
 // «*** [Line:12,Col:5]» with the message on the next line; the file from
 // «in include file : name» behind the brackets, else from the nearest
 // «Compilation messages for name» above.
-DOVIRIVA_PARSER(ObjectView, "_OBJECTVIEWERRORINFO") {
+DOVIRIVA_PARSER(ObjectViewErrorInfo, "_OBJECTVIEWERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(
       c, steps::Clear::kAllFields, "^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]", steps::kForwardRegexNoCase, steps::NotFound::kStay);
@@ -92,7 +92,7 @@ DOVIRIVA_PARSER(ObjectView, "_OBJECTVIEWERRORINFO") {
 
 // The first word of the buffer's first line names the file; messages are
 // «Line 7: [CAUTION!, ]text».
-DOVIRIVA_PARSER(CFW, "_CFWERRORINFO") {
+DOVIRIVA_PARSER(CFWErrorInfo, "_CFWERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   PushPosition();
@@ -135,7 +135,7 @@ void OracleSqlReset() { OracleSqlFile[0] = '\0'; }
 
 DOVIRIVA_STATE_RESET(OracleSqlReset);
 
-DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
+DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
   steps::Call c;
   if (!OracleSqlFile[0]) {
     if (!SearchBuffer("Precompiling \\c", steps::kForwardRegex, nullptr)) return 0;
@@ -175,7 +175,7 @@ DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
 // «#3 LINE 20» gives the tag #3 and the line; the message is on the last line
 // of the buffer that carries the tag; «SOURCE FILE: name» above names the
 // file.
-DOVIRIVA_PARSER(Asm96, "_ASM96ERRORINFO") {
+DOVIRIVA_PARSER(Asm96ErrorInfo, "_ASM96ERRORINFO") {
   steps::Call c;
   if (!steps::FindMessage("^#[0-9]+[ \t]*", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
@@ -320,13 +320,13 @@ ParserResult Lint(const char* pattern, ParserResult (*located)(char* line)) {
 
 }  // namespace
 
-DOVIRIVA_PARSER(PCLint1, "_PCLINT1ERRORINFO") {
+DOVIRIVA_PARSER(PCLint1ErrorInfo, "_PCLINT1ERRORINFO") {
   return Lint(
       "^(.*\\..*[ \\t]+(\\()*[0-9]+(\\))*([ \\t]+:)*[ \\t]+(Error|Warning|Info))|(Error|Warning|Info)",
       LintMarkerLocated);
 }
 
-DOVIRIVA_PARSER(PCLint2, "_PCLINT2ERRORINFO") {
+DOVIRIVA_PARSER(PCLint2ErrorInfo, "_PCLINT2ERRORINFO") {
   return Lint(
       "((^.*\\..*[ \\t]*[0-9]+:[0-9]+[ \\t]*(Error|Warning|Info))|(Error|Warning|Info)) [0-9]+:",
       LintLineColumnLocated);

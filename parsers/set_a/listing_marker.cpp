@@ -34,7 +34,7 @@ char* PlmSourceName(steps::Call& c) { return c.Keep(REPEXTENSION(GETSOURCEBUFFER
 
 // «Error in 34: text» (the source buffer's file) or «Error in 12/34 in
 // "file": text», with a caret line two lines below.
-DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
+DOVIRIVA_PARSER(Asm51ErrorInfo, "_ASM51ERRORINFO") {
   steps::Call c;
   // The message text is cleared too: a message line without text must not
   // show the text of the message before it.
@@ -92,7 +92,7 @@ DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
 
 // «**   1)  12: E  text» below the echoed source line (two lines up) and
 // the marker line (one line up); the file is the source buffer.
-DOVIRIVA_PARSER(LiantCOBOL85, "_LIANTCOBOL85ERRORINFO") {
+DOVIRIVA_PARSER(LiantCOBOL85ErrorInfo, "_LIANTCOBOL85ERRORINFO") {
   steps::Call c;
   steps::FileFromSourceBuffer();
   if (!steps::FindMessage("^\\**[ \\t]*[0-9]*\\)[ \\t]*[0-9]*:[ \\t]*[EW]")) return steps::QuietNotFoundExit(c);
@@ -147,7 +147,7 @@ DOVIRIVA_PARSER(LiantCOBOL85, "_LIANTCOBOL85ERRORINFO") {
 
 // «"file",12  Error[34]: text» below a dash line whose caret marks the
 // column («-----^»).
-DOVIRIVA_PARSER(Archimedes, "_ARCHIMEDESERRORINFO") {
+DOVIRIVA_PARSER(ArchimedesErrorInfo, "_ARCHIMEDESERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   if (!steps::FindMessage("^\".*\",[0-9]+[\t ]+(Error|Warning)\\[[0-9]+\\]:")) {
@@ -184,7 +184,7 @@ DOVIRIVA_PARSER(Archimedes, "_ARCHIMEDESERRORINFO") {
 // «* 12-S*****    *» below the echoed source line, the message text on the
 // line below; the width of the star run gives the column, the file is the
 // source buffer.
-DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
+DOVIRIVA_PARSER(MSCobolErrorInfo, "_MSCOBOLERRORINFO") {
   steps::Call c;
   char* source = c.Keep(GETSOURCEBUFFERNAME());
   ERRORSRCFILE(source);
@@ -231,7 +231,7 @@ DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
 // «*** ERROR 2 (LINE 17): text» in the source file (the source buffer's name
 // with the extension PLM), or «*** WARNING 5 (INC.PLM,5): text» in an
 // include file of the directory the build command ran in.
-DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
+DOVIRIVA_PARSER(PLM96ErrorInfo, "_PLM96ERRORINFO") {
   steps::Call c;
   ParserResult severity = 0;
   char* text = PlmMessage(c, &severity);
@@ -279,7 +279,7 @@ DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
 // «*** WARNING 150 IN 3 (LINE #3), NO EFFECT» in the source file (the source
 // buffer's name with the extension PLM), or «*** ERROR 1, text» without
 // location.
-DOVIRIVA_PARSER(PLM51, "_PLM51ERRORINFO") {
+DOVIRIVA_PARSER(PLM51ErrorInfo, "_PLM51ERRORINFO") {
   steps::Call c;
   ParserResult severity = 0;
   char* text = PlmMessage(c, &severity);

@@ -13,7 +13,7 @@ using namespace steps;
 // «PROG.CBL, line 12: Warning: text». The file is cut from the whole line;
 // line and message are read from the cursor mark in front of the number,
 // where the cursor stays: the anchored pattern cannot match there again.
-DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
+DOVIRIVA_PARSER(AcuCobolErrorInfo, "_ACUCOBOLERRORINFO") {
   steps::Call c;
   ERRORCOLUMN(0);
   if (!steps::FindMessage("^[A-Z0-9/\\\\_].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", steps::kForwardRegexNoCase))
@@ -39,7 +39,7 @@ DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
 // «"file", line 8 pos 3; (E) text». A rooted name without a drive takes the
 // drive of the source buffer's file. The cursor stays at the mark in front
 // of the line number.
-DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
+DOVIRIVA_PARSER(MicrotecCErrorInfo, "_MICROTECCERRORINFO") {
   steps::Call c;
   if (!steps::FindMessage("^\"[\\.a-zA-Z/\\\\_].+\", line \\c[0-9]+ ", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
@@ -121,13 +121,13 @@ static ParserResult HashKeywordPassLocation() {
   return steps::StandardExit(c);
 }
 
-DOVIRIVA_PARSER(WhitesmithC, "_WHITESMITHCERRORINFO") { return HashKeywordPassLocation(); }
+DOVIRIVA_PARSER(WhitesmithCErrorInfo, "_WHITESMITHCERRORINFO") { return HashKeywordPassLocation(); }
 
-DOVIRIVA_PARSER(White68, "_WHITE68ERRORINFO") { return HashKeywordPassLocation(); }
+DOVIRIVA_PARSER(White68ErrorInfo, "_WHITE68ERRORINFO") { return HashKeywordPassLocation(); }
 
 // «**** 12 [file line]: ERROR --- text» (numbered) or
 // «**** [... file,Line n]: WARNING --- text]».
-DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
+DOVIRIVA_PARSER(Asm56ErrorInfo, "_ASM56ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "**** ", steps::kForwardText);
   if (!text) return c.result;
@@ -176,7 +176,7 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
 }
 
 // «ERROR file line:column: text» cut into four tokens.
-DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
+DOVIRIVA_PARSER(ByteCraftCErrorInfo, "_BYTECRAFTCERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kNothing,
                                   "^(ERROR|WARNING)", steps::kForwardRegexNoCase, steps::NotFound::kStay);
@@ -209,7 +209,7 @@ DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
 
 // «Fatal: text», «Error: text» or «Warning: text»; make names no source
 // file, so none is reported, only the text behind the keyword.
-DOVIRIVA_PARSER(BorlandMake, "_BORLANDMAKEERRORINFO") {
+DOVIRIVA_PARSER(BorlandMakeErrorInfo, "_BORLANDMAKEERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kNothing,
                                   "^(Fatal|Error|Warning): ", steps::kForwardRegex, steps::NotFound::kStay);
@@ -233,7 +233,7 @@ DOVIRIVA_PARSER(BorlandMake, "_BORLANDMAKEERRORINFO") {
 // «x:"file"line 3: warning text» or «x:"inc.h"(a.c)line 9: error text». A
 // file of an included-file message that does not exist is looked up along
 // the directories of INC.
-DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
+DOVIRIVA_PARSER(CrossCodeErrorInfo, "_CROSSCODEERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields,
                                   "^[^ \t]*:\"\\c.*\"(\\(.*\\))?line [0-9]+: (error|info|warning)");
@@ -266,7 +266,7 @@ DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
 
 // «:E1:file:line: text», continued on the next line when that line starts
 // with a blank.
-DOVIRIVA_PARSER(Intermet, "_INTERMETERRORINFO") {
+DOVIRIVA_PARSER(IntermetErrorInfo, "_INTERMETERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kNothing,
                                   "^:..:", steps::kForwardRegexNoCase, steps::NotFound::kStay);
@@ -319,7 +319,7 @@ void MapInfoReset() {
 DOVIRIVA_STATE(&MapInfoLine);
 DOVIRIVA_STATE_RESET(MapInfoReset);
 
-DOVIRIVA_PARSER(MapInfo, "_MAPINFOERRORINFO") {
+DOVIRIVA_PARSER(MapInfoErrorInfo, "_MAPINFOERRORINFO") {
   if (!MapInfoPos) MapInfoPos = MapInfoLine;
   int32_t at = MapInfoLine ? MatchString("[^ ]", MapInfoPos, steps::kForwardRegex, nullptr) : 0;
   if (at > 0) {

@@ -9,7 +9,7 @@
 using namespace steps;
 
 // «file.ext, line: [warning: ]message»
-DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
+DOVIRIVA_PARSER(SierraErrorInfo, "_SIERRAERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^.*\\.[a-zA-Z]+, [0-9]+:");
   if (!text) return c.result;
@@ -35,7 +35,7 @@ DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
 }
 
 // «file(line)[:] word message»; a ':' behind the line number marks an error.
-DOVIRIVA_PARSER(VLC, "_VLCERRORINFO") {
+DOVIRIVA_PARSER(VLCErrorInfo, "_VLCERRORINFO") {
   steps::Call c;
   // The parentheses group: any line that starts with a name character and
   // holds a digit matches.
@@ -82,12 +82,12 @@ static ParserResult FileColonLineColon() {
   return steps::StandardExit(c);
 }
 
-DOVIRIVA_PARSER(Avocet, "_AVOCETERRORINFO") { return FileColonLineColon(); }
+DOVIRIVA_PARSER(AvocetErrorInfo, "_AVOCETERRORINFO") { return FileColonLineColon(); }
 
-DOVIRIVA_PARSER(ZilogZ8, "_ZILOGZ8ERRORINFO") { return FileColonLineColon(); }
+DOVIRIVA_PARSER(ZilogZ8ErrorInfo, "_ZILOGZ8ERRORINFO") { return FileColonLineColon(); }
 
 // «file(line): Error! E123: message» or «... Warning! W201: ...»
-DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
+DOVIRIVA_PARSER(WatcomErrorInfo, "_WATCOMERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields,
                                   "^[^ ]*\\([0-9]+\\) ?: (Error|Warning)! [EW][0-9]+:");
@@ -118,7 +118,7 @@ DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
 }
 
 // «*** ERROR AT LINE n OF file: message» (also WARNING and REMARK).
-DOVIRIVA_PARSER(IntelC386, "_INTELC386ERRORINFO") {
+DOVIRIVA_PARSER(IntelC386ErrorInfo, "_INTELC386ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields,
                                   "^\\*\\*\\* \\c(ERR|WAR|REM).+ AT LINE [0-9]+ OF");
@@ -148,7 +148,7 @@ DOVIRIVA_PARSER(IntelC386, "_INTELC386ERRORINFO") {
 }
 
 // «*** Error ... n of file: message», keywords in any letter case.
-DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
+DOVIRIVA_PARSER(iC96ErrorInfo, "_IC96ERRORINFO") {
   steps::Call c;
   if (!steps::FindMessage("^\\*\\*\\* \\c", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
   char* text = c.Keep(GetLineText(steps::kWholeLine));
@@ -177,7 +177,7 @@ DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
 }
 
 // «awk: fatal error in file ... n: message»
-DOVIRIVA_PARSER(ThompsonAWK, "_THOMPSONAWKERRORINFO") {
+DOVIRIVA_PARSER(ThompsonAWKErrorInfo, "_THOMPSONAWKERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "awk: fatal error in \\c");
   if (!text) return c.result;
@@ -199,7 +199,7 @@ DOVIRIVA_PARSER(ThompsonAWK, "_THOMPSONAWKERRORINFO") {
 }
 
 // «ERROR: file(line): message» or «WARNING: ...»
-DOVIRIVA_PARSER(VHDL, "_VHDLERRORINFO") {
+DOVIRIVA_PARSER(VHDLErrorInfo, "_VHDLERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   if (!steps::FindMessage("(ERROR|WARNING):[ \t]*\\c[^ \t]*\\([0-9]*\\):", steps::kForwardRegexLongest))
@@ -228,7 +228,7 @@ DOVIRIVA_PARSER(VHDL, "_VHDLERRORINFO") {
 }
 
 // «...(module) : error L2029: message»; the linker names a module, no line.
-DOVIRIVA_PARSER(MSLink, "_MSLINKERRORINFO") {
+DOVIRIVA_PARSER(MSLinkErrorInfo, "_MSLINKERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "\\(\\c.*\\) : (error|warning) L[0-9]+: ");
   if (!text) return c.result;
@@ -245,7 +245,7 @@ DOVIRIVA_PARSER(MSLink, "_MSLINKERRORINFO") {
 }
 
 // «Error on line n of file: message» or «Warning on line ...»
-DOVIRIVA_PARSER(SGIFortran77, "_SGIFORTRAN77ERRORINFO") {
+DOVIRIVA_PARSER(SGIFortran77ErrorInfo, "_SGIFORTRAN77ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(Error|Warning) on line [0-9]+ of .*:");
   if (!text) return c.result;
@@ -265,7 +265,7 @@ DOVIRIVA_PARSER(SGIFortran77, "_SGIFORTRAN77ERRORINFO") {
 
 // Fixed columns: the file word first, the line number at offset 45, the
 // column at offset 51 and the message from offset 54 on.
-DOVIRIVA_PARSER(UNIBench, "_UNIBENCHERRORINFO") {
+DOVIRIVA_PARSER(UNIBenchErrorInfo, "_UNIBENCHERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^0-9 \t]");
   if (!text) return c.result;
@@ -282,7 +282,7 @@ DOVIRIVA_PARSER(UNIBench, "_UNIBENCHERRORINFO") {
 
 // «Error[n]: message (object ...)»; the object file in parentheses is the
 // file, no line.
-DOVIRIVA_PARSER(ALink, "_ALINKERRORINFO") {
+DOVIRIVA_PARSER(ALinkErrorInfo, "_ALINKERRORINFO") {
   steps::Call c;
   c.result = 2;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^Error\\[[0-9]+\\]: \\c");

@@ -206,7 +206,7 @@ DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
 }
 
 // A caret line, then «ic960 ERROR ... "file" n - message».
-DOVIRIVA_PARSER(Ic960ErrorInfo, "_IC960ERRORINFO") {
+DOVIRIVA_PARSER(ic960ErrorInfo, "_IC960ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);

@@ -11,7 +11,7 @@
 
 // «-----> C:\src\a.mac:12 ERROR undefined symbol». The location is split at
 // its last colon, so a drive colon stays in the file name.
-DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
+DOVIRIVA_PARSER(AvMac11ErrorInfo, "_AVMAC11ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)");
   if (!text) return c.result;
@@ -31,7 +31,7 @@ DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
 
 // «prog.ppl E 102: undefined variable X on line 14». The line is the
 // number behind the first token "line" of the message, if there is one.
-DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
+DOVIRIVA_PARSER(PPLErrorInfo, "_PPLERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+[ \t]+(E|W)[ \t]+[0-9]+:");
   if (!text) return c.result;
@@ -53,7 +53,7 @@ DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
 
 // «*** ERROR #24 IN 15 (C:\src\a.a51, LINE 15): SYNTAX ERROR», strict. The
 // file is cut without the colon as a delimiter, so a drive stays in it.
-DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
+DOVIRIVA_PARSER(FrankAsm51_494ErrorInfo, "_FRANKASM51_494ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)");
   if (!text) return c.result;
@@ -75,7 +75,7 @@ DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
 }
 
 // «index.html(12): unclosed <B>», strict; every message is an error.
-DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
+DOVIRIVA_PARSER(WebLintErrorInfo, "_WEBLINTERRORINFO") {
   steps::Call c;
   c.result = 2;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+\\([0-9]+\\):");
@@ -93,7 +93,7 @@ DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
 
 // «syntax error at t.pl line 5, near "2;"», strict; every message is an
 // error. The whole line is the message; file and line follow " at ".
-DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
+DOVIRIVA_PARSER(Perl5ErrorInfo, "_PERL5ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   if (!steps::FindMessage("^.* at \\c.* line [0-9]+", steps::kForwardRegex)) return steps::NotFoundExit(c);
@@ -117,7 +117,7 @@ DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
 
 // «C:\PB\TEST.BAS(12:5): Error 426: Variable expected». The file is all text
 // before the first parenthesis, blanks included.
-DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
+DOVIRIVA_PARSER(PowerBASICErrorInfo, "_POWERBASICERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields,
                                   "^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ");
@@ -133,7 +133,7 @@ DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
 
 // «Line 12: Warning <3> text» or «Line 12 : Error text». Only the second form,
 // with blanks before the colon, gives a column (that of the colon).
-DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
+DOVIRIVA_PARSER(ViewLogicErrorInfo, "_VIEWLOGICERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(
       c, steps::Clear::kFields, "^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+", steps::kForwardRegexLongest);
@@ -160,7 +160,7 @@ DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
 
 // « ***** inc.s 5 in main.s at 20 - undefined symbol». A third token "in"
 // names a second file and line, which replace the first ones.
-DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
+DOVIRIVA_PARSER(IntrolAS11ErrorInfo, "_INTROLAS11ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^ \\*\\*\\*\\*\\* \\c");
   if (!text) return c.result;
@@ -186,7 +186,7 @@ DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
 }
 
 // «test.asm (12, 5): Undefined label»; every message is an error.
-DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
+DOVIRIVA_PARSER(AA6502ErrorInfo, "_AA6502ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(
       c, steps::Clear::kFields, "^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", steps::kForwardRegexNoCase);
@@ -201,7 +201,7 @@ DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
 }
 
 // «a.cpp(12:5) : error EDC0123: text», strict; every message is an error.
-DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
+DOVIRIVA_PARSER(VisualAgeErrorInfo, "_VISUALAGEERRORINFO") {
   steps::Call c;
   c.result = 2;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:");
@@ -223,7 +223,7 @@ DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
 
 // «(test.mod 12,5) Undeclared identifier», strict; the column is optional and
 // every message is an error.
-DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
+DOVIRIVA_PARSER(TopSpeedErrorInfo, "_TOPSPEEDERRORINFO") {
   steps::Call c;
   c.result = 2;
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)");
@@ -248,7 +248,7 @@ DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
 // «*** ERROR #1 IN 12 (a.asm, 12) text», strict. In the form «*** ERROR #1
 // IN 3, LINE 12 text» the listing names no file: it comes from the
 // «ASSEMBLER INVOKED BY:» line at the top of the listing.
-DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
+DOVIRIVA_PARSER(IntelAsm86ErrorInfo, "_INTELASM86ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)");
   if (!text) return c.result;

@@ -51,7 +51,7 @@ char* FileWithDrive(steps::Call& c, steps::Tokens& cut, const char* delimiters) 
 
 // «C:\hitech\a.c: 12: undefined identifier: x». A drive letter cut off by
 // the colon delimiter is put back in front of the path.
-DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
+DOVIRIVA_PARSER(AvocetHiTechErrorInfo, "_AVOCETHITECHERRORINFO") {
   steps::Call c;
   char* text = MessageThenLine(c, "^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c");
   if (!text) return c.result;
@@ -63,7 +63,7 @@ DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
 }
 
 // «"a.vsl"(12.5): syntax error». The column, after a point, is optional.
-DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
+DOVIRIVA_PARSER(VSLErrorInfo, "_VSLERRORINFO") {
   steps::Call c;
   char* text = MessageThenLine(c, "^\"[^ \t]+\"\\([0-9]+.*\\): \\c");
   if (!text) return c.result;
@@ -77,7 +77,7 @@ DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
 }
 
 // «"a.c", line 12: error (dcc:1525): identifier x not declared».
-DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
+DOVIRIVA_PARSER(DiabCppErrorInfo, "_DIABCPPERRORINFO") {
   steps::Call c;
   char* text = MessageThenLine(c, "^\"[^ \t]+\", line [0-9]+: \\c");
   if (!text) return c.result;
@@ -91,7 +91,7 @@ DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
 
 // «test.z80[12] - Error 23: Undefined symbol». The file is all text before
 // the bracket, blanks included.
-DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
+DOVIRIVA_PARSER(SofttoolsZ80ErrorInfo, "_SOFTTOOLSZ80ERRORINFO") {
   steps::Call c;
   char* text =
       MessageThenLine(c, "^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", steps::kForwardRegexNoCase);
@@ -107,7 +107,7 @@ DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
 // line «  ----^» above it giving the column. Only the line right above
 // counts: a caret further down belongs to a later message, and the cursor
 // stays on this message line so that the next call finds that message.
-DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
+DOVIRIVA_PARSER(IARCErrorInfo, "_IARCERRORINFO") {
   steps::Call c;
   char* text = MessageThenLine(c, "\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c");
   if (!text) return c.result;
@@ -125,7 +125,7 @@ DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
 // «Warning in 2/14 of "inc.s": text» names the file; «Error in 12 : text»
 // does not (the source buffer's) and takes its column from the caret line
 // two below, «    ^», where the cursor is then left.
-DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
+DOVIRIVA_PARSER(IARAsmErrorInfo, "_IARASMERRORINFO") {
   steps::Call c;
   char* text = MessageThenLine(c, "^(Error|Warning) in [0-9]+.*: \\c");
   if (!text) return c.result;
@@ -162,7 +162,7 @@ DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
 // «Unit1.pas(12) Error: Undeclared identifier: 'x'». The file is the first
 // token of the line the message stands on; on the first line of the output
 // the buffer start stands in for the line break in front of it.
-DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
+DOVIRIVA_PARSER(DelphiErrorInfo, "_DELPHIERRORINFO") {
   steps::Call c;
   char* message = steps::OpenMessage(c, steps::Clear::kFields,
                                      "(^|[\r\n \t])[^\r \t]+\\([0-9]+\\) (Fatal|Error|Warning): \\c");
@@ -184,7 +184,7 @@ DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
 
 // «CC86-E-SYNTAX: a.c: 12: missing ;». The file token loses the colon
 // behind it.
-DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
+DOVIRIVA_PARSER(OrganonCC86ErrorInfo, "_ORGANONCC86ERRORINFO") {
   steps::Call c;
   char* text = MessageThenLine(c, "^CC86-(W|E)-.*: [0-9]+: \\c");
   if (!text) return c.result;
@@ -203,7 +203,7 @@ DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
 
 // «AS86-E-UNDEF: C:\src\a.asm:12:undefined symbol». The drive letter cut
 // off by the colon delimiter is put back in front of the path.
-DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
+DOVIRIVA_PARSER(OrganonASM86ErrorInfo, "_ORGANONASM86ERRORINFO") {
   steps::Call c;
   char* text = MessageThenLine(c, "^AS86-(W|E)-.*:[0-9]+:\\c");
   if (!text) return c.result;
@@ -217,7 +217,7 @@ DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
 }
 
 // «Line #12, ERROR #23: Undefined symbol». The file is the source buffer's.
-DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
+DOVIRIVA_PARSER(MetaLinkErrorInfo, "_METALINKERRORINFO") {
   steps::Call c;
   char* text =
       MessageThenLine(c, "^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]", steps::kForwardRegexNoCase);
@@ -238,7 +238,7 @@ DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
 }
 
 // «test.asm Line 12 - Error 5: Undefined symbol».
-DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
+DOVIRIVA_PARSER(Avocet6502ErrorInfo, "_AVOCET6502ERRORINFO") {
   steps::Call c;
   char* text =
       MessageThenLine(c, "^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", steps::kForwardRegexNoCase);
@@ -253,7 +253,7 @@ DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
 
 // «C:\src\a.c:12: undefined». The first two characters are kept as they
 // stand, so a drive colon survives the colon delimiter.
-DOVIRIVA_PARSER(AvocetHiTechCG, "_AVOCETHITECHCGERRORINFO") {
+DOVIRIVA_PARSER(AvocetHiTechCGErrorInfo, "_AVOCETHITECHCGERRORINFO") {
   steps::Call c;
   char* text = MessageThenLine(c, "^.+:[0-9]+:[ \t]+\\c");
   if (!text) return c.result;

@@ -32,7 +32,7 @@ ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*n
 
 // «** ERROR (12) text» below the listing line whose leading number is the
 // line; the file is the source buffer.
-DOVIRIVA_PARSER(MicrotecNewH8, "_MICROTECNEWH8ERRORINFO") {
+DOVIRIVA_PARSER(MicrotecNewH8ErrorInfo, "_MICROTECNEWH8ERRORINFO") {
   steps::Call c;
   steps::FileFromSourceBuffer();
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)");
@@ -68,7 +68,7 @@ DOVIRIVA_PARSER(MicrotecNewH8, "_MICROTECNEWH8ERRORINFO") {
 
 // «*** ERROR #12 IN STMT 4 (LINE 20) text» under «SOURCE FILE: name» at the
 // top of the output.
-DOVIRIVA_PARSER(BSOAsm196, "_BSOASM196ERRORINFO") {
+DOVIRIVA_PARSER(BSOAsm196ErrorInfo, "_BSOASM196ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
   char* header = steps::HeaderFromTop(c, "^[ \\t]*SOURCE[ \\t]+FILE:[ \\t]+\\c.");
@@ -80,7 +80,7 @@ DOVIRIVA_PARSER(BSOAsm196, "_BSOASM196ERRORINFO") {
 
 // «****** text» below the listing line «12: ...» that gives the line, with
 // «File: name» at the top of the output.
-DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
+DOVIRIVA_PARSER(IntrolC68331ErrorInfo, "_INTROLC68331ERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*\\*\\*\\*[ \\t]*\\c[^ \\t]");
   if (!text) return c.result;
@@ -111,7 +111,7 @@ DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
 
 // «*** ERROR #1, LINE #20, text» under «ASSEMBLER INVOKED BY: ... PROG.A51»
 // at the top of the output.
-DOVIRIVA_PARSER(MasmA51, "_MASMA51ERRORINFO") {
+DOVIRIVA_PARSER(MasmA51ErrorInfo, "_MASMA51ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
   char* header = steps::HeaderFromTop(c, "^ASSEMBLER INVOKED BY:.+[ \\t]+\\c([^ \\t]+.(ASM|A51)).*$");

@@ -80,41 +80,41 @@ ParserResult MessageOnNextLine(steps::Call& c, char* text, const char*) {
 }  // namespace
 
 // «File a.for, line 12: ...», the text on a later «Fatal - text» line.
-DOVIRIVA_PARSER(F77L3, "_F77L3ERRORINFO") {
+DOVIRIVA_PARSER(F77L3ErrorInfo, "_F77L3ERRORINFO") {
   return TokenFields({"^File[ \t]\\c.*,[ \t]line[ \t][0-9]*:", true, true, ",", " \t,()", nullptr, nullptr},
                      MessageOnFatalLine);
 }
 
 // «"a.c", line 12: text»
-DOVIRIVA_PARSER(PowerPC, "_POWERPCERRORINFO") {
+DOVIRIVA_PARSER(PowerPCErrorInfo, "_POWERPCERRORINFO") {
   return TokenFields({"^\"\\c.*\",[ \t]line[ \t][0-9]*:", true, true, "\"", kPunct, kPunct, nullptr});
 }
 
 // «x.c(12): text». Nothing is cleared: fields the line does not carry keep
 // their values.
-DOVIRIVA_PARSER(HICROSS, "_HICROSSERRORINFO") {
+DOVIRIVA_PARSER(HICROSSErrorInfo, "_HICROSSERRORINFO") {
   return TokenFields({"^.*\\([0-9]+\\):[ \t]+", false, false, " \t()", nullptr, " \t():", " \t:"});
 }
 
 // «tool:ERROR:a.s, line 12: text» or «...:warning:...».
-DOVIRIVA_PARSER(D3AS, "_D3ASERRORINFO") {
+DOVIRIVA_PARSER(D3ASErrorInfo, "_D3ASERRORINFO") {
   return TokenFields({"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr});
 }
 
 // «a.c: 12: text». The ':' is a delimiter, so a drive letter is taken for
 // the whole file name.
-DOVIRIVA_PARSER(D3CA, "_D3CAERRORINFO") {
+DOVIRIVA_PARSER(D3CAErrorInfo, "_D3CAERRORINFO") {
   return TokenFields({"^(.+):[\\ \\t]+([0-9]+):[\\ \\t]+(.*)", true, false, kPunct, nullptr, kPunct, nullptr});
 }
 
 // «"a.c", line 12: text»
-DOVIRIVA_PARSER(D3CB, "_D3CBERRORINFO") {
+DOVIRIVA_PARSER(D3CBErrorInfo, "_D3CBERRORINFO") {
   return TokenFields(
       {"^\\\"\\c[^\\\"]+\\\", line [0-9]+:.*", true, false, kPunctQuote, kPunctQuote, kPunctQuote, nullptr});
 }
 
 // «Warning: a.nc, 12» or «Error: ...», the text on the next line.
-DOVIRIVA_PARSER(NeuronC, "_NEURONCERRORINFO") {
+DOVIRIVA_PARSER(NeuronCErrorInfo, "_NEURONCERRORINFO") {
   return TokenFields({"^(Warning|Error):[ \\t]+\\c", true, false, kPunctQuote, nullptr, kPunctQuote, nullptr},
                      MessageOnNextLine);
 }
