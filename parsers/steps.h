@@ -198,7 +198,6 @@ ParserResult ErrorOrWarning(const char* word);
 void ReportLine(const char* token);
 void ReportColumn(const char* token);
 
-
 // CaretColumn: from the cursor, count spaces (1) and tabs (8); when the
 // character that stops the count is marker, ERRORCOLUMN(column) and true.
 bool CaretColumn(char marker);

@@ -7,9 +7,6 @@
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
-using steps::CutHere;
-using namespace steps;
-
 namespace {
 
 // The message on the line below a marker line: read from its start, blanks
@@ -33,7 +30,8 @@ void MessageFromLineBelow(steps::Call& c) {
 // stays behind the stars, where the anchored pattern cannot match again.
 DOVIRIVA_PARSER(P2500AD_8051ErrorInfo, "_2500AD_8051ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", steps::kForwardRegexNoCase))
+    return steps::QuietNotFoundExit(c);
   steps::FileFromHeader("Input[ \t]+Filename[ \t]+:[ \t]+\\c", steps::kBackwardRegexNoCase, "\n\t ");
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
@@ -53,16 +51,16 @@ DOVIRIVA_PARSER(P2500AD_8051ErrorInfo, "_2500AD_8051ERRORINFO") {
 // «Compilation messages for name» above.
 DOVIRIVA_PARSER(ObjectViewErrorInfo, "_OBJECTVIEWERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(
-      c, steps::Clear::kAllFields, "^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]",
+                                  steps::kForwardRegexNoCase, steps::NotFound::kStay);
   if (!text) return c.result;
 
-  char* p = RunTo(text, ',');
+  char* p = steps::RunTo(text, ',');
   ERRORLINE(steps::ParseLong(text));
-  for (int i = 0; i < 5; ++i) p = StepOne(p);  // «,Col:»
-  char* close = RunTo(p, ']');
+  for (int i = 0; i < 5; ++i) p = steps::StepOne(p);  // «,Col:»
+  char* close = steps::RunTo(p, ']');
   ERRORCOLUMN(steps::ParseLong(p));
-  char* rest = StepOne(close);
+  char* rest = steps::StepOne(close);
 
   if (*rest) {
     int32_t length = 0;
@@ -113,7 +111,7 @@ DOVIRIVA_PARSER(CFWErrorInfo, "_CFWERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kNothing, "^Line \\c[0-9]");
   if (!text) return c.result;
   ERRORLINE(steps::ParseLong(text));
-  char* p = steps::SkipBlanks(StepOne(SkipDigits(text)));  // the digits and the ':'
+  char* p = steps::SkipBlanks(steps::StepOne(steps::SkipDigits(text)));  // the digits and the ':'
   if (steps::StartsWith(p, "CAUTION!, ")) {
     c.result = 1;
     p += 10;
@@ -154,7 +152,7 @@ DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
     return 0;
   }
   char* text = steps::ReadRest(c);
-  char* digits_end = text ? SkipDigits(text) : nullptr;
+  char* digits_end = text ? steps::SkipDigits(text) : nullptr;
   if (!text || digits_end == text) {
     OracleSqlReset();
     return 0;
@@ -163,7 +161,7 @@ DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
   // The caret is searched from the end of the digits rather than from behind
   // a cut there, so a caret right behind the number is still found and the
   // run never passes the end of the text.
-  char* caret = RunTo(digits_end, '^');
+  char* caret = steps::RunTo(digits_end, '^');
   ERRORCOLUMN(static_cast<int32_t>(caret - text) - 1);
   c.Release(text);
 
@@ -180,9 +178,9 @@ DOVIRIVA_PARSER(Asm96ErrorInfo, "_ASM96ERRORINFO") {
   if (!steps::FindMessage("^#[0-9]+[ \t]*", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return 0;
-  char* behind = CutHere(SkipDigits(StepOne(text)));
+  char* behind = steps::CutHere(steps::SkipDigits(steps::StepOne(text)));
   char* tag = c.Keep(DupString(text));
-  ERRORLINE(steps::ParseLong(RunToDigit(behind)));
+  ERRORLINE(steps::ParseLong(steps::RunToDigit(behind)));
   c.Release(text);
 
   GotoLineEnd();
@@ -206,7 +204,7 @@ DOVIRIVA_PARSER(Asm96ErrorInfo, "_ASM96ERRORINFO") {
       PopPosition();
       return 0;
     }
-    ERRORMSGLINE(steps::SkipBlanks(SkipDigits(StepOne(line))));
+    ERRORMSGLINE(steps::SkipBlanks(steps::SkipDigits(steps::StepOne(line))));
     c.Release(line);
   } else {
     ERRORMSGLINE(tag);
@@ -225,7 +223,7 @@ namespace {
 ParserResult LintUnlocated(steps::Call& c, char* line) {
   if (!SearchBuffer("^--- Module:[ \\t]*\\c", steps::kBackwardRegex, nullptr)) return 0;
   ParserResult severity = steps::StartsWith(line, "Error") ? 2 : 1;
-  ERRORMSGLINE(SkipSet(StepOne(RunTo(line, ':')), ":" STEPS_BLANKS));
+  ERRORMSGLINE(steps::SkipSet(steps::StepOne(steps::RunTo(line, ':')), ":" STEPS_BLANKS));
   c.Release(line);
   char* module = c.Keep(GetLineText(steps::kMaxLine));
   if (!module) return severity;
@@ -244,21 +242,21 @@ ParserResult LintMarkerLocated(char* line) {
   char* p = line;
   while (*p && !steps::IsBlank(static_cast<unsigned char>(*p)) && *p != '(') ++p;
   if (!*p) return 0;
-  p = CutHere(p);
+  p = steps::CutHere(p);
   ERRORSRCFILE(line);
 
-  p = SkipSet(p, "(" STEPS_BLANKS);
+  p = steps::SkipSet(p, "(" STEPS_BLANKS);
   if (steps::IsDigit(*p)) {
-    char* end = SkipDigits(p);
+    char* end = steps::SkipDigits(p);
     if (!*end) return 0;
-    char* behind = CutHere(end);
+    char* behind = steps::CutHere(end);
     ERRORLINE(steps::ParseLong(p));
     p = behind;
   }
   if (!*p) return 0;
   // The location may end in «)» and «:» («a.c (14) : Error 10: text»); the
   // severity word and the message follow them.
-  p = SkipSet(p, "):" STEPS_BLANKS);
+  p = steps::SkipSet(p, "):" STEPS_BLANKS);
   ParserResult severity = steps::StartsWith(p, "Error") ? 2 : 1;
   ERRORMSGLINE(p);
   return severity;
@@ -268,22 +266,22 @@ ParserResult LintMarkerLocated(char* line) {
 ParserResult LintLineColumnLocated(char* line) {
   char* p = steps::SkipNonBlanks(line);
   if (!*p) return 0;
-  p = CutHere(p);
+  p = steps::CutHere(p);
   ERRORSRCFILE(line);
 
   p = steps::SkipBlanks(p);
   if (steps::IsDigit(*p)) {
-    char* end = SkipDigits(p);
+    char* end = steps::SkipDigits(p);
     if (!*end) return 0;
     ERRORLINE(steps::ParseLong(p));
     p = end;
   }
   if (*p == ':') {
     ++p;
-    char* end = SkipDigits(p);
+    char* end = steps::SkipDigits(p);
     // No column, or a column that ends the text: nothing is left to report.
     if (end == p || !*end) return 0;
-    char* behind = CutHere(end);
+    char* behind = steps::CutHere(end);
     ERRORCOLUMN(static_cast<int16_t>(steps::ParseLong(p)));
     p = behind;
   }

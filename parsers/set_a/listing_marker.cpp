@@ -7,9 +7,6 @@
 
 #include "parsers/steps.h"
 
-using steps::CutHere;
-using namespace steps;
-
 namespace {
 
 // The next PL/M message «*** ERROR ...» or «*** WARNING ...»: the text
@@ -53,8 +50,8 @@ DOVIRIVA_PARSER(Asm51ErrorInfo, "_ASM51ERRORINFO") {
   if (named) {
     // The name between the first two double quotes; without the closing one
     // the line cannot be taken apart.
-    char* open = RunTo(text, '"');
-    char* close = *open ? RunTo(open + 1, '"') : open;
+    char* open = steps::RunTo(text, '"');
+    char* close = *open ? steps::RunTo(open + 1, '"') : open;
     if (!*close) return steps::StandardExit(c);
     *close = '\0';
     file = c.Keep(DupString(open + 1));
@@ -65,14 +62,14 @@ DOVIRIVA_PARSER(Asm51ErrorInfo, "_ASM51ERRORINFO") {
   ERRORSRCFILE(file);
   c.result = 2;
 
-  char* p = RunToDigit(text);
-  if (named) p = StepOne(RunTo(p, '/'));
+  char* p = steps::RunToDigit(text);
+  if (named) p = steps::StepOne(steps::RunTo(p, '/'));
   if (steps::IsDigit(*p)) ERRORLINE(steps::ParseLong(p));
-  p = StepOne(SkipDigits(p));
+  p = steps::StepOne(steps::SkipDigits(p));
   if (named) {
-    p = StepOne(RunTo(p, '"'));
-    p = StepOne(RunTo(p, '"'));
-    p = StepOne(RunTo(p, ':'));
+    p = steps::StepOne(steps::RunTo(p, '"'));
+    p = steps::StepOne(steps::RunTo(p, '"'));
+    p = steps::StepOne(steps::RunTo(p, ':'));
   }
   p = steps::SkipBlanks(p);
   if (*p) ERRORMSGLINE(p);
@@ -107,7 +104,7 @@ DOVIRIVA_PARSER(LiantCOBOL85ErrorInfo, "_LIANTCOBOL85ERRORINFO") {
   char* letter = text;
   while (*letter && *letter != 'E' && *letter != 'W') ++letter;
   c.result = *letter == 'E' ? 2 : (*letter == 'W' ? 1 : 0);
-  char* message = StepOne(letter);
+  char* message = steps::StepOne(letter);
   while (*message && !steps::IsBlank(static_cast<unsigned char>(*message))) ++message;
   ERRORMSGLINE(message);  // the blank behind the letter belongs to the message
   c.Release(text);
@@ -164,18 +161,18 @@ DOVIRIVA_PARSER(ArchimedesErrorInfo, "_ARCHIMEDESERRORINFO") {
   }
   ERRORCOLUMN(GetColumn());
 
-  char* name = StepOne(RunTo(text, '"'));
-  char* close = RunTo(name, '"');
-  char* p = CutHere(close);
+  char* name = steps::StepOne(steps::RunTo(text, '"'));
+  char* close = steps::RunTo(name, '"');
+  char* p = steps::CutHere(close);
   ERRORSRCFILE(name);
 
-  p = StepOne(p);  // the ','
-  char* behind = CutHere(SkipDigits(p));
+  p = steps::StepOne(p);  // the ','
+  char* behind = steps::CutHere(steps::SkipDigits(p));
   ERRORLINE(steps::ParseLong(p));
 
   p = steps::SkipBlanks(behind);
   c.result = steps::StartsWith(p, "Error") ? 2 : 1;
-  ERRORMSGLINE(SkipSet(RunTo(p, ':'), ":" STEPS_BLANKS));
+  ERRORMSGLINE(steps::SkipSet(steps::RunTo(p, ':'), ":" STEPS_BLANKS));
 
   LineDown(1);
   return steps::StandardExit(c);
@@ -211,7 +208,7 @@ DOVIRIVA_PARSER(MSCobolErrorInfo, "_MSCOBOLERRORINFO") {
   }
   GotoLineStart();
   char* echo = steps::ReadRest(c);
-  if (echo) ERRORLINE(steps::ParseLong(RunToDigit(echo)));
+  if (echo) ERRORLINE(steps::ParseLong(steps::RunToDigit(echo)));
   c.Release(echo);
 
   if (!LineDown(2)) {
@@ -220,7 +217,7 @@ DOVIRIVA_PARSER(MSCobolErrorInfo, "_MSCOBOLERRORINFO") {
   }
   GotoLineStart();
   char* message = steps::ReadRest(c);
-  if (message) ERRORMSGLINE(SkipSet(message, "*" STEPS_BLANKS));
+  if (message) ERRORMSGLINE(steps::SkipSet(message, "*" STEPS_BLANKS));
   c.Release(message);
 
   PopPosition();
@@ -236,7 +233,7 @@ DOVIRIVA_PARSER(PLM96ErrorInfo, "_PLM96ERRORINFO") {
   ParserResult severity = 0;
   char* text = PlmMessage(c, &severity);
   if (!text) return 0;
-  char* paren = RunTo(text, '(');
+  char* paren = steps::RunTo(text, '(');
   if (!*paren) return 0;
   c.result = severity;
   char* main_file = PlmSourceName(c);
@@ -250,10 +247,10 @@ DOVIRIVA_PARSER(PLM96ErrorInfo, "_PLM96ERRORINFO") {
     // «(name,line)»; without a ',' the name ends at the ')' and no line is
     // reported.
     char* name = paren + 1;
-    char* end = RunTo(name, ',');
+    char* end = steps::RunTo(name, ',');
     bool comma = *end != '\0';
-    if (!comma) end = RunTo(name, ')');
-    from = CutHere(end);
+    if (!comma) end = steps::RunTo(name, ')');
+    from = steps::CutHere(end);
 
     // The include file lies in the build directory; when the host names
     // none, the name stands alone rather than becoming a rooted path.
@@ -271,7 +268,7 @@ DOVIRIVA_PARSER(PLM96ErrorInfo, "_PLM96ERRORINFO") {
     if (comma && *from) ERRORLINE(steps::ParseLong(from));
   }
 
-  char* colon = RunTo(from, ':');
+  char* colon = steps::RunTo(from, ':');
   if (*colon && colon[1] && colon[2]) ERRORMSGLINE(colon + 2);
   return steps::StandardExit(c);
 }
@@ -290,10 +287,10 @@ DOVIRIVA_PARSER(PLM51ErrorInfo, "_PLM51ERRORINFO") {
     ERRORSRCFILE(PlmSourceName(c));
     char* p = at + 6;
     if (*p) ERRORLINE(steps::ParseLong(p));
-    p = RunTo(StepOne(SkipDigits(p)), ',');
+    p = steps::RunTo(steps::StepOne(steps::SkipDigits(p)), ',');
     if (*p && p[1]) ERRORMSGLINE(p + 2);
   } else {
-    char* p = RunTo(text, ',');
+    char* p = steps::RunTo(text, ',');
     if (!*p) return 0;
     c.result = severity;
     ERRORMSGLINE(steps::SkipBlanks(p + 1));

@@ -8,8 +8,6 @@
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
-using namespace steps;
-
 // «PROG.CBL, line 12: Warning: text». The file is cut from the whole line;
 // line and message are read from the cursor mark in front of the number,
 // where the cursor stays: the anchored pattern cannot match there again.
@@ -30,7 +28,7 @@ DOVIRIVA_PARSER(AcuCobolErrorInfo, "_ACUCOBOLERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StayExit(c);
   ERRORLINE(steps::ParseLong(text));
-  char* p = SkipSet(text, STEPS_BLANKS "0123456789:,");
+  char* p = steps::SkipSet(text, STEPS_BLANKS "0123456789:,");
   c.result = steps::StartsWith(p, "Warning:") ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StayExit(c);
@@ -45,9 +43,9 @@ DOVIRIVA_PARSER(MicrotecCErrorInfo, "_MICROTECCERRORINFO") {
     return steps::QuietNotFoundExit(c);
   char* line = steps::ReadWholeLine(c);
   if (!line) return steps::StayExit(c);
-  char* name = RunTo(line, '"');
+  char* name = steps::RunTo(line, '"');
   if (*name) ++name;
-  char* close = RunTo(name, '"');
+  char* close = steps::RunTo(name, '"');
   if (!*close) return steps::StayExit(c);
   *close = '\0';
 
@@ -65,16 +63,16 @@ DOVIRIVA_PARSER(MicrotecCErrorInfo, "_MICROTECCERRORINFO") {
 
   // Behind the closing quote: «, line » and the number.
   char* p = close + 1;
-  for (int i = 0; i < 7; ++i) p = StepOne(p);
+  for (int i = 0; i < 7; ++i) p = steps::StepOne(p);
   ERRORLINE(steps::ParseLong(p));
-  p = steps::SkipBlanks(SkipDigits(p));
+  p = steps::SkipBlanks(steps::SkipDigits(p));
   // Nothing is cleared at entry, so a message without a column says so
   // rather than keeping the column of an earlier one.
   ERRORCOLUMN(steps::StartsWithNoCase(p, "pos ") ? steps::ParseLong(p + 4) : 0);
 
-  p = RunTo(p, ';');
+  p = steps::RunTo(p, ';');
   if (!*p) return steps::StayExit(c);
-  char* msg = StepOne(StepOne(p));
+  char* msg = steps::StepOne(steps::StepOne(p));
   c.result = steps::StartsWith(msg, "(E)") ? 2 : 1;
   ERRORMSGLINE(msg);
   return steps::StayExit(c);
@@ -85,8 +83,8 @@ DOVIRIVA_PARSER(MicrotecCErrorInfo, "_MICROTECCERRORINFO") {
 // stepping back from the message over digits and blanks to the ':'.
 static ParserResult HashKeywordPassLocation() {
   steps::Call c;
-  char* text = steps::OpenMessage(
-      c, steps::Clear::kNothing, "^#\\c(error|warning) .*:[0-9]+[ \t]", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing, "^#\\c(error|warning) .*:[0-9]+[ \t]",
+                                  steps::kForwardRegexNoCase, steps::NotFound::kStay);
   if (!text) return c.result;
 
   size_t keyword = 0;
@@ -132,12 +130,12 @@ DOVIRIVA_PARSER(Asm56ErrorInfo, "_ASM56ERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "**** ", steps::kForwardText);
   if (!text) return c.result;
 
-  char* p = SkipSet(text, " *");
+  char* p = steps::SkipSet(text, " *");
   bool numbered = steps::IsDigit(*p);
   if (numbered)
-    p = RunTo(p, '[');
+    p = steps::RunTo(p, '[');
   else if (*p == '[')
-    p = RunTo(p, ' ');
+    p = steps::RunTo(p, ' ');
   else
     return steps::StandardExit(c);
   if (!*p || !p[1]) return steps::StandardExit(c);
@@ -152,7 +150,7 @@ DOVIRIVA_PARSER(Asm56ErrorInfo, "_ASM56ERRORINFO") {
 
   p = end;
   if (numbered) {
-    p = StepOne(p);
+    p = steps::StepOne(p);
     if (!*p) return steps::StandardExit(c);
   } else {
     p = std::strstr(p, "Line ");
@@ -161,14 +159,14 @@ DOVIRIVA_PARSER(Asm56ErrorInfo, "_ASM56ERRORINFO") {
   }
   ERRORLINE(steps::ParseLong(p));
 
-  p = RunTo(p, ':');
+  p = steps::RunTo(p, ':');
   if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
   p += 2;
   c.result = steps::StartsWith(p, "ERROR") ? 2 : 1;
 
-  p = RunTo(p, '-');
+  p = steps::RunTo(p, '-');
   if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
-  p = SkipSet(p, "- ");
+  p = steps::SkipSet(p, "- ");
   if (!*p) return steps::StandardExit(c);
   if (!numbered) p[std::strlen(p) - 1] = '\0';  // the ']' that closes this layout
   ERRORMSGLINE(p);
@@ -246,7 +244,7 @@ DOVIRIVA_PARSER(CrossCodeErrorInfo, "_CROSSCODEERRORINFO") {
 
   p = steps::SkipBlanks(steps::SkipNonBlanks(p));
   ERRORLINE(steps::ParseLong(p));
-  p = SkipSet(p, STEPS_BLANKS "0123456789:");
+  p = steps::SkipSet(p, STEPS_BLANKS "0123456789:");
   if (steps::StartsWith(p, "error"))
     c.result = 2;
   else if (steps::StartsWith(p, "warning") ||
@@ -331,13 +329,13 @@ DOVIRIVA_PARSER(MapInfoErrorInfo, "_MAPINFOERRORINFO") {
     if (!text) return 0;
     MapInfoLine = MapInfoPos = text;
 
-    char* p = RunTo(text, ':');
+    char* p = steps::RunTo(text, ':');
     bool colon = *p != '\0';
     *p = '\0';
     ERRORSRCFILE(text);
     if (colon) {
       ++p;
-      char* close = RunTo(p, ')');
+      char* close = steps::RunTo(p, ')');
       bool closed = *close != '\0';
       *close = '\0';
       ERRORLINE(steps::ParseLong(p));

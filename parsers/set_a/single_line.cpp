@@ -6,8 +6,6 @@
 
 #include "parsers/steps.h"
 
-using namespace steps;
-
 // «file.ext, line: [warning: ]message»
 DOVIRIVA_PARSER(SierraErrorInfo, "_SIERRAERRORINFO") {
   steps::Call c;
@@ -19,10 +17,10 @@ DOVIRIVA_PARSER(SierraErrorInfo, "_SIERRAERRORINFO") {
   if (!p) return steps::StandardExit(c);
   ERRORSRCFILE(file);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
-  p = SkipSet(SkipDigits(p), STEPS_BLANKS ":");
+  p = steps::SkipSet(steps::SkipDigits(p), STEPS_BLANKS ":");
 
   if (steps::StartsWith(p, "warning: ")) {
     c.result = 1;
@@ -42,7 +40,7 @@ DOVIRIVA_PARSER(VLCErrorInfo, "_VLCERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^[a-zA-Z0-9_].*([0-9]+)");
   if (!text) return c.result;
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   bool paren = *p != '\0';
   *p = '\0';
   ERRORSRCFILE(text);
@@ -50,7 +48,7 @@ DOVIRIVA_PARSER(VLCErrorInfo, "_VLCERRORINFO") {
 
   ++p;
   ERRORLINE(steps::ParseLong(p));
-  p = steps::SkipBlanks(StepOne(SkipDigits(p)));  // the digits and the ')'
+  p = steps::SkipBlanks(steps::StepOne(steps::SkipDigits(p)));  // the digits and the ')'
   if (*p == ':') {
     c.result = 2;
     p = steps::SkipBlanks(p + 1);
@@ -101,7 +99,7 @@ DOVIRIVA_PARSER(WatcomErrorInfo, "_WATCOMERRORINFO") {
   ERRORLINE(steps::ParseLong(p));
   if (!rest) return steps::StandardExit(c);
 
-  p = SkipSet(rest, STEPS_BLANKS ":");
+  p = steps::SkipSet(rest, STEPS_BLANKS ":");
   if (steps::StartsWithNoCase(p, "Error!")) {
     c.result = 2;
     p += 6;
@@ -112,7 +110,7 @@ DOVIRIVA_PARSER(WatcomErrorInfo, "_WATCOMERRORINFO") {
     return steps::StandardExit(c);
   }
   // Behind the severity word and its blank comes the message code and ':'.
-  p = MessageBehind(StepOne(p), ':');
+  p = steps::MessageBehind(steps::StepOne(p), ':');
   if (p) ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -125,9 +123,9 @@ DOVIRIVA_PARSER(IntelC386ErrorInfo, "_INTELC386ERRORINFO") {
   if (!text) return c.result;
 
   c.result = steps::StartsWith(text, "ERROR") ? 2 : 1;
-  char* p = RunToDigit(text);
+  char* p = steps::RunToDigit(text);
   if (!*p) return steps::StandardExit(c);
-  char* end = SkipDigits(p);
+  char* end = steps::SkipDigits(p);
   char* rest = *end ? end + 1 : end;
   *end = '\0';
   ERRORLINE(steps::ParseLong(p));
@@ -162,13 +160,13 @@ DOVIRIVA_PARSER(iC96ErrorInfo, "_IC96ERRORINFO") {
   else
     return steps::StandardExit(c);
 
-  char* p = RunToDigit(text);
+  char* p = steps::RunToDigit(text);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
-  p = SkipDigits(p);
+  p = steps::SkipDigits(p);
   if (!steps::StartsWithNoCase(p, " of ")) return steps::StandardExit(c);
   char* file = p + 4;
-  char* space = RunTo(file, ' ');
+  char* space = steps::RunTo(file, ' ');
   if (!*space || space == file || space[-1] != ':') return steps::StandardExit(c);
   space[-1] = '\0';
   ERRORSRCFILE(file);
@@ -183,15 +181,15 @@ DOVIRIVA_PARSER(ThompsonAWKErrorInfo, "_THOMPSONAWKERRORINFO") {
   if (!text) return c.result;
   c.result = 2;
 
-  char* rest = CutWord(text);
+  char* rest = steps::CutWord(text);
   ERRORSRCFILE(text);
-  char* p = RunToDigit(rest);
+  char* p = steps::RunToDigit(rest);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
-  char* msg = MessageBehind(p, ':');
+  char* msg = steps::MessageBehind(p, ':');
   if (!msg) {
     // No ':' behind the number: whatever follows the number is the message.
-    msg = steps::SkipBlanks(SkipDigits(p));
+    msg = steps::SkipBlanks(steps::SkipDigits(p));
     if (!*msg) msg = nullptr;
   }
   ERRORMSGLINE(msg);
@@ -215,14 +213,14 @@ DOVIRIVA_PARSER(VHDLErrorInfo, "_VHDLERRORINFO") {
   if (at > 0 && line[at - 1] == ':') --at;
   c.result = at >= 5 && steps::StartsWith(line + at - 5, "ERROR") ? 2 : 1;
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   bool paren = *p != '\0';
   *p = '\0';
   ERRORSRCFILE(text);
   if (!paren) return steps::StandardExit(c);
   ++p;
   ERRORLINE(steps::ParseLong(p));
-  p = MessageBehind(p, ':');
+  p = steps::MessageBehind(p, ':');
   if (p) ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -236,10 +234,10 @@ DOVIRIVA_PARSER(MSLinkErrorInfo, "_MSLINKERRORINFO") {
   char* p = steps::CutAtFirst(text, ')');
   if (!p) return steps::StandardExit(c);
   ERRORSRCFILE(text);
-  p = MessageBehind(p, ':');
+  p = steps::MessageBehind(p, ':');
   if (!p) return steps::StandardExit(c);
   c.result = steps::StartsWith(p, "error") ? 2 : 1;
-  p = MessageBehind(p, ':');  // behind the message number
+  p = steps::MessageBehind(p, ':');  // behind the message number
   if (p) ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -251,9 +249,9 @@ DOVIRIVA_PARSER(SGIFortran77ErrorInfo, "_SGIFORTRAN77ERRORINFO") {
   if (!text) return c.result;
 
   c.result = steps::StartsWith(text, "Error") ? 2 : 1;
-  char* p = RunToDigit(text);
+  char* p = steps::RunToDigit(text);
   ERRORLINE(steps::ParseLong(p));
-  p = SkipDigits(p);
+  p = steps::SkipDigits(p);
   if (!steps::StartsWith(p, " of ")) return steps::StandardExit(c);
   p += 4;
   char* rest = steps::CutAtFirst(p, ':');
@@ -271,7 +269,7 @@ DOVIRIVA_PARSER(UNIBenchErrorInfo, "_UNIBENCHERRORINFO") {
   if (!text) return c.result;
   if (std::strlen(text) < 55) return steps::StandardExit(c);
 
-  CutWord(text);
+  steps::CutWord(text);
   ERRORSRCFILE(text);
   ERRORLINE(steps::ParseLong(text + 45));
   ERRORCOLUMN(steps::ParseLong(text + 51));

@@ -177,7 +177,8 @@ char* Asm80GetCurrentFileName(int32_t* line) {
     return nullptr;
   }
   // Wraps modulo 2^32 as the line numbers themselves do (ParseLong).
-  if (line) *line = static_cast<int32_t>(static_cast<uint32_t>(number) + static_cast<uint32_t>(MacroLineOffset));
+  if (line)
+    *line = static_cast<int32_t>(static_cast<uint32_t>(number) + static_cast<uint32_t>(MacroLineOffset));
   Debug(kWait, "GetCurrentFileName %d dots; line %d", static_cast<int>(enclosing_dots),
         static_cast<int>(number));
   if (dots == 0) SetOffset(0);
@@ -236,7 +237,9 @@ char* Asm80GetCurrentFileName(int32_t* line) {
     char* result = FindIncludeFile(include);
     if (!result) {
       GotoBufferStart();
-      char* main = SearchBuffer(kMainFilePattern, steps::kForwardRegex, nullptr) ? GetLineText(steps::kMaxLine) : nullptr;
+      char* main = SearchBuffer(kMainFilePattern, steps::kForwardRegex, nullptr)
+                       ? GetLineText(steps::kMaxLine)
+                       : nullptr;
       if (main) {
         result = AppendString(FormatPath(main, "%v%p"), include);
         FreeString(main);

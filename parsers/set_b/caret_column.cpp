@@ -7,12 +7,6 @@
 
 #include "parsers/steps.h"
 
-using steps::IsDigit;
-using steps::RunTo;
-using steps::RunToDigit;
-using steps::SkipSet;
-using steps::StepOver;
-
 namespace {
 
 // Moves to the start of the line above and takes the column from a caret
@@ -41,7 +35,7 @@ void CutHP68kCMessage(steps::Call& c) {
   if (const char* file = cut.Next("\", \t")) {
     ERRORSRCFILE(file);
     const char* number = cut.Next("\", \t:");
-    if (number && IsDigit(static_cast<unsigned char>(*number))) ERRORLINE(steps::ParseLong(number));
+    if (number && steps::IsDigit(static_cast<unsigned char>(*number))) ERRORLINE(steps::ParseLong(number));
   }
   CaretColumnAbove();
 }
@@ -57,12 +51,12 @@ void CutIc960Message(steps::Call& c) {
     return;
   }
 
-  char* open = RunTo(text, '"');
+  char* open = steps::RunTo(text, '"');
   if (!*open) {
     ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
     return;
   }
-  char* close = RunTo(open + 1, '"');
+  char* close = steps::RunTo(open + 1, '"');
   if (!*close) {
     ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
     return;
@@ -71,13 +65,13 @@ void CutIc960Message(steps::Call& c) {
   ERRORSRCFILE(open + 1);
 
   char* after = close + 1;
-  char* p = RunToDigit(after);
+  char* p = steps::RunToDigit(after);
   if (!*p) {
     ShowMessage(3, "_ic960ErrorInfo: garbled line number in %s", after);
     return;
   }
   ERRORLINE(steps::ParseLong(p));
-  p = SkipSet(p, "0123456789 \t-");
+  p = steps::SkipSet(p, "0123456789 \t-");
   if (!*p) {
     ShowMessage(3, "_ic960ErrorInfo: garbled error message in %s", after);
     return;
@@ -92,8 +86,9 @@ void CutIc960Message(steps::Call& c) {
 // spacing puts each number 6 characters after the comma before it.
 DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(
-      c, steps::Clear::kNothing, "^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)", steps::kForwardRegexNoCase);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)",
+                                  steps::kForwardRegexNoCase);
   if (!text) return c.result;
   steps::Tokens cut(c, text, steps::kWholeTokens);
 
@@ -101,14 +96,14 @@ DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
   if (!file) return steps::StandardExit(c);
   ERRORSRCFILE(file);
   // The message keeps the location words: «line 12, char 5:warning: text».
-  ERRORMSGLINE(StepOver(cut.rest, 1));
+  ERRORMSGLINE(steps::StepOver(cut.rest, 1));
 
-  cut.rest = StepOver(cut.rest, 6);
+  cut.rest = steps::StepOver(cut.rest, 6);
   const char* line = cut.Next(",");
   if (!line) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(line));
 
-  cut.rest = StepOver(cut.rest, 6);
+  cut.rest = steps::StepOver(cut.rest, 6);
   const char* column = cut.Next(":");
   if (!column) return steps::StandardExit(c);
   ERRORCOLUMN(steps::ParseLong(column));
@@ -154,7 +149,7 @@ DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
     return steps::StandardExit(c);
   }
   ERRORLINE(steps::ParseLong(line));
-  ERRORMSGLINE(SkipSet(cut.rest, " \t:-"));
+  ERRORMSGLINE(steps::SkipSet(cut.rest, " \t:-"));
   return steps::StandardExit(c);
 }
 
@@ -187,7 +182,7 @@ DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
   } else {
     c.result = 2;
   }
-  ERRORMSGLINE(SkipSet(cut.rest, " \t:"));
+  ERRORMSGLINE(steps::SkipSet(cut.rest, " \t:"));
   return steps::StandardExit(c);
 }
 
@@ -196,7 +191,8 @@ DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
 DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("\"[^ \t]+\",[ \t]+[0-9]+: \\c", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("\"[^ \t]+\",[ \t]+[0-9]+: \\c", steps::kForwardRegex))
+    return steps::QuietNotFoundExit(c);
 
   PushPosition();  // at the message, after the location
   c.result = 2;
@@ -209,7 +205,8 @@ DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
 DOVIRIVA_PARSER(ic960ErrorInfo, "_IC960ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCase))
+    return steps::NotFoundExit(c);
 
   PushPosition();  // at the keyword
   CutIc960Message(c);

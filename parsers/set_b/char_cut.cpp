@@ -5,13 +5,6 @@
 
 #include "parsers/steps.h"
 
-using steps::IsDigit;
-using steps::RunTo;
-using steps::RunToDigit;
-using steps::SkipSet;
-using steps::SkipWord;
-using steps::StepOver;
-
 // «file(line): *ERR* AB-12 [column n, ]message»
 DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
   steps::Call c;
@@ -19,16 +12,16 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
                                   "^[^ \t\n]+\\([0-9]+\\): (\\*EXT\\*|\\*WRN\\*|\\*ERR\\*)");
   if (!text) return c.result;
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   if (*p) *p++ = '\0';
   ERRORSRCFILE(text);
   ERRORLINE(steps::ParseLong(p));
 
-  p = StepOver(RunTo(p, '*'), 1);
+  p = steps::StepOver(steps::RunTo(p, '*'), 1);
   c.result = steps::StartsWith(p, "ERR") ? 2 : 1;
   // The three letters, the closing '*' and one blank; a line that ends
   // right after the severity stops at its end.
-  p = StepOver(p, 5);
+  p = steps::StepOver(p, 5);
 
   // The message code: two letters or digits, a dash, two more, a blank.
   int32_t length = 0;
@@ -40,7 +33,7 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
   if (steps::StartsWith(p, "column ")) {
     p += 7;
     ERRORCOLUMN(steps::ParseLong(p));
-    p = SkipWord(p);
+    p = steps::SkipWord(p);
   }
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
@@ -53,15 +46,15 @@ DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
                                   ".*\\([0-9]+:[0-9]+\\) : (informational|warning|error) .*: ");
   if (!text) return c.result;
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   if (*p) *p++ = '\0';
   ERRORSRCFILE(text);
   ERRORLINE(steps::ParseLong(p));
 
-  p = StepOver(RunTo(p, ':'), 1);
+  p = steps::StepOver(steps::RunTo(p, ':'), 1);
   ERRORCOLUMN(steps::ParseLong(p));
 
-  p = steps::SkipBlanks(StepOver(RunTo(p, ':'), 1));
+  p = steps::SkipBlanks(steps::StepOver(steps::RunTo(p, ':'), 1));
   if (steps::StartsWith(p, "informational") ||
       steps::StartsWith(p, "warning"))
     c.result = 1;
@@ -70,7 +63,7 @@ DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
   else
     return steps::StandardExit(c);
 
-  p = steps::SkipBlanks(StepOver(RunTo(p, ':'), 1));
+  p = steps::SkipBlanks(steps::StepOver(steps::RunTo(p, ':'), 1));
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -84,13 +77,13 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   if (!*p) return steps::StandardExit(c);
   *p++ = '\0';
   ERRORSRCFILE(text);
   ERRORLINE(steps::ParseLong(p));
 
-  p = RunTo(p, ':');
+  p = steps::RunTo(p, ':');
   if (!*p) return steps::StandardExit(c);
   p = steps::SkipBlanks(p + 1);
 
@@ -99,7 +92,7 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
     c.result = 2;
   } else if (kind == 'W') {
     // The warning level: its first digit decides.
-    p = RunToDigit(p);
+    p = steps::RunToDigit(p);
     if (*p == '3' || *p == '4')
       c.result = 2;
     else if (*p == '1' || *p == '2')
@@ -110,7 +103,7 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
     return steps::StandardExit(c);
   }
 
-  p = RunTo(p, ':');
+  p = steps::RunTo(p, ':');
   if (!*p) return steps::StandardExit(c);
   ERRORMSGLINE(steps::SkipBlanks(p + 1));
   return steps::StandardExit(c);
@@ -123,10 +116,10 @@ DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^file .*\\(\\c.*\\): ");
   if (!text) return c.result;
 
-  char* p = RunTo(text, ')');
+  char* p = steps::RunTo(text, ')');
   if (*p) *p++ = '\0';
   ERRORSRCFILE(text);
-  ERRORMSGLINE(SkipWord(p));
+  ERRORMSGLINE(steps::SkipWord(p));
   return steps::StandardExit(c);
 }
 
@@ -142,11 +135,11 @@ DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
   if (*p) *p++ = '\0';
   ERRORSRCFILE(text);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
 
-  p = steps::SkipBlanks(SkipSet(p, "0123456789"));
+  p = steps::SkipBlanks(steps::SkipSet(p, "0123456789"));
   if (steps::StartsWith(p, "warning")) {
     c.result = 1;
     p += 7;
@@ -173,10 +166,10 @@ DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
   ERRORSRCFILE(text);
 
   char* p = steps::SkipBlanks(end + 1);
-  if (!IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
+  if (!steps::IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
 
-  p = steps::SkipBlanks(SkipSet(p, "0123456789:"));
+  p = steps::SkipBlanks(steps::SkipSet(p, "0123456789:"));
   c.result = steps::StartsWithNoCase(p, "Warning") ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
@@ -190,7 +183,7 @@ DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
 
   c.result = 2;
   ERRORLINE(steps::ParseLong(text));
-  char* p = RunTo(text, ':');
+  char* p = steps::RunTo(text, ':');
   if (*p) p = steps::SkipBlanks(p + 1);
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
@@ -209,7 +202,7 @@ DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   char* p = steps::StepOver(text, keyword + 1);
 
   // The message number in brackets and the blanks around it.
-  p = SkipSet(p, "0123456789[] \t\n\v\f\r");
+  p = steps::SkipSet(p, "0123456789[] \t\n\v\f\r");
   char* file = p;
   p = steps::SkipNonBlanks(p);
   if (*p) *p++ = '\0';

@@ -55,7 +55,8 @@ char* CopybookFileName(char* name) {
 // diagnostic line afterwards, whatever the outcome.
 void CopybookCheck(steps::Call& c) {
   PushPosition();
-  if (!SearchBuffer("^[ \t]*START COPY[ \t]*\\([ \t]*[0-9]+\\)[ \t]*\\c[^ \t]", steps::kBackwardRegexNoCase, nullptr)) {
+  if (!SearchBuffer("^[ \t]*START COPY[ \t]*\\([ \t]*[0-9]+\\)[ \t]*\\c[^ \t]", steps::kBackwardRegexNoCase,
+                    nullptr)) {
     PopPosition();
     return;
   }

@@ -4,10 +4,6 @@
 
 #include "parsers/steps.h"
 
-using steps::IsDigit;
-using steps::SkipSet;
-using steps::StepOver;
-
 namespace {
 
 // A host string this file joins lines into with AppendString (which
@@ -24,7 +20,7 @@ struct Joined {
 char* SkipDigitsBlanksPunctuation(char* p) {
   while (*p) {
     int ch = static_cast<unsigned char>(*p);
-    if (!IsDigit(ch) && !steps::IsBlank(ch) && !steps::IsPunctuation(ch)) break;
+    if (!steps::IsDigit(ch) && !steps::IsBlank(ch) && !steps::IsPunctuation(ch)) break;
     ++p;
   }
   return p;
@@ -91,8 +87,8 @@ DOVIRIVA_PARSER(MicrotecH8ErrorInfo, "_MICROTECH8ERRORINFO") {
   size_t keyword = 0;
   c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
   if (!c.result) return steps::StandardExit(c);
-  char* p = SkipSet(text + keyword, " \t\n\v\f\r(");
-  if (!IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
+  char* p = steps::SkipSet(text + keyword, " \t\n\v\f\r(");
+  if (!steps::IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
   ERRORMSGLINE(SkipDigitsBlanksPunctuation(p));
   return steps::StandardExit(c);
@@ -153,7 +149,8 @@ DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
 // match again.
 DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(E|W)[ \t].+L\\c[0-9]+", steps::kForwardRegexNoCase)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^(E|W)[ \t].+L\\c[0-9]+", steps::kForwardRegexNoCase))
+    return steps::QuietNotFoundExit(c);
 
   Joined text;
   PushPosition();
@@ -185,7 +182,7 @@ DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
     ERRORSRCFILE(file);
     c.Release(file);
     // The second character after the closing quote, or the end.
-    rest = StepOver(const_cast<char*>(t), static_cast<size_t>(at) + length);
+    rest = steps::StepOver(const_cast<char*>(t), static_cast<size_t>(at) + length);
   }
   const char* colon = std::strchr(rest, ':');
   rest = steps::SkipBlanks(colon ? colon + 1 : rest + std::strlen(rest));
@@ -199,7 +196,7 @@ DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
   if (number) {
     ERRORLINE(steps::ParseLong(number));
     char* p = number;
-    while (IsDigit(static_cast<unsigned char>(*p))) ++p;
+    while (steps::IsDigit(static_cast<unsigned char>(*p))) ++p;
     // A '/' without a C letter carries no column: 0, as without the '/',
     // rather than the column of an earlier message.
     int32_t column = 0;

@@ -4,14 +4,6 @@
 
 #include "parsers/steps.h"
 
-using steps::IsDigit;
-using steps::RunTo;
-using steps::RunToDigit;
-using steps::RunToLetter;
-using steps::SkipSet;
-using steps::SkipWord;
-using steps::StepOver;
-
 namespace {
 
 // Every run of n backslashes shrinks to n/2 rounded up: the tool writes
@@ -39,11 +31,11 @@ char* QuotedFileAndLine(steps::Call& c, const char* pattern) {
   if (!steps::FindMessage(pattern, steps::kForwardRegexNoCase)) return nullptr;
   char* text = steps::ReadWholeLine(c);
   if (!text || !*text) return nullptr;
-  char* p = RunTo(text + 1, '"');
+  char* p = steps::RunTo(text + 1, '"');
   if (!*p) return nullptr;
   *p++ = '\0';
   ERRORSRCFILE(text + 1);
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
   return p;
 }
@@ -58,22 +50,22 @@ DOVIRIVA_PARSER(MicrotecCppErrorInfo, "_MICROTECCPPERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"\\c.*\", line [0-9]+: (error|warning):");
   if (!text) return c.result;
 
-  char* p = RunTo(text, '"');
+  char* p = steps::RunTo(text, '"');
   if (!*p) return steps::StandardExit(c);
   *p++ = '\0';
   CollapseBackslashes(text);
   ERRORSRCFILE(text);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
-  p = RunToLetter(StepOver(p, 1));
+  p = steps::RunToLetter(steps::StepOver(p, 1));
   if (*p == 'w')
     c.result = 1;
   else if (*p == 'e')
     c.result = 2;
   else
     return steps::StandardExit(c);
-  ERRORMSGLINE(SkipWord(p));
+  ERRORMSGLINE(steps::SkipWord(p));
   return steps::StandardExit(c);
 }
 
@@ -84,16 +76,16 @@ DOVIRIVA_PARSER(HP68kAsmErrorInfo, "_HP68KASMERRORINFO") {
                                   "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+;[ \t]+\\*\\*[ \t]+(ERROR|WARNING):");
   if (!text) return c.result;
 
-  char* file = StepOver(text, 1);
-  char* p = RunTo(file, '"');
+  char* file = steps::StepOver(text, 1);
+  char* p = steps::RunTo(file, '"');
   if (*p) *p++ = '\0';
   ERRORSRCFILE(file);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
-  p = RunToLetter(p);
+  p = steps::RunToLetter(p);
   c.result = steps::StartsWithNoCase(p, "error") ? 2 : 1;
-  ERRORMSGLINE(SkipWord(p));
+  ERRORMSGLINE(steps::SkipWord(p));
   return steps::StandardExit(c);
 }
 
@@ -103,20 +95,20 @@ DOVIRIVA_PARSER(CFrontErrorInfo, "_CFRONTERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"\\c.*\", line [0-9]+:");
   if (!text) return c.result;
 
-  char* p = RunTo(text, '"');
+  char* p = steps::RunTo(text, '"');
   if (!*p) return steps::StandardExit(c);
   *p++ = '\0';
   ERRORSRCFILE(text);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
-  p = RunToLetter(StepOver(p, 1));
+  p = steps::RunToLetter(steps::StepOver(p, 1));
   if (steps::StartsWithNoCase(p, "warning:")) {
     c.result = 1;
     ERRORMSGLINE(steps::SkipBlanks(p + 8));
   } else {
     c.result = 2;
-    ERRORMSGLINE(SkipWord(p));
+    ERRORMSGLINE(steps::SkipWord(p));
   }
   return steps::StandardExit(c);
 }
@@ -143,9 +135,9 @@ DOVIRIVA_PARSER(UniwareCErrorInfo, "_UNIWARECERRORINFO") {
   else if (*p)
     ERRORLINE(steps::ParseLong(p));
 
-  p = SkipSet(p, "0123456789: \t\n\v\f\r");
+  p = steps::SkipSet(p, "0123456789: \t\n\v\f\r");
   c.result = steps::StartsWithNoCase(p, "error") ? 2 : 1;
-  ERRORMSGLINE(SkipWord(p));
+  ERRORMSGLINE(steps::SkipWord(p));
   return steps::StandardExit(c);
 }
 
@@ -156,7 +148,7 @@ DOVIRIVA_PARSER(TMS320CErrorInfo, "_TMS320CERRORINFO") {
   char* p = QuotedFileAndLine(c, kTiPattern);
   if (!p) return steps::QuietNotFoundExit(c);
 
-  p = RunTo(p, '[');
+  p = steps::RunTo(p, '[');
   if (!*p) return steps::QuietNotFoundExit(c);
   switch (p[1]) {
     case 'W':
@@ -180,6 +172,6 @@ DOVIRIVA_PARSER(DSPAErrorInfo, "_DSPAERRORINFO") {
   char* p = QuotedFileAndLine(c, kTiPattern);
   if (!p) return steps::QuietNotFoundExit(c);
   c.result = 2;
-  ERRORMSGLINE(SkipSet(p, "0123456789: \t\n\v\f\r"));
+  ERRORMSGLINE(steps::SkipSet(p, "0123456789: \t\n\v\f\r"));
   return steps::StayExit(c);
 }

@@ -5,10 +5,6 @@
 
 #include "parsers/steps.h"
 
-using steps::RunTo;
-using steps::RunToDigit;
-using steps::SkipSet;
-
 namespace {
 
 // The source buffer's name as the file, through `make` (which receives the
@@ -42,7 +38,7 @@ DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
     char* after = end;
     if (*end) *after++ = '\0';
     ERRORSRCFILE(file);
-    char* digit = RunToDigit(RunTo(after, '('));
+    char* digit = steps::RunToDigit(steps::RunTo(after, '('));
     if (*digit) ERRORLINE(steps::ParseLong(digit));
     p = text + at - 1 + length;  // past the location
   }
@@ -96,9 +92,9 @@ DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
   *cut = '\0';
   ERRORSRCFILE(p);
 
-  p = RunToDigit(steps::StepOver(cut + 1, 1));
+  p = steps::RunToDigit(steps::StepOver(cut + 1, 1));
   ERRORLINE(steps::ParseLong(p));
-  p = SkipSet(RunTo(p, ':'), ": \t\n\v\f\r");
+  p = steps::SkipSet(steps::RunTo(p, ':'), ": \t\n\v\f\r");
   ERRORMSGLINE(p);
   c.result = 2;
   return steps::StandardExit(c);
@@ -140,7 +136,8 @@ DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
 
   // The match length from the line start is the caret's column.
   int32_t length = 0;
-  if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", steps::kForwardRegexLongest, &length)) return steps::NotFoundExit(c);
+  if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", steps::kForwardRegexLongest, &length))
+    return steps::NotFoundExit(c);
   ERRORCOLUMN(length);
 
   char* text = steps::OpenMessage(c, steps::Clear::kNothing,
@@ -154,7 +151,7 @@ DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
   if (at <= 0) return steps::StandardExit(c);
   char* p = text + at - 1;
   ERRORLINE(steps::ParseLong(p));
-  ERRORMSGLINE(SkipSet(p, "0123456789, \t\n\v\f\r"));
+  ERRORMSGLINE(steps::SkipSet(p, "0123456789, \t\n\v\f\r"));
   return steps::StandardExit(c);
 }
 
@@ -165,8 +162,9 @@ DOVIRIVA_PARSER(FrankLink51ErrorInfo, "_FRANKLINK51ERRORINFO") {
   steps::ClearAllFields();
   if (!FileFromNamedSource(c, nullptr)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::OpenMessage(
-      c, steps::Clear::kNothing, "^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c", steps::kForwardRegexLongest);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c",
+                                  steps::kForwardRegexLongest);
   if (!text) return c.result;
   ERRORMSGLINE(text);
   return steps::StandardExit(c);

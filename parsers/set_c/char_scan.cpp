@@ -57,7 +57,8 @@ DOVIRIVA_PARSER(TexasInstTMS320ErrorInfo, "_TEXASINSTTMS320ERRORINFO") {
 DOVIRIVA_PARSER(MCC68KErrorInfo, "_MCC68KERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(
-      c, steps::Clear::kFields, "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos [0-9]+;[ \t]+(\\(E\\)|\\(W\\)|\\(I\\))");
+      c, steps::Clear::kFields,
+      "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos [0-9]+;[ \t]+(\\(E\\)|\\(W\\)|\\(I\\))");
   if (!text) return c.result;
   char* p = QuotedNameScan(text);
   while (*p && !steps::IsLetter(*p)) ++p;  // the word pos

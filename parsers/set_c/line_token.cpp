@@ -8,7 +8,6 @@
 
 #include "parsers/steps.h"
 
-
 // «-----> C:\src\a.mac:12 ERROR undefined symbol». The location is split at
 // its last colon, so a drive colon stays in the file name.
 DOVIRIVA_PARSER(AvMac11ErrorInfo, "_AVMAC11ERRORINFO") {
@@ -135,8 +134,9 @@ DOVIRIVA_PARSER(PowerBASICErrorInfo, "_POWERBASICERRORINFO") {
 // with blanks before the colon, gives a column (that of the colon).
 DOVIRIVA_PARSER(ViewLogicErrorInfo, "_VIEWLOGICERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(
-      c, steps::Clear::kFields, "^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+", steps::kForwardRegexLongest);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+",
+                                  steps::kForwardRegexLongest);
   if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.Skip(" \t");  // the word "Line"

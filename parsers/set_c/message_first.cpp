@@ -10,7 +10,6 @@
 
 #include "parsers/steps.h"
 
-
 namespace {
 
 // A severity letter, upper-cased: 'W' gives 1, 'E' 2, anything else 0.
@@ -219,8 +218,8 @@ DOVIRIVA_PARSER(OrganonASM86ErrorInfo, "_ORGANONASM86ERRORINFO") {
 // «Line #12, ERROR #23: Undefined symbol». The file is the source buffer's.
 DOVIRIVA_PARSER(MetaLinkErrorInfo, "_METALINKERRORINFO") {
   steps::Call c;
-  char* text =
-      MessageThenLine(c, "^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]", steps::kForwardRegexNoCase);
+  char* text = MessageThenLine(c, "^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]",
+                               steps::kForwardRegexNoCase);
   if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.Skip(" \t#,");  // the word "Line"

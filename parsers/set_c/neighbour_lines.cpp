@@ -13,7 +13,9 @@ char* ReadFromLineStart(steps::Call& c) {
   return steps::ReadRest(c);
 }
 
-bool Matches(const char* pattern, const char* text) { return MatchString(pattern, text, steps::kBackwardRegex, nullptr) > 0; }
+bool Matches(const char* pattern, const char* text) {
+  return MatchString(pattern, text, steps::kBackwardRegex, nullptr) > 0;
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ bool Matches(const char* pattern, const char* text) { return MatchString(pattern
 DOVIRIVA_PARSER(Archimedes68HC11ErrorInfo, "_ARCHIMEDES68HC11ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\",[0-9]+[ \t]+(E|W).*: ", steps::kForwardRegex)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\"[^ \t]+\",[0-9]+[ \t]+(E|W).*: ", steps::kForwardRegex))
+    return steps::NotFoundExit(c);
 
   // On the first line there is no line above, and nothing to come back from.
   if (LineUp(1)) {
@@ -190,7 +193,8 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
 DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c", steps::kForwardRegex)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c", steps::kForwardRegex))
+    return steps::NotFoundExit(c);
   PushPosition();  // where the text starts
   GotoLineEnd();
   for (;;) {

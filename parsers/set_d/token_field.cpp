@@ -98,7 +98,8 @@ DOVIRIVA_PARSER(HICROSSErrorInfo, "_HICROSSERRORINFO") {
 
 // «tool:ERROR:a.s, line 12: text» or «...:warning:...».
 DOVIRIVA_PARSER(D3ASErrorInfo, "_D3ASERRORINFO") {
-  return TokenFields({"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr});
+  return TokenFields(
+      {"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr});
 }
 
 // «a.c: 12: text». The ':' is a delimiter, so a drive letter is taken for
