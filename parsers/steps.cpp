@@ -6,7 +6,7 @@
 namespace steps {
 
 Call::~Call() {
-  for (int i = 0; i < count_; ++i) FreeString(owned_[i]);
+  for (char* s : owned_) FreeString(s);
   FreeMemory(block_);
 }
 
@@ -23,21 +23,16 @@ char* Call::FreshBlock(size_t size) {
 }
 
 char* Call::Keep(char* s) {
-  if (!s) return nullptr;
-  if (count_ == kSlots) {  // more strings than any parser holds: release the oldest
-    FreeString(owned_[0]);
-    std::memmove(owned_, owned_ + 1, sizeof(char*) * (kSlots - 1));
-    --count_;
-  }
-  owned_[count_++] = s;
+  if (s) owned_.push_back(s);
   return s;
 }
 
 void Call::Release(char*& s) {
   if (!s) return;
-  for (int i = 0; i < count_; ++i) {
-    if (owned_[i] == s) {
-      owned_[i] = owned_[--count_];
+  for (char*& owned : owned_) {
+    if (owned == s) {
+      owned = owned_.back();
+      owned_.pop_back();
       break;
     }
   }

@@ -1,10 +1,13 @@
 // The common steps parsers are built from. A parser keeps its working state
-// in a Call: the result it holds, the host strings it obtained and its work
+// in a Call: the result it holds, the host strings it obtained and its token
 // block; all of them are released when the Call goes out of scope, so every
-// way out of a parser leaves nothing behind.
+// way out of a parser leaves nothing behind, and nothing it holds is
+// released before.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
 #include "helpers/helpers.h"
 #include "host/kesboot.h"
 #include "host/kestrel.h"
@@ -38,7 +41,9 @@ struct Call {
   Call& operator=(const Call&) = delete;
   ~Call();
 
-  // Takes ownership of a host string (null allowed) and returns it.
+  // Takes ownership of a host string (null allowed) and returns it; the
+  // string stays valid until Release or the end of the call, however many
+  // the call holds.
   char* Keep(char* s);
   // Releases an owned string before the end of the call.
   void Release(char*& s);
@@ -51,9 +56,7 @@ struct Call {
   char* WorkBlock();
   char* FreshBlock(size_t size);
 
-  static constexpr int kSlots = 32;
-  char* owned_[kSlots] = {};
-  int count_ = 0;
+  std::vector<char*> owned_;
   char* block_ = nullptr;
   size_t block_size_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "parsers/steps.h"
 #include "tests/walk.h"
@@ -12,6 +13,31 @@
 namespace {
 
 using testing_walk::PrepareHost;
+
+// --- the call ------------------------------------------------------------------
+
+// A call keeps every string it is given valid until it ends or releases it,
+// however many it holds: none is freed behind the back of a caller that
+// still uses it.
+TEST(StepsCall, KeepsEveryStringItHolds) {
+  PrepareHost("");
+  {
+    steps::Call c;
+    std::vector<char*> held;
+    for (int i = 0; i < 100; ++i) held.push_back(c.Keep(DupString(std::to_string(i).c_str())));
+    EXPECT_EQ(c.Keep(nullptr), nullptr);
+    EXPECT_EQ(host::CurrentBalance().strings, 100);
+    for (int i = 0; i < 100; ++i) EXPECT_STREQ(held[i], std::to_string(i).c_str());
+
+    char* released = held[3];
+    c.Release(released);
+    EXPECT_EQ(released, nullptr);
+    EXPECT_EQ(host::CurrentBalance().strings, 99);
+    EXPECT_STREQ(held[0], "0");
+    EXPECT_STREQ(held[99], "99");
+  }
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+}
 
 // --- the token cutter ----------------------------------------------------------
 
