@@ -208,7 +208,8 @@ bool CaretColumn(char marker);
 // FileFromHeader: search (backward, kBackwardRegex or kBackwardRegexNoCase)
 // for a header; when found report the text from the \c point, without
 // leading blanks (a lazy blank run before the mark takes only one) and
-// trimmed of trim_set, as the file. The cursor is restored in either case. True when reported.
+// trimmed of trim_set, as the file. The cursor is restored in either case.
+// True when reported.
 bool FileFromHeader(const char* pattern, int32_t flags, const char* trim_set);
 
 // HeaderFromTop: the text from the \c point of the first header of the

@@ -1,8 +1,6 @@
-// Messages split into tokens with NEXTTOK, two of them with the column taken
+// Messages split into tokens (steps::Tokens), two of them with the column taken
 // from a caret on the line above: VADS, Motorola, MicroStation, HP68kC,
 // ic960. Lines that match but cannot be taken apart are reported on screen.
-#include <strings.h>
-
 #include <cstring>
 
 #include "parsers/steps.h"
@@ -109,7 +107,7 @@ DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
   ERRORCOLUMN(steps::ParseLong(column));
 
   const char* kind = cut.Next(":");
-  c.result = kind && strcasecmp(kind, "warning") == 0 ? 1 : 2;
+  c.result = steps::EqualsNoCase(kind, "warning") ? 1 : 2;
   return steps::StandardExit(c);
 }
 
@@ -124,9 +122,9 @@ DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
 
   const char* severity = cut.Next(" \t");
   if (!severity) return steps::StandardExit(c);
-  if (strcasecmp(severity, "ERROR") == 0)
+  if (steps::EqualsNoCase(severity, "ERROR"))
     c.result = 2;
-  else if (strcasecmp(severity, "WARNING") == 0)
+  else if (steps::EqualsNoCase(severity, "WARNING"))
     c.result = 1;
   else
     return steps::StandardExit(c);
