@@ -238,6 +238,24 @@ bool Tokens::Skip(const char* delimiters) {
   return true;
 }
 
+bool Tokens::NextFile(const char* delimiters) {
+  char* file = Next(delimiters);
+  if (file) ERRORSRCFILE(file);
+  return file != nullptr;
+}
+
+bool Tokens::NextLine(const char* delimiters) {
+  char* line = Next(delimiters);
+  ReportLine(line);
+  return line != nullptr;
+}
+
+bool Tokens::NextColumn(const char* delimiters) {
+  char* column = Next(delimiters);
+  ReportColumn(column);
+  return column != nullptr;
+}
+
 bool Tokens::RestStartsWith(const char* prefix) const {
   return rest && prefix && std::strncmp(rest, prefix, std::strlen(prefix)) == 0;
 }

@@ -169,6 +169,11 @@ class Tokens {
   // Steps over the next token without copying it. False when no token is
   // left (the rest becomes null, as with Next).
   bool Skip(const char* delimiters);
+  // The next token reported as the file (ERRORSRCFILE), or as the line or
+  // column number; false, with nothing reported, when no token is left.
+  bool NextFile(const char* delimiters);
+  bool NextLine(const char* delimiters);
+  bool NextColumn(const char* delimiters);
   // The rest begins with prefix (letter case counts); with a digit.
   bool RestStartsWith(const char* prefix) const;
   bool RestStartsWithDigit() const;

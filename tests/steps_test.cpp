@@ -150,6 +150,26 @@ TEST(StepsTokens, WorkBlockAfterAShortWholeTokenBlock) {
   EXPECT_EQ(host::CurrentBalance(), host::Balance{});
 }
 
+// The field cuts report what they cut, and nothing (false) once the text is
+// out of tokens; a field reported earlier stays.
+TEST(StepsTokens, FieldsAreReportedFromTheirTokens) {
+  PrepareHost("");
+  ERRORCOLUMN(9);
+  steps::Call c;
+  steps::Tokens cut(c, "a.c(12): x");
+  EXPECT_TRUE(cut.NextFile("()"));
+  EXPECT_TRUE(cut.NextLine("(): "));
+  EXPECT_STREQ(cut.rest, "x");
+  EXPECT_TRUE(cut.NextColumn(" "));  // "x" reads as 0
+  EXPECT_FALSE(cut.NextLine(" "));
+  EXPECT_FALSE(cut.NextFile(" "));
+  const host::Record& r = host::CurrentRecord();
+  EXPECT_TRUE(r.has_file);
+  EXPECT_EQ(r.file, "a.c");
+  EXPECT_EQ(r.line, 12);
+  EXPECT_EQ(r.column, 0);
+}
+
 TEST(StepsTokens, RestTests) {
   PrepareHost("");
   steps::Call c;

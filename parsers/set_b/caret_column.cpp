@@ -90,21 +90,15 @@ DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
   if (!text) return c.result;
   steps::Tokens cut(c, text, steps::kWholeTokens);
 
-  const char* file = cut.Next(",");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  if (!cut.NextFile(",")) return steps::StandardExit(c);
   // The message keeps the location words: «line 12, char 5:warning: text».
   ERRORMSGLINE(steps::StepOver(cut.rest, 1));
 
   cut.rest = steps::StepOver(cut.rest, 6);
-  const char* line = cut.Next(",");
-  if (!line) return steps::StandardExit(c);
-  ERRORLINE(steps::ParseLong(line));
+  if (!cut.NextLine(",")) return steps::StandardExit(c);
 
   cut.rest = steps::StepOver(cut.rest, 6);
-  const char* column = cut.Next(":");
-  if (!column) return steps::StandardExit(c);
-  ERRORCOLUMN(steps::ParseLong(column));
+  if (!cut.NextColumn(":")) return steps::StandardExit(c);
 
   const char* kind = cut.Next(":");
   c.result = steps::EqualsNoCase(kind, "warning") ? 1 : 2;

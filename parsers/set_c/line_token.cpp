@@ -36,14 +36,14 @@ DOVIRIVA_PARSER(PPLErrorInfo, "_PPLERRORINFO") {
   if (!text) return c.result;
   const char* delims = " \t:";
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
+  cut.NextFile(delims);
   char* severity = cut.Next(delims);
   c.result = severity && severity[0] == 'E' ? 2 : 1;
   cut.Skip(delims);  // the message number
   ERRORMSGLINE(cut.rest);
   while (char* token = cut.Next(delims)) {
     if (steps::EqualsNoCase(token, "line")) {
-      steps::ReportLine(cut.Next(delims));
+      cut.NextLine(delims);
       break;
     }
   }
@@ -62,13 +62,9 @@ DOVIRIVA_PARSER(FrankAsm51_494ErrorInfo, "_FRANKASM51_494ERRORINFO") {
   if (c.result == 0) return steps::StandardExit(c);
   for (int i = 0; i < 3; ++i)
     if (!cut.Skip(delims)) return steps::StandardExit(c);
-  char* file = cut.Next(" \t,()");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  if (!cut.NextFile(" \t,()")) return steps::StandardExit(c);
   if (!cut.Skip(delims)) return steps::StandardExit(c);
-  char* line = cut.Next(delims);
-  if (!line) return steps::StandardExit(c);
-  steps::ReportLine(line);
+  if (!cut.NextLine(delims)) return steps::StandardExit(c);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
@@ -80,12 +76,8 @@ DOVIRIVA_PARSER(WebLintErrorInfo, "_WEBLINTERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+\\([0-9]+\\):");
   if (!text) return c.result;
   steps::Tokens cut(c, text);
-  char* file = cut.Next(" \t()");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
-  char* line = cut.Next(" \t():");
-  if (!line) return steps::StandardExit(c);
-  steps::ReportLine(line);
+  if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
+  if (!cut.NextLine(" \t():")) return steps::StandardExit(c);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
@@ -104,13 +96,9 @@ DOVIRIVA_PARSER(Perl5ErrorInfo, "_PERL5ERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   steps::Tokens cut(c, text);
-  char* file = cut.Next(" \t");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  if (!cut.NextFile(" \t")) return steps::StandardExit(c);
   if (!cut.Skip(" \t")) return steps::StandardExit(c);  // the word "line"
-  char* line = cut.Next(" \t,");
-  if (!line) return steps::StandardExit(c);
-  steps::ReportLine(line);
+  cut.NextLine(" \t,");
   return steps::StandardExit(c);
 }
 
@@ -122,9 +110,9 @@ DOVIRIVA_PARSER(PowerBASICErrorInfo, "_POWERBASICERRORINFO") {
                                   "^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ");
   if (!text) return c.result;
   steps::Tokens cut(c, steps::SkipBlanks(text));
-  if (char* file = cut.Next("()")) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next("(): \t"));
-  steps::ReportColumn(cut.Next("(): \t"));
+  cut.NextFile("()");
+  cut.NextLine("(): \t");
+  cut.NextColumn("(): \t");
   c.result = steps::ErrorOrWarning(cut.Next("(): \t"));
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
@@ -167,8 +155,8 @@ DOVIRIVA_PARSER(IntrolAS11ErrorInfo, "_INTROLAS11ERRORINFO") {
   c.result = 2;
   const char* delims = " \t-";
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next(delims));
+  cut.NextFile(delims);
+  cut.NextLine(delims);
   const char* message = cut.rest;
   // The second location replaces the first only when it is complete.
   if (steps::EqualsNoCase(cut.Next(delims), "in")) {
@@ -193,9 +181,9 @@ DOVIRIVA_PARSER(AA6502ErrorInfo, "_AA6502ERRORINFO") {
   if (!text) return c.result;
   c.result = 2;
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next(" \t(),:"));
-  steps::ReportColumn(cut.Next(" \t(),:"));
+  cut.NextFile(" \t");
+  cut.NextLine(" \t(),:");
+  cut.NextColumn(" \t(),:");
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
@@ -207,15 +195,9 @@ DOVIRIVA_PARSER(VisualAgeErrorInfo, "_VISUALAGEERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:");
   if (!text) return c.result;
   steps::Tokens cut(c, text);
-  char* file = cut.Next(" \t()");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
-  char* line = cut.Next(" \t():");
-  if (!line) return steps::StandardExit(c);
-  steps::ReportLine(line);
-  char* column = cut.Next(" \t()");
-  if (!column) return steps::StandardExit(c);
-  steps::ReportColumn(column);
+  if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
+  if (!cut.NextLine(" \t():")) return steps::StandardExit(c);
+  if (!cut.NextColumn(" \t()")) return steps::StandardExit(c);
   cut.SkipRestOf(": \t\n\v\f\r");
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
@@ -229,16 +211,10 @@ DOVIRIVA_PARSER(TopSpeedErrorInfo, "_TOPSPEEDERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)");
   if (!text) return c.result;
   steps::Tokens cut(c, text);
-  char* file = cut.Next(" \t()");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
-  char* line = cut.Next(" \t(),");
-  if (!line) return steps::StandardExit(c);
-  steps::ReportLine(line);
+  if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
+  if (!cut.NextLine(" \t(),")) return steps::StandardExit(c);
   if (cut.RestStartsWithDigit()) {
-    char* column = cut.Next(" \t()");
-    if (!column) return steps::StandardExit(c);
-    steps::ReportColumn(column);
+    if (!cut.NextColumn(" \t()")) return steps::StandardExit(c);
   }
   cut.SkipRestOf(") \t\n\v\f\r");
   ERRORMSGLINE(cut.rest);
@@ -274,13 +250,9 @@ DOVIRIVA_PARSER(IntelAsm86ErrorInfo, "_INTELASM86ERRORINFO") {
     return steps::StandardExit(c);
   }
 
-  char* file = cut.Next(delims);
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  if (!cut.NextFile(delims)) return steps::StandardExit(c);
   if (!cut.Skip(delims)) return steps::StandardExit(c);
-  char* line = cut.Next(delims);
-  if (!line) return steps::StandardExit(c);
-  steps::ReportLine(line);
+  if (!cut.NextLine(delims)) return steps::StandardExit(c);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }

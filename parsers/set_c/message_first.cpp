@@ -57,7 +57,7 @@ DOVIRIVA_PARSER(AvocetHiTechErrorInfo, "_AVOCETHITECHERRORINFO") {
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next(" \t:"));
+  cut.NextLine(" \t:");
   return steps::StandardExit(c);
 }
 
@@ -68,10 +68,10 @@ DOVIRIVA_PARSER(VSLErrorInfo, "_VSLERRORINFO") {
   if (!text) return c.result;
   c.result = 2;
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next(" \t().\""));
+  cut.NextFile("\" \t");
+  cut.NextLine(" \t().\"");
   if (cut.RestStartsWithDigit())
-    if (char* column = cut.Next(" \t().")) ERRORCOLUMN(steps::ParseLong(column));
+    cut.NextColumn(" \t().");
   return steps::StandardExit(c);
 }
 
@@ -82,9 +82,9 @@ DOVIRIVA_PARSER(DiabCppErrorInfo, "_DIABCPPERRORINFO") {
   if (!text) return c.result;
   c.result = 2;
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
+  cut.NextFile("\" \t");
   cut.Skip(" \t\",:");  // the word "line"
-  steps::ReportLine(cut.Next(" \t\",:"));
+  cut.NextLine(" \t\",:");
   return steps::StandardExit(c);
 }
 
@@ -96,8 +96,8 @@ DOVIRIVA_PARSER(SofttoolsZ80ErrorInfo, "_SOFTTOOLSZ80ERRORINFO") {
       MessageThenLine(c, "^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", steps::kForwardRegexNoCase);
   if (!text) return c.result;
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next("[]")) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next("[]- \t"));
+  cut.NextFile("[]");
+  cut.NextLine("[]- \t");
   c.result = steps::ErrorOrWarning(cut.rest);
   return steps::StandardExit(c);
 }
@@ -111,8 +111,8 @@ DOVIRIVA_PARSER(IARCErrorInfo, "_IARCERRORINFO") {
   char* text = MessageThenLine(c, "\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c");
   if (!text) return c.result;
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next("\" \t,")) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next(" \t\",:"));
+  cut.NextFile("\" \t,");
+  cut.NextLine(" \t\",:");
   c.result = steps::StartsWithNoCase(cut.rest, "warning") ? 1 : 2;
   if (char* above = steps::ReadLineAbove(c, true)) {
     int32_t caret = MatchString("\\^$", above, steps::kForwardRegex, nullptr);
@@ -133,9 +133,9 @@ DOVIRIVA_PARSER(IARAsmErrorInfo, "_IARASMERRORINFO") {
   cut.Skip(" \t");  // the word "in"
   char* number = cut.Next(" \t/:");
   if (cut.RestStartsWithDigit()) {
-    steps::ReportLine(cut.Next(" \t/"));
+    cut.NextLine(" \t/");
     cut.Skip(" \t\"");
-    if (char* file = cut.Next(" \t\"\r")) ERRORSRCFILE(file);
+    cut.NextFile(" \t\"\r");
     return steps::StandardExit(c);
   }
   steps::ReportLine(number);
@@ -175,8 +175,8 @@ DOVIRIVA_PARSER(DelphiErrorInfo, "_DELPHIERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next(" \t\r()")) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next(" \t\r()"));
+  cut.NextFile(" \t\r()");
+  cut.NextLine(" \t\r()");
   c.result = steps::StartsWithNoCase(cut.Next(" \t\r():"), "warning") ? 1 : 2;
   return steps::StandardExit(c);
 }
@@ -196,7 +196,7 @@ DOVIRIVA_PARSER(OrganonCC86ErrorInfo, "_ORGANONCC86ERRORINFO") {
     if (length > 0 && file[length - 1] == ':') file[length - 1] = '\0';
     ERRORSRCFILE(file);
   }
-  steps::ReportLine(cut.Next(" \t:"));
+  cut.NextLine(" \t:");
   return steps::StandardExit(c);
 }
 
@@ -211,7 +211,7 @@ DOVIRIVA_PARSER(OrganonASM86ErrorInfo, "_ORGANONASM86ERRORINFO") {
   c.result = SeverityLetter(cut.Next(" \t-"));
   cut.Skip(" \t-:");
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
-  steps::ReportLine(cut.Next(" \t:"));
+  cut.NextLine(" \t:");
   return steps::StandardExit(c);
 }
 
@@ -223,7 +223,7 @@ DOVIRIVA_PARSER(MetaLinkErrorInfo, "_METALINKERRORINFO") {
   if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.Skip(" \t#,");  // the word "Line"
-  steps::ReportLine(cut.Next(" \t#,"));
+  cut.NextLine(" \t#,");
   char* severity = cut.Next(" \t#,");
   if (steps::EqualsNoCase(severity, "ERROR"))
     c.result = 2;
@@ -243,9 +243,9 @@ DOVIRIVA_PARSER(Avocet6502ErrorInfo, "_AVOCET6502ERRORINFO") {
       MessageThenLine(c, "^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", steps::kForwardRegexNoCase);
   if (!text) return c.result;
   steps::Tokens cut(c, text);
-  if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
+  cut.NextFile(" \t");
   cut.Skip("[]- \t");  // the word "Line"
-  steps::ReportLine(cut.Next("- \t"));
+  cut.NextLine("- \t");
   c.result = steps::ErrorOrWarning(cut.rest);
   return steps::StandardExit(c);
 }
@@ -268,6 +268,6 @@ DOVIRIVA_PARSER(AvocetHiTechCGErrorInfo, "_AVOCETHITECHCGERRORINFO") {
   if (char* token = cut.Next(" \t:")) file = AppendString(file, token);  // consumes the copy
   ERRORSRCFILE(file);
   FreeString(file);
-  steps::ReportLine(cut.Next(" \t:"));
+  cut.NextLine(" \t:");
   return steps::StandardExit(c);
 }

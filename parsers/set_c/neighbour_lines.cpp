@@ -39,12 +39,8 @@ DOVIRIVA_PARSER(Archimedes68HC11ErrorInfo, "_ARCHIMEDES68HC11ERRORINFO") {
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
   steps::Tokens cut(c, text);
-  const char* file = cut.Next(" \t\",");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
-  const char* line = cut.Next(" \t\",");
-  if (!line) return steps::StandardExit(c);
-  ERRORLINE(steps::ParseLong(line));
+  if (!cut.NextFile(" \t\",")) return steps::StandardExit(c);
+  if (!cut.NextLine(" \t\",")) return steps::StandardExit(c);
   const char* severity = cut.Next(" \t\",");
   if (!severity) return steps::StandardExit(c);
   c.result = (severity[0] == 'E' || severity[0] == 'e') ? 2 : 1;
@@ -62,13 +58,9 @@ DOVIRIVA_PARSER(P2500AD_6502ErrorInfo, "_2500AD_6502ERRORINFO") {
   if (!text) return steps::StandardExit(c);
   {
     steps::Tokens cut(c, text);
-    const char* file = cut.Next(" \t*");
-    if (!file) return steps::StandardExit(c);
-    ERRORSRCFILE(file);
+    if (!cut.NextFile(" \t*")) return steps::StandardExit(c);
     if (!cut.Skip(" \t*:")) return steps::StandardExit(c);
-    const char* line = cut.Next(" \t*:");
-    if (!line) return steps::StandardExit(c);
-    ERRORLINE(steps::ParseLong(line));
+    if (!cut.NextLine(" \t*:")) return steps::StandardExit(c);
   }
   c.Release(text);
 
@@ -100,7 +92,7 @@ DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
   if (!above) return steps::StandardExit(c);
   {
     steps::Tokens cut(c, above);
-    if (const char* line = cut.Next(" \t")) ERRORLINE(steps::ParseLong(line));
+    cut.NextLine(" \t");
   }
   c.Release(above);
 
@@ -133,9 +125,9 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
     if (!cut.Skip(" \t")) {
       steps::FileFromSourceBuffer();
     } else {
-      if (const char* line = cut.Next(" \t")) ERRORLINE(steps::ParseLong(line));
+      cut.NextLine(" \t");
       cut.Skip(" \t");
-      if (const char* file = cut.Next(" \t")) ERRORSRCFILE(file);
+      cut.NextFile(" \t");
     }
   }
   c.Release(text);
@@ -228,9 +220,9 @@ DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
   const char* kind = cut.Next(" \t,");
   if (!kind || std::strlen(kind) != 1) return steps::StandardExit(c);
   c.result = kind[0] == 'E' ? 2 : 1;
-  if (const char* file = cut.Next(" \t(),")) ERRORSRCFILE(file);
-  if (const char* line = cut.Next(" \t(),")) ERRORLINE(steps::ParseLong(line));
-  if (const char* column = cut.Next(" \t(),")) ERRORCOLUMN(steps::ParseLong(column));
+  cut.NextFile(" \t(),");
+  cut.NextLine(" \t(),");
+  cut.NextColumn(" \t(),");
   return steps::StandardExit(c);
 }
 

@@ -117,9 +117,7 @@ DOVIRIVA_PARSER(MasmA51ErrorInfo, "_MASMA51ERRORINFO") {
   char* header = steps::HeaderFromTop(c, "^ASSEMBLER INVOKED BY:.+[ \\t]+\\c([^ \\t]+.(ASM|A51)).*$");
   if (!header) return steps::NotFoundExit(c);
   steps::Tokens name(c, header, steps::kWholeTokens);
-  const char* file = name.Next(kDelimiters);
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  if (!name.NextFile(kDelimiters)) return steps::StandardExit(c);
   return NumberTokenAndText(
       c, "^\\*\\*\\*[ \\t]+(ERROR|WARNING)[ \\t]+#[0-9]+,[ \\t]+LINE[ \\t]+#\\c([0-9]+),[ \\t]+(.+)",
       Number16);

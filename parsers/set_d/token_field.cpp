@@ -37,17 +37,12 @@ ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
   if (!text) return c.result;
   steps::Tokens cut(c, text, form.work_block ? steps::kWorkBlock : steps::kWholeTokens);
 
-  const char* file = cut.Next(form.file);
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  if (!cut.NextFile(form.file)) return steps::StandardExit(c);
   if (form.word && !cut.Skip(form.word)) return steps::StandardExit(c);
-  if (form.number) {
-    const char* line = cut.Next(form.number);
-    if (!line) return steps::StandardExit(c);
-    ERRORLINE(steps::ParseLong(line));
-  } else {
+  if (!form.number)
     ERRORLINE(steps::ParseLong(cut.rest));
-  }
+  else if (!cut.NextLine(form.number))
+    return steps::StandardExit(c);
   cut.SkipRestOf(form.skip);
   return finish(c, text, cut.rest);
 }
