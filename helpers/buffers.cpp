@@ -33,7 +33,7 @@ char* FINDBUFFERREGEX(const char* pattern) {
   for (;;) {
     if (!IsSystemBuffer(buffer)) {
       char* name = DupString(GetBufferName());
-      if (name && MatchString(pattern, name, 0x11, nullptr) > 0) return name;
+      if (name && MatchString(pattern, name, kSearchRegex | kSearchIgnoreCase, nullptr) > 0) return name;
       FreeString(name);
     }
     buffer = NextBuffer(1);

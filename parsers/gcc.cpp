@@ -8,7 +8,7 @@ namespace {
 bool AllDigits(const char* from, const char* to) {
   if (from >= to) return false;
   for (const char* p = from; p < to; ++p)
-    if (*p < '0' || *p > '9') return false;
+    if (!steps::IsDigit(*p)) return false;
   return true;
 }
 
@@ -16,10 +16,8 @@ bool AllDigits(const char* from, const char* to) {
 
 DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+:[0-9]+:[ \t]", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+:[0-9]+:[ \t]");
+  if (!text) return c.result;
 
   // The first field ends at the first blank.
   char* blank = steps::SkipNonBlanks(text);
@@ -52,7 +50,7 @@ DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
     ERRORSRCFILE(text);
 
   char* message = steps::SkipBlanks(after);
-  if (steps::SeverityByKeyword(message, "warning", 7, true)) {
+  if (steps::StartsWithNoCase(message, "warning")) {
     message = steps::SkipBlanks(message + 7);
     c.result = 1;
   } else {

@@ -1,6 +1,11 @@
 // Declares an exported parser: DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO")
 // { ... } defines a function without arguments returning a ParserResult and
 // exports it under the given name.
+//
+// Names: the host registers the parser of base name B (frame/names.cpp) as
+// "_BErrorInfo" and finds it under the export "_" + upper-case B +
+// "ERRORINFO"; its C++ function is BErrorInfo, with a P in front when B
+// begins with a digit (P4GLErrorInfo for 4GL).
 #pragma once
 #include <cstdint>
 

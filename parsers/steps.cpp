@@ -1,32 +1,38 @@
 #include "parsers/steps.h"
 
-#include <cctype>
 #include <cstring>
 #include <strings.h>
 
 namespace steps {
 
 Call::~Call() {
-  for (int i = 0; i < count_; ++i) FreeString(owned_[i]);
-  FreeMemory(block);
+  for (char* s : owned_) FreeString(s);
+  FreeMemory(block_);
+}
+
+char* Call::WorkBlock() {
+  if (block_ && block_size_ >= kWorkBlockSize) return block_;
+  return FreshBlock(kWorkBlockSize);
+}
+
+char* Call::FreshBlock(size_t size) {
+  FreeMemory(block_);
+  block_ = size <= UINT16_MAX ? static_cast<char*>(AllocMemory(static_cast<uint16_t>(size))) : nullptr;
+  block_size_ = block_ ? size : 0;
+  return block_;
 }
 
 char* Call::Keep(char* s) {
-  if (!s) return nullptr;
-  if (count_ == kSlots) {  // more strings than any parser holds: release the oldest
-    FreeString(owned_[0]);
-    std::memmove(owned_, owned_ + 1, sizeof(char*) * (kSlots - 1));
-    --count_;
-  }
-  owned_[count_++] = s;
+  if (s) owned_.push_back(s);
   return s;
 }
 
 void Call::Release(char*& s) {
   if (!s) return;
-  for (int i = 0; i < count_; ++i) {
-    if (owned_[i] == s) {
-      owned_[i] = owned_[--count_];
+  for (char*& owned : owned_) {
+    if (owned == s) {
+      owned = owned_.back();
+      owned_.pop_back();
       break;
     }
   }
@@ -45,6 +51,18 @@ void ClearAllFields() {
 }
 
 bool FindMessage(const char* pattern, int32_t flags) { return SearchBuffer(pattern, flags, nullptr) != 0; }
+
+char* OpenMessage(Call& c, Clear clear, const char* pattern, int32_t flags, NotFound not_found) {
+  if (clear == Clear::kFields) ClearFields();
+  if (clear == Clear::kAllFields) ClearAllFields();
+  if (!FindMessage(pattern, flags)) {
+    c.result = not_found == NotFound::kToLineEnd ? NotFoundExit(c) : QuietNotFoundExit(c);
+    return nullptr;
+  }
+  char* text = ReadRest(c);
+  if (!text) c.result = StandardExit(c);
+  return text;
+}
 
 ParserResult StandardExit(Call& call) {
   GotoLineEnd();
@@ -127,6 +145,7 @@ char* CutAtLast(char* s, char c) {
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsPunctuation(int c) { return c > ' ' && c < 127 && !IsLetter(c) && !IsDigit(c); }
 
 char* RunTo(char* p, char c) {
   while (*p && *p != c) ++p;
@@ -152,11 +171,13 @@ char* StepOver(char* p, size_t n) {
   while (n-- > 0 && *p) ++p;
   return p;
 }
+const char* StepOver(const char* p, size_t n) { return StepOver(const_cast<char*>(p), n); }
 
 char* SkipSet(char* p, const char* set) {
   while (*p && std::strchr(set, *p)) ++p;
   return p;
 }
+const char* SkipSet(const char* p, const char* set) { return SkipSet(const_cast<char*>(p), set); }
 
 char* SkipDigits(char* p) {
   while (IsDigit(static_cast<unsigned char>(*p))) ++p;
@@ -184,53 +205,106 @@ char* CutHere(char* p) {
   return p + 1;
 }
 
-char* LineBlock(Call& call, const char* text, size_t min_size) {
-  FreeMemory(call.block);
-  call.block = nullptr;
-  size_t size = std::strlen(text) + 1;
-  if (size < min_size) size = min_size;
-  if (size > UINT16_MAX) return nullptr;
-  call.block = static_cast<char*>(AllocMemory(static_cast<uint16_t>(size)));
-  return call.block;
+Tokens::Tokens(Call& call, const char* text, TokenBlock kind) {
+  if (!text) return;
+  block = kind == kWholeTokens ? call.FreshBlock(std::strlen(text) + 1) : call.WorkBlock();
+  if (!block) return;
+  size_ = kind == kWholeTokens ? std::strlen(text) + 1 : kWorkBlockSize;
+  rest = text;
 }
 
-bool LineToken(Call& call, const char** pos, const char* delimiters) {
-  if (!call.block || !*pos) return false;
-  const char* next = NEXTTOK(*pos, call.block, delimiters);
-  if (!next) return false;
-  *pos = next;
-  return true;
-}
-
-char* WorkBlock(Call& call) {
-  if (!call.block) call.block = static_cast<char*>(AllocMemory(kWorkBlockSize));
-  return call.block;
-}
-
-char* NextField(Call& call, const char** rest, const char* delimiters) {
-  if (!rest || !*rest) return nullptr;
-  char* block = WorkBlock(call);
-  if (!block) return nullptr;
+char* Tokens::Next(const char* delimiters) {
+  const char* start = rest;
+  if (!Skip(delimiters)) return nullptr;
   const char* delims = delimiters ? delimiters : "";
-  const char* p = *rest;
-  p += std::strspn(p, delims);
-  if (!*p) {
-    *rest = nullptr;
-    return nullptr;
-  }
-  size_t n = std::strcspn(p, delims);
-  size_t copy = n < kWorkBlockSize - 1u ? n : kWorkBlockSize - 1u;
-  std::memcpy(block, p, copy);
+  start += std::strspn(start, delims);
+  size_t n = std::strcspn(start, delims);
+  size_t copy = n < size_ - 1 ? n : size_ - 1;
+  std::memcpy(block, start, copy);
   block[copy] = '\0';
-  p += n;
-  p += std::strspn(p, delims);
-  *rest = p;
   return block;
 }
 
-bool SeverityByKeyword(const char* at, const char* keyword, size_t n, bool ignore_case) {
-  if (!at || !keyword) return false;
-  return ignore_case ? strncasecmp(at, keyword, n) == 0 : std::strncmp(at, keyword, n) == 0;
+bool Tokens::Skip(const char* delimiters) {
+  if (!rest) return false;
+  const char* delims = delimiters ? delimiters : "";
+  const char* p = rest + std::strspn(rest, delims);
+  if (!*p) {
+    rest = nullptr;
+    return false;
+  }
+  p += std::strcspn(p, delims);
+  rest = p + std::strspn(p, delims);
+  return true;
+}
+
+bool Tokens::NextFile(const char* delimiters) {
+  char* file = Next(delimiters);
+  if (file) ERRORSRCFILE(file);
+  return file != nullptr;
+}
+
+bool Tokens::NextLine(const char* delimiters) {
+  char* line = Next(delimiters);
+  ReportLine(line);
+  return line != nullptr;
+}
+
+bool Tokens::NextColumn(const char* delimiters) {
+  char* column = Next(delimiters);
+  ReportColumn(column);
+  return column != nullptr;
+}
+
+bool Tokens::RestStartsWith(const char* prefix) const {
+  return rest && prefix && std::strncmp(rest, prefix, std::strlen(prefix)) == 0;
+}
+
+bool Tokens::RestStartsWithDigit() const { return rest && IsDigit(static_cast<unsigned char>(*rest)); }
+
+void Tokens::SkipRestOf(const char* set) {
+  if (rest && set) rest += std::strspn(rest, set);
+}
+
+bool StartsWith(const char* text, const char* keyword) {
+  return text && keyword && std::strncmp(text, keyword, std::strlen(keyword)) == 0;
+}
+
+bool StartsWithNoCase(const char* text, const char* keyword) {
+  return text && keyword && strncasecmp(text, keyword, std::strlen(keyword)) == 0;
+}
+
+bool EqualsNoCase(const char* text, const char* keyword) {
+  return text && keyword && strcasecmp(text, keyword) == 0;
+}
+
+ParserResult LeadingSeverity(const char* text, const char* error_word, const char* warning_word,
+                             size_t* length) {
+  ParserResult result = 0;
+  size_t n = 0;
+  if (StartsWith(text, error_word)) {
+    result = 2;
+    n = std::strlen(error_word);
+  } else if (StartsWith(text, warning_word)) {
+    result = 1;
+    n = std::strlen(warning_word);
+  }
+  if (length) *length = n;
+  return result;
+}
+
+ParserResult ErrorOrWarning(const char* word) {
+  if (StartsWithNoCase(word, "error")) return 2;
+  if (StartsWithNoCase(word, "warning")) return 1;
+  return 0;
+}
+
+void ReportLine(const char* token) {
+  if (token) ERRORLINE(ParseLong(token));
+}
+
+void ReportColumn(const char* token) {
+  if (token) ERRORCOLUMN(ParseLong(token));
 }
 
 bool CaretColumn(char marker) {
@@ -273,7 +347,7 @@ char* HeaderFromTop(Call& call, const char* pattern) {
   int32_t saved = GetOffset();
   SetOffset(0);
   char* text = nullptr;
-  if (SearchBuffer(pattern, 0x12, nullptr)) text = call.Keep(GetLineText(kMaxLine));
+  if (SearchBuffer(pattern, kForwardRegex, nullptr)) text = call.Keep(GetLineText(kMaxLine));
   SetOffset(saved);
   return text;
 }
@@ -284,6 +358,6 @@ void FileFromSourceBuffer() {
   FreeString(name);
 }
 
-bool IsProgramName(const char* name) { return MatchString("*.(exe|EXE)", name, 0x12, nullptr) > 0; }
+bool IsProgramName(const char* name) { return MatchString("*.(exe|EXE)", name, kForwardRegex, nullptr) > 0; }
 
 }  // namespace steps

@@ -1,12 +1,10 @@
-// Set C parsers that cut every field from the matched line, token by token,
-// and the token cuts they share.
+// Set C parsers that cut every field from the matched line, token by token.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "parsers/set_c/cuts.h"
 #include "tests/walk.h"
 
 namespace {
@@ -17,103 +15,6 @@ using testing_walk::Setup;
 using testing_walk::Step;
 using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
-
-// --- the token cuts -----------------------------------------------------------
-
-TEST(SetCLineTokenCuts, TokensOneByOneThenNothing) {
-  PrepareHost("");
-  {
-    steps::Call c;
-    set_c::Cuts cut(c, "  ab,cd ");
-    ASSERT_TRUE(cut.ready());
-    EXPECT_STREQ(cut.Next(" ,"), "ab");
-    EXPECT_STREQ(cut.rest, "cd ");
-    EXPECT_STREQ(cut.Next(" ,"), "cd");
-    EXPECT_STREQ(cut.rest, "");
-    EXPECT_EQ(cut.Next(" ,"), nullptr);
-    EXPECT_EQ(cut.rest, nullptr);
-    // The failed cut left the block as the last cut wrote it.
-    EXPECT_STREQ(cut.block, "cd");
-    EXPECT_EQ(cut.Next(" ,"), nullptr);
-    EXPECT_FALSE(cut.Skip(" ,"));
-  }
-  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
-}
-
-TEST(SetCLineTokenCuts, SkipStepsOverWithoutCopying) {
-  PrepareHost("");
-  steps::Call c;
-  set_c::Cuts cut(c, "one two-three");
-  EXPECT_STREQ(cut.Next(" "), "one");
-  EXPECT_TRUE(cut.Skip(" -"));
-  EXPECT_STREQ(cut.block, "one");
-  EXPECT_STREQ(cut.rest, "three");
-  EXPECT_TRUE(cut.Skip(" -"));
-  EXPECT_STREQ(cut.rest, "");
-  EXPECT_FALSE(cut.Skip(" -"));
-  EXPECT_EQ(cut.rest, nullptr);
-}
-
-TEST(SetCLineTokenCuts, NullDelimitersTakeTheWholeRest) {
-  PrepareHost("");
-  steps::Call c;
-  set_c::Cuts cut(c, "  a b");
-  EXPECT_STREQ(cut.Next(nullptr), "  a b");
-  EXPECT_STREQ(cut.rest, "");
-}
-
-TEST(SetCLineTokenCuts, NullTextHasNoTokens) {
-  PrepareHost("");
-  steps::Call c;
-  set_c::Cuts cut(c, nullptr);
-  EXPECT_EQ(cut.Next(" "), nullptr);
-  EXPECT_FALSE(cut.Skip(" "));
-  EXPECT_FALSE(cut.RestStartsWith(""));
-  EXPECT_FALSE(cut.RestStartsWithDigit());
-}
-
-// The work block holds 1023 characters and the NUL: a longer token is cut
-// to its first 1023 characters, and the rest still moves past all of it.
-TEST(SetCLineTokenCuts, LongTokensAreCutToTheBlock) {
-  PrepareHost("");
-  for (size_t length : {1022u, 1023u, 1024u, 5000u}) {
-    SCOPED_TRACE(length);
-    std::string token(length, 'a');
-    token.back() = 'z';
-    std::string text = token + " next";
-    steps::Call c;
-    set_c::Cuts cut(c, text.c_str());
-    char* got = cut.Next(" ");
-    ASSERT_NE(got, nullptr);
-    EXPECT_EQ(std::string(got), token.substr(0, std::min<size_t>(length, 1023)));
-    EXPECT_STREQ(cut.rest, "next");
-    EXPECT_STREQ(cut.Next(" "), "next");
-  }
-}
-
-TEST(SetCLineTokenCuts, RestTests) {
-  PrepareHost("");
-  steps::Call c;
-  set_c::Cuts cut(c, "a LINE 12");
-  cut.Skip(" ");
-  EXPECT_TRUE(cut.RestStartsWith("LINE "));
-  EXPECT_FALSE(cut.RestStartsWith("line "));
-  EXPECT_FALSE(cut.RestStartsWithDigit());
-  cut.Skip(" ");
-  EXPECT_TRUE(cut.RestStartsWithDigit());
-  set_c::Cuts run(c, ":: \t x");
-  run.SkipRestOf(": \t");
-  EXPECT_STREQ(run.rest, "x");
-}
-
-TEST(SetCLineTokenCuts, KeywordTests) {
-  EXPECT_TRUE(set_c::StartsWithNoCase("Errors", "error"));
-  EXPECT_FALSE(set_c::StartsWithNoCase("Err", "error"));
-  EXPECT_FALSE(set_c::StartsWithNoCase(nullptr, "error"));
-  EXPECT_TRUE(set_c::EqualsNoCase("LINE", "line"));
-  EXPECT_FALSE(set_c::EqualsNoCase("lines", "line"));
-  EXPECT_FALSE(set_c::EqualsNoCase(nullptr, "line"));
-}
 
 // --- the parsers, over whole walks -------------------------------------------
 

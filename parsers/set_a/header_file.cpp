@@ -7,12 +7,7 @@
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
-using steps::CutHere;
-using namespace steps;
-
 namespace {
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // The message on the line below a marker line: read from its start, blanks
 // skipped; the cursor stays at the start of that line, below the marker
@@ -33,10 +28,11 @@ void MessageFromLineBelow(steps::Call& c) {
 // «      ***** Undefined symbol *****» below the listing line that holds the
 // line number, with «Input Filename : prog.a51» somewhere above. The cursor
 // stays behind the stars, where the anchored pattern cannot match again.
-DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
+DOVIRIVA_PARSER(P2500AD_8051ErrorInfo, "_2500AD_8051ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", 0x13)) return steps::QuietNotFoundExit(c);
-  steps::FileFromHeader("Input[ \t]+Filename[ \t]+:[ \t]+\\c", 0x11, "\n\t ");
+  if (!steps::FindMessage("^ +\\*\\*\\*\\*\\* \\c", steps::kForwardRegexNoCase))
+    return steps::QuietNotFoundExit(c);
+  steps::FileFromHeader("Input[ \t]+Filename[ \t]+:[ \t]+\\c", steps::kBackwardRegexNoCase, "\n\t ");
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
   TRIM(text, "\n\t *");  // the closing stars
@@ -53,31 +49,29 @@ DOVIRIVA_PARSER(P2500AD_8051, "_2500AD_8051ERRORINFO") {
 // «*** [Line:12,Col:5]» with the message on the next line; the file from
 // «in include file : name» behind the brackets, else from the nearest
 // «Compilation messages for name» above.
-DOVIRIVA_PARSER(ObjectView, "_OBJECTVIEWERRORINFO") {
+DOVIRIVA_PARSER(ObjectViewErrorInfo, "_OBJECTVIEWERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]", 0x13))
-    return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*+ \\[Line:\\c[0-9]+,Col:[0-9]+\\]",
+                                  steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
 
-  char* p = RunTo(text, ',');
+  char* p = steps::RunTo(text, ',');
   ERRORLINE(steps::ParseLong(text));
-  for (int i = 0; i < 5; ++i) p = StepOne(p);  // «,Col:»
-  char* close = RunTo(p, ']');
+  for (int i = 0; i < 5; ++i) p = steps::StepOne(p);  // «,Col:»
+  char* close = steps::RunTo(p, ']');
   ERRORCOLUMN(steps::ParseLong(p));
-  char* rest = StepOne(close);
+  char* rest = steps::StepOne(close);
 
   if (*rest) {
     int32_t length = 0;
-    MatchString("in include file : \\c.*$", rest, 0x13, &length);
+    MatchString("in include file : \\c.*$", rest, steps::kForwardRegexNoCase, &length);
     if (length > 0)
       ERRORSRCFILE(rest + std::strlen(rest) - length);
     else
       AcceptText(rest);
   } else {
     PushPosition();
-    if (!SearchBuffer("^Compilation messages for \\c", 0x11, nullptr)) {
+    if (!SearchBuffer("^Compilation messages for \\c", steps::kBackwardRegexNoCase, nullptr)) {
       PopPosition();
       LineDown(1);
       return 0;
@@ -96,7 +90,7 @@ DOVIRIVA_PARSER(ObjectView, "_OBJECTVIEWERRORINFO") {
 
 // The first word of the buffer's first line names the file; messages are
 // «Line 7: [CAUTION!, ]text».
-DOVIRIVA_PARSER(CFW, "_CFWERRORINFO") {
+DOVIRIVA_PARSER(CFWErrorInfo, "_CFWERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   PushPosition();
@@ -114,12 +108,11 @@ DOVIRIVA_PARSER(CFW, "_CFWERRORINFO") {
   ERRORSRCFILE(*word ? word : nullptr);
   c.Release(first);
 
-  if (!steps::FindMessage("^Line \\c[0-9]", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing, "^Line \\c[0-9]");
+  if (!text) return c.result;
   ERRORLINE(steps::ParseLong(text));
-  char* p = steps::SkipBlanks(StepOne(SkipDigits(text)));  // the digits and the ':'
-  if (steps::SeverityByKeyword(p, "CAUTION!, ", 10, false)) {
+  char* p = steps::SkipBlanks(steps::StepOne(steps::SkipDigits(text)));  // the digits and the ':'
+  if (steps::StartsWith(p, "CAUTION!, ")) {
     c.result = 1;
     p += 10;
   } else {
@@ -140,10 +133,10 @@ void OracleSqlReset() { OracleSqlFile[0] = '\0'; }
 
 DOVIRIVA_STATE_RESET(OracleSqlReset);
 
-DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
+DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
   steps::Call c;
   if (!OracleSqlFile[0]) {
-    if (!SearchBuffer("Precompiling \\c", 0x12, nullptr)) return 0;
+    if (!SearchBuffer("Precompiling \\c", steps::kForwardRegex, nullptr)) return 0;
     char* name = c.Keep(GetLineText(steps::kMaxLine));
     if (name) {
       *steps::SkipNonBlanks(name) = '\0';
@@ -154,12 +147,12 @@ DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
   }
   ERRORSRCFILE(OracleSqlFile);
 
-  if (!steps::FindMessage("^[ \\t]*\\c[0-9]+[ \\t]*\\.*\\^", 0x12)) {
+  if (!steps::FindMessage("^[ \\t]*\\c[0-9]+[ \\t]*\\.*\\^", steps::kForwardRegex)) {
     OracleSqlReset();
     return 0;
   }
   char* text = steps::ReadRest(c);
-  char* digits_end = text ? SkipDigits(text) : nullptr;
+  char* digits_end = text ? steps::SkipDigits(text) : nullptr;
   if (!text || digits_end == text) {
     OracleSqlReset();
     return 0;
@@ -168,7 +161,7 @@ DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
   // The caret is searched from the end of the digits rather than from behind
   // a cut there, so a caret right behind the number is still found and the
   // run never passes the end of the text.
-  char* caret = RunTo(digits_end, '^');
+  char* caret = steps::RunTo(digits_end, '^');
   ERRORCOLUMN(static_cast<int32_t>(caret - text) - 1);
   c.Release(text);
 
@@ -180,19 +173,19 @@ DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
 // «#3 LINE 20» gives the tag #3 and the line; the message is on the last line
 // of the buffer that carries the tag; «SOURCE FILE: name» above names the
 // file.
-DOVIRIVA_PARSER(Asm96, "_ASM96ERRORINFO") {
+DOVIRIVA_PARSER(Asm96ErrorInfo, "_ASM96ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^#[0-9]+[ \t]*", 0x12)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^#[0-9]+[ \t]*", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return 0;
-  char* behind = CutHere(SkipDigits(StepOne(text)));
+  char* behind = steps::CutHere(steps::SkipDigits(steps::StepOne(text)));
   char* tag = c.Keep(DupString(text));
-  ERRORLINE(steps::ParseLong(RunToDigit(behind)));
+  ERRORLINE(steps::ParseLong(steps::RunToDigit(behind)));
   c.Release(text);
 
   GotoLineEnd();
   PushPosition();
-  if (SearchBuffer("SOURCE FILE: \\c", 0x10, nullptr)) {
+  if (SearchBuffer("SOURCE FILE: \\c", steps::kBackwardRegex, nullptr)) {
     char* file = c.Keep(GetLineText(steps::kMaxLine));
     if (!file) {
       PopPosition();
@@ -205,13 +198,13 @@ DOVIRIVA_PARSER(Asm96, "_ASM96ERRORINFO") {
   }
 
   GotoBufferEnd();
-  if (tag && SearchBuffer(tag, 0, nullptr)) {
+  if (tag && SearchBuffer(tag, steps::kBackwardText, nullptr)) {
     char* line = c.Keep(GetLineText(steps::kMaxLine));
     if (!line) {
       PopPosition();
       return 0;
     }
-    ERRORMSGLINE(steps::SkipBlanks(SkipDigits(StepOne(line))));
+    ERRORMSGLINE(steps::SkipBlanks(steps::SkipDigits(steps::StepOne(line))));
     c.Release(line);
   } else {
     ERRORMSGLINE(tag);
@@ -228,9 +221,9 @@ namespace {
 // A message without location: the text behind its first ':' under the
 // nearest module header, whose name is the file.
 ParserResult LintUnlocated(steps::Call& c, char* line) {
-  if (!SearchBuffer("^--- Module:[ \\t]*\\c", 0x10, nullptr)) return 0;
-  ParserResult severity = steps::SeverityByKeyword(line, "Error", 5, false) ? 2 : 1;
-  ERRORMSGLINE(SkipSet(StepOne(RunTo(line, ':')), ":" STEPS_BLANKS));
+  if (!SearchBuffer("^--- Module:[ \\t]*\\c", steps::kBackwardRegex, nullptr)) return 0;
+  ParserResult severity = steps::StartsWith(line, "Error") ? 2 : 1;
+  ERRORMSGLINE(steps::SkipSet(steps::StepOne(steps::RunTo(line, ':')), ":" STEPS_BLANKS));
   c.Release(line);
   char* module = c.Keep(GetLineText(steps::kMaxLine));
   if (!module) return severity;
@@ -243,28 +236,28 @@ ParserResult LintUnlocated(steps::Call& c, char* line) {
 // «a.c  14  Warning 522: text»: file, an optional line (in parentheses or
 // not) and the message; the column from an underscore marker line above.
 ParserResult LintMarkerLocated(char* line) {
-  if (!SearchBuffer("^[ \\t]*_", 0x10, nullptr)) return 0;
+  if (!SearchBuffer("^[ \\t]*_", steps::kBackwardRegex, nullptr)) return 0;
   steps::CaretColumn('_');
 
   char* p = line;
   while (*p && !steps::IsBlank(static_cast<unsigned char>(*p)) && *p != '(') ++p;
   if (!*p) return 0;
-  p = CutHere(p);
+  p = steps::CutHere(p);
   ERRORSRCFILE(line);
 
-  p = SkipSet(p, "(" STEPS_BLANKS);
-  if (IsDigit(*p)) {
-    char* end = SkipDigits(p);
+  p = steps::SkipSet(p, "(" STEPS_BLANKS);
+  if (steps::IsDigit(*p)) {
+    char* end = steps::SkipDigits(p);
     if (!*end) return 0;
-    char* behind = CutHere(end);
+    char* behind = steps::CutHere(end);
     ERRORLINE(steps::ParseLong(p));
     p = behind;
   }
   if (!*p) return 0;
   // The location may end in «)» and «:» («a.c (14) : Error 10: text»); the
   // severity word and the message follow them.
-  p = SkipSet(p, "):" STEPS_BLANKS);
-  ParserResult severity = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+  p = steps::SkipSet(p, "):" STEPS_BLANKS);
+  ParserResult severity = steps::StartsWith(p, "Error") ? 2 : 1;
   ERRORMSGLINE(p);
   return severity;
 }
@@ -273,28 +266,28 @@ ParserResult LintMarkerLocated(char* line) {
 ParserResult LintLineColumnLocated(char* line) {
   char* p = steps::SkipNonBlanks(line);
   if (!*p) return 0;
-  p = CutHere(p);
+  p = steps::CutHere(p);
   ERRORSRCFILE(line);
 
   p = steps::SkipBlanks(p);
-  if (IsDigit(*p)) {
-    char* end = SkipDigits(p);
+  if (steps::IsDigit(*p)) {
+    char* end = steps::SkipDigits(p);
     if (!*end) return 0;
     ERRORLINE(steps::ParseLong(p));
     p = end;
   }
   if (*p == ':') {
     ++p;
-    char* end = SkipDigits(p);
+    char* end = steps::SkipDigits(p);
     // No column, or a column that ends the text: nothing is left to report.
     if (end == p || !*end) return 0;
-    char* behind = CutHere(end);
+    char* behind = steps::CutHere(end);
     ERRORCOLUMN(static_cast<int16_t>(steps::ParseLong(p)));
     p = behind;
   }
   if (!*p) return 0;
   p = steps::SkipBlanks(p);
-  ParserResult severity = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+  ParserResult severity = steps::StartsWith(p, "Error") ? 2 : 1;
   ERRORMSGLINE(p);
   return severity;
 }
@@ -304,7 +297,7 @@ ParserResult LintLineColumnLocated(char* line) {
 ParserResult Lint(const char* pattern, ParserResult (*located)(char* line)) {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage(pattern, 0x92)) return 0;
+  if (!steps::FindMessage(pattern, steps::kForwardRegexLongest)) return 0;
   GotoLineStart();
   PushPosition();
   char* line = steps::ReadRest(c);
@@ -313,8 +306,8 @@ ParserResult Lint(const char* pattern, ParserResult (*located)(char* line)) {
     GotoLineEnd();
     return 0;
   }
-  if (steps::SeverityByKeyword(line, "Warning", 7, false) || steps::SeverityByKeyword(line, "Error", 5, false) ||
-      steps::SeverityByKeyword(line, "Info", 4, false))
+  if (steps::StartsWith(line, "Warning") || steps::StartsWith(line, "Error") ||
+      steps::StartsWith(line, "Info"))
     c.result = LintUnlocated(c, line);
   else
     c.result = located(line);
@@ -325,13 +318,13 @@ ParserResult Lint(const char* pattern, ParserResult (*located)(char* line)) {
 
 }  // namespace
 
-DOVIRIVA_PARSER(PCLint1, "_PCLINT1ERRORINFO") {
+DOVIRIVA_PARSER(PCLint1ErrorInfo, "_PCLINT1ERRORINFO") {
   return Lint(
       "^(.*\\..*[ \\t]+(\\()*[0-9]+(\\))*([ \\t]+:)*[ \\t]+(Error|Warning|Info))|(Error|Warning|Info)",
       LintMarkerLocated);
 }
 
-DOVIRIVA_PARSER(PCLint2, "_PCLINT2ERRORINFO") {
+DOVIRIVA_PARSER(PCLint2ErrorInfo, "_PCLINT2ERRORINFO") {
   return Lint(
       "((^.*\\..*[ \\t]*[0-9]+:[0-9]+[ \\t]*(Error|Warning|Info))|(Error|Warning|Info)) [0-9]+:",
       LintLineColumnLocated);

@@ -3,17 +3,11 @@
 // lines around the message line (a caret, dash or star marker, the echoed
 // source line), and where the tool names no file the source buffer's name
 // stands for it.
-#include <cctype>
 #include <cstring>
 
 #include "parsers/steps.h"
 
-using steps::CutHere;
-using namespace steps;
-
 namespace {
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // The next PL/M message «*** ERROR ...» or «*** WARNING ...»: the text
 // behind the stars, with the severity of its leading word (2 or 1) in
@@ -25,13 +19,8 @@ char* PlmMessage(steps::Call& c, ParserResult* severity) {
   if (!steps::FindMessage("^\\*\\*\\* \\c")) return nullptr;
   char* text = steps::ReadRest(c);
   if (!text) return nullptr;
-  if (steps::SeverityByKeyword(text, "ERROR", 5, false))
-    *severity = 2;
-  else if (steps::SeverityByKeyword(text, "WARNING", 7, false))
-    *severity = 1;
-  else
-    return nullptr;
-  return text;
+  *severity = steps::LeadingSeverity(text, "ERROR", "WARNING");
+  return *severity ? text : nullptr;
 }
 
 // The source buffer's name with the extension PLM: the PL/M source the
@@ -42,19 +31,17 @@ char* PlmSourceName(steps::Call& c) { return c.Keep(REPEXTENSION(GETSOURCEBUFFER
 
 // «Error in 34: text» (the source buffer's file) or «Error in 12/34 in
 // "file": text», with a caret line two lines below.
-DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
+DOVIRIVA_PARSER(Asm51ErrorInfo, "_ASM51ERRORINFO") {
   steps::Call c;
   // The message text is cleared too: a message line without text must not
   // show the text of the message before it.
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^Error in [0-9]+")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^Error in [0-9]+");
+  if (!text) return c.result;
 
   bool named;
-  if (MatchString("Error in [0-9]+/[0-9]+ in \"\\c.*:", text, 0x12, nullptr) > 0)
+  if (MatchString("Error in [0-9]+/[0-9]+ in \"\\c.*:", text, steps::kForwardRegex, nullptr) > 0)
     named = true;
-  else if (MatchString("Error in [0-9]+[ \t]*:", text, 0x12, nullptr) > 0)
+  else if (MatchString("Error in [0-9]+[ \t]*:", text, steps::kForwardRegex, nullptr) > 0)
     named = false;
   else
     return steps::StandardExit(c);
@@ -63,8 +50,8 @@ DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
   if (named) {
     // The name between the first two double quotes; without the closing one
     // the line cannot be taken apart.
-    char* open = RunTo(text, '"');
-    char* close = *open ? RunTo(open + 1, '"') : open;
+    char* open = steps::RunTo(text, '"');
+    char* close = *open ? steps::RunTo(open + 1, '"') : open;
     if (!*close) return steps::StandardExit(c);
     *close = '\0';
     file = c.Keep(DupString(open + 1));
@@ -75,14 +62,14 @@ DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
   ERRORSRCFILE(file);
   c.result = 2;
 
-  char* p = RunToDigit(text);
-  if (named) p = StepOne(RunTo(p, '/'));
-  if (IsDigit(*p)) ERRORLINE(steps::ParseLong(p));
-  p = StepOne(SkipDigits(p));
+  char* p = steps::RunToDigit(text);
+  if (named) p = steps::StepOne(steps::RunTo(p, '/'));
+  if (steps::IsDigit(*p)) ERRORLINE(steps::ParseLong(p));
+  p = steps::StepOne(steps::SkipDigits(p));
   if (named) {
-    p = StepOne(RunTo(p, '"'));
-    p = StepOne(RunTo(p, '"'));
-    p = StepOne(RunTo(p, ':'));
+    p = steps::StepOne(steps::RunTo(p, '"'));
+    p = steps::StepOne(steps::RunTo(p, '"'));
+    p = steps::StepOne(steps::RunTo(p, ':'));
   }
   p = steps::SkipBlanks(p);
   if (*p) ERRORMSGLINE(p);
@@ -102,7 +89,7 @@ DOVIRIVA_PARSER(Asm51, "_ASM51ERRORINFO") {
 
 // «**   1)  12: E  text» below the echoed source line (two lines up) and
 // the marker line (one line up); the file is the source buffer.
-DOVIRIVA_PARSER(LiantCOBOL85, "_LIANTCOBOL85ERRORINFO") {
+DOVIRIVA_PARSER(LiantCOBOL85ErrorInfo, "_LIANTCOBOL85ERRORINFO") {
   steps::Call c;
   steps::FileFromSourceBuffer();
   if (!steps::FindMessage("^\\**[ \\t]*[0-9]*\\)[ \\t]*[0-9]*:[ \\t]*[EW]")) return steps::QuietNotFoundExit(c);
@@ -117,7 +104,7 @@ DOVIRIVA_PARSER(LiantCOBOL85, "_LIANTCOBOL85ERRORINFO") {
   char* letter = text;
   while (*letter && *letter != 'E' && *letter != 'W') ++letter;
   c.result = *letter == 'E' ? 2 : (*letter == 'W' ? 1 : 0);
-  char* message = StepOne(letter);
+  char* message = steps::StepOne(letter);
   while (*message && !steps::IsBlank(static_cast<unsigned char>(*message))) ++message;
   ERRORMSGLINE(message);  // the blank behind the letter belongs to the message
   c.Release(text);
@@ -157,7 +144,7 @@ DOVIRIVA_PARSER(LiantCOBOL85, "_LIANTCOBOL85ERRORINFO") {
 
 // «"file",12  Error[34]: text» below a dash line whose caret marks the
 // column («-----^»).
-DOVIRIVA_PARSER(Archimedes, "_ARCHIMEDESERRORINFO") {
+DOVIRIVA_PARSER(ArchimedesErrorInfo, "_ARCHIMEDESERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   if (!steps::FindMessage("^\".*\",[0-9]+[\t ]+(Error|Warning)\\[[0-9]+\\]:")) {
@@ -174,18 +161,18 @@ DOVIRIVA_PARSER(Archimedes, "_ARCHIMEDESERRORINFO") {
   }
   ERRORCOLUMN(GetColumn());
 
-  char* name = StepOne(RunTo(text, '"'));
-  char* close = RunTo(name, '"');
-  char* p = CutHere(close);
+  char* name = steps::StepOne(steps::RunTo(text, '"'));
+  char* close = steps::RunTo(name, '"');
+  char* p = steps::CutHere(close);
   ERRORSRCFILE(name);
 
-  p = StepOne(p);  // the ','
-  char* behind = CutHere(SkipDigits(p));
+  p = steps::StepOne(p);  // the ','
+  char* behind = steps::CutHere(steps::SkipDigits(p));
   ERRORLINE(steps::ParseLong(p));
 
   p = steps::SkipBlanks(behind);
-  c.result = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
-  ERRORMSGLINE(SkipSet(RunTo(p, ':'), ":" STEPS_BLANKS));
+  c.result = steps::StartsWith(p, "Error") ? 2 : 1;
+  ERRORMSGLINE(steps::SkipSet(steps::RunTo(p, ':'), ":" STEPS_BLANKS));
 
   LineDown(1);
   return steps::StandardExit(c);
@@ -194,7 +181,7 @@ DOVIRIVA_PARSER(Archimedes, "_ARCHIMEDESERRORINFO") {
 // «* 12-S*****    *» below the echoed source line, the message text on the
 // line below; the width of the star run gives the column, the file is the
 // source buffer.
-DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
+DOVIRIVA_PARSER(MSCobolErrorInfo, "_MSCOBOLERRORINFO") {
   steps::Call c;
   char* source = c.Keep(GETSOURCEBUFFERNAME());
   ERRORSRCFILE(source);
@@ -221,7 +208,7 @@ DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
   }
   GotoLineStart();
   char* echo = steps::ReadRest(c);
-  if (echo) ERRORLINE(steps::ParseLong(RunToDigit(echo)));
+  if (echo) ERRORLINE(steps::ParseLong(steps::RunToDigit(echo)));
   c.Release(echo);
 
   if (!LineDown(2)) {
@@ -230,7 +217,7 @@ DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
   }
   GotoLineStart();
   char* message = steps::ReadRest(c);
-  if (message) ERRORMSGLINE(SkipSet(message, "*" STEPS_BLANKS));
+  if (message) ERRORMSGLINE(steps::SkipSet(message, "*" STEPS_BLANKS));
   c.Release(message);
 
   PopPosition();
@@ -241,18 +228,18 @@ DOVIRIVA_PARSER(MSCobol, "_MSCOBOLERRORINFO") {
 // «*** ERROR 2 (LINE 17): text» in the source file (the source buffer's name
 // with the extension PLM), or «*** WARNING 5 (INC.PLM,5): text» in an
 // include file of the directory the build command ran in.
-DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
+DOVIRIVA_PARSER(PLM96ErrorInfo, "_PLM96ERRORINFO") {
   steps::Call c;
   ParserResult severity = 0;
   char* text = PlmMessage(c, &severity);
   if (!text) return 0;
-  char* paren = RunTo(text, '(');
+  char* paren = steps::RunTo(text, '(');
   if (!*paren) return 0;
   c.result = severity;
   char* main_file = PlmSourceName(c);
 
   char* from;  // where the message search starts
-  if (steps::SeverityByKeyword(paren, "(LINE ", 6, false)) {
+  if (steps::StartsWith(paren, "(LINE ")) {
     from = paren + 6;
     if (*from) ERRORLINE(steps::ParseLong(from));
     ERRORSRCFILE(main_file);
@@ -260,10 +247,10 @@ DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
     // «(name,line)»; without a ',' the name ends at the ')' and no line is
     // reported.
     char* name = paren + 1;
-    char* end = RunTo(name, ',');
+    char* end = steps::RunTo(name, ',');
     bool comma = *end != '\0';
-    if (!comma) end = RunTo(name, ')');
-    from = CutHere(end);
+    if (!comma) end = steps::RunTo(name, ')');
+    from = steps::CutHere(end);
 
     // The include file lies in the build directory; when the host names
     // none, the name stands alone rather than becoming a rooted path.
@@ -281,7 +268,7 @@ DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
     if (comma && *from) ERRORLINE(steps::ParseLong(from));
   }
 
-  char* colon = RunTo(from, ':');
+  char* colon = steps::RunTo(from, ':');
   if (*colon && colon[1] && colon[2]) ERRORMSGLINE(colon + 2);
   return steps::StandardExit(c);
 }
@@ -289,7 +276,7 @@ DOVIRIVA_PARSER(PLM96, "_PLM96ERRORINFO") {
 // «*** WARNING 150 IN 3 (LINE #3), NO EFFECT» in the source file (the source
 // buffer's name with the extension PLM), or «*** ERROR 1, text» without
 // location.
-DOVIRIVA_PARSER(PLM51, "_PLM51ERRORINFO") {
+DOVIRIVA_PARSER(PLM51ErrorInfo, "_PLM51ERRORINFO") {
   steps::Call c;
   ParserResult severity = 0;
   char* text = PlmMessage(c, &severity);
@@ -300,10 +287,10 @@ DOVIRIVA_PARSER(PLM51, "_PLM51ERRORINFO") {
     ERRORSRCFILE(PlmSourceName(c));
     char* p = at + 6;
     if (*p) ERRORLINE(steps::ParseLong(p));
-    p = RunTo(StepOne(SkipDigits(p)), ',');
+    p = steps::RunTo(steps::StepOne(steps::SkipDigits(p)), ',');
     if (*p && p[1]) ERRORMSGLINE(p + 2);
   } else {
-    char* p = RunTo(text, ',');
+    char* p = steps::RunTo(text, ',');
     if (!*p) return 0;
     c.result = severity;
     ERRORMSGLINE(steps::SkipBlanks(p + 1));

@@ -8,17 +8,13 @@
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
-using namespace steps;
-
-static bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
 // «PROG.CBL, line 12: Warning: text». The file is cut from the whole line;
 // line and message are read from the cursor mark in front of the number,
 // where the cursor stays: the anchored pattern cannot match there again.
-DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
+DOVIRIVA_PARSER(AcuCobolErrorInfo, "_ACUCOBOLERRORINFO") {
   steps::Call c;
   ERRORCOLUMN(0);
-  if (!steps::FindMessage("^[A-Z0-9/\\\\_].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", 0x13))
+  if (!steps::FindMessage("^[A-Z0-9/\\\\_].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
   char* line = steps::ReadWholeLine(c);
   if (!line) return steps::StayExit(c);
@@ -32,8 +28,8 @@ DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return steps::StayExit(c);
   ERRORLINE(steps::ParseLong(text));
-  char* p = SkipSet(text, STEPS_BLANKS "0123456789:,");
-  c.result = steps::SeverityByKeyword(p, "Warning:", 8, false) ? 1 : 2;
+  char* p = steps::SkipSet(text, STEPS_BLANKS "0123456789:,");
+  c.result = steps::StartsWith(p, "Warning:") ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StayExit(c);
 }
@@ -41,15 +37,15 @@ DOVIRIVA_PARSER(AcuCobol, "_ACUCOBOLERRORINFO") {
 // «"file", line 8 pos 3; (E) text». A rooted name without a drive takes the
 // drive of the source buffer's file. The cursor stays at the mark in front
 // of the line number.
-DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
+DOVIRIVA_PARSER(MicrotecCErrorInfo, "_MICROTECCERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^\"[\\.a-zA-Z/\\\\_].+\", line \\c[0-9]+ ", 0x13))
+  if (!steps::FindMessage("^\"[\\.a-zA-Z/\\\\_].+\", line \\c[0-9]+ ", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
   char* line = steps::ReadWholeLine(c);
   if (!line) return steps::StayExit(c);
-  char* name = RunTo(line, '"');
+  char* name = steps::RunTo(line, '"');
   if (*name) ++name;
-  char* close = RunTo(name, '"');
+  char* close = steps::RunTo(name, '"');
   if (!*close) return steps::StayExit(c);
   *close = '\0';
 
@@ -67,17 +63,17 @@ DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
 
   // Behind the closing quote: «, line » and the number.
   char* p = close + 1;
-  for (int i = 0; i < 7; ++i) p = StepOne(p);
+  for (int i = 0; i < 7; ++i) p = steps::StepOne(p);
   ERRORLINE(steps::ParseLong(p));
-  p = steps::SkipBlanks(SkipDigits(p));
+  p = steps::SkipBlanks(steps::SkipDigits(p));
   // Nothing is cleared at entry, so a message without a column says so
   // rather than keeping the column of an earlier one.
-  ERRORCOLUMN(steps::SeverityByKeyword(p, "pos ", 4, true) ? steps::ParseLong(p + 4) : 0);
+  ERRORCOLUMN(steps::StartsWithNoCase(p, "pos ") ? steps::ParseLong(p + 4) : 0);
 
-  p = RunTo(p, ';');
+  p = steps::RunTo(p, ';');
   if (!*p) return steps::StayExit(c);
-  char* msg = StepOne(StepOne(p));
-  c.result = steps::SeverityByKeyword(msg, "(E)", 3, false) ? 2 : 1;
+  char* msg = steps::StepOne(steps::StepOne(p));
+  c.result = steps::StartsWith(msg, "(E)") ? 2 : 1;
   ERRORMSGLINE(msg);
   return steps::StayExit(c);
 }
@@ -87,41 +83,35 @@ DOVIRIVA_PARSER(MicrotecC, "_MICROTECCERRORINFO") {
 // stepping back from the message over digits and blanks to the ':'.
 static ParserResult HashKeywordPassLocation() {
   steps::Call c;
-  if (!steps::FindMessage("^#\\c(error|warning) .*:[0-9]+[ \t]", 0x13))
-    return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing, "^#\\c(error|warning) .*:[0-9]+[ \t]",
+                                  steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
 
-  char* pos;
-  if (steps::SeverityByKeyword(text, "error", 5, false)) {
-    c.result = 2;
-    pos = StepOne(text + 5);
-  } else if (steps::SeverityByKeyword(text, "warning", 7, false)) {
-    c.result = 1;
-    pos = StepOne(text + 7);
-  } else {
-    return steps::StandardExit(c);
-  }
+  size_t keyword = 0;
+  c.result = steps::LeadingSeverity(text, "error", "warning", &keyword);
+  if (!c.result) return steps::StandardExit(c);
+  char* pos = steps::StepOne(text + keyword);
 
-  const char* after_pass = NEXTTOK(pos, nullptr, " \t");
-  if (!after_pass) return steps::StandardExit(c);
-  char* location = text + (steps::SkipBlanks(after_pass) - text);
-  const char* after_location = NEXTTOK(location, nullptr, " \t");
+  steps::Tokens words(c, pos);
+  if (!words.Skip(" \t")) return steps::StandardExit(c);  // the pass name
+  char* after_pass = text + (words.rest - text);
+  char* location = steps::SkipBlanks(after_pass);
+  words.rest = location;
   char* msg;
-  if (after_location) {
-    msg = text + (steps::SkipBlanks(after_location) - text);
+  if (words.Skip(" \t")) {
+    msg = steps::SkipBlanks(text + (words.rest - text));
   } else {
     // A single word behind the keyword: it is the location (no pass name)
     // and the message is empty.
-    location = text + (steps::SkipBlanks(pos) - text);
-    msg = text + (after_pass - text);
+    location = steps::SkipBlanks(pos);
+    msg = after_pass;
   }
   ERRORMSGLINE(msg);
 
   char* at = msg;
   if (at > location) {
     do --at;
-    while (at > location && (IsDigit(*at) || steps::IsBlank(*at)));
+    while (at > location && (steps::IsDigit(*at) || steps::IsBlank(*at)));
   }
   ERRORLINE(steps::ParseLong(*at == ':' ? at + 1 : at));
   *at = '\0';
@@ -129,25 +119,23 @@ static ParserResult HashKeywordPassLocation() {
   return steps::StandardExit(c);
 }
 
-DOVIRIVA_PARSER(WhitesmithC, "_WHITESMITHCERRORINFO") { return HashKeywordPassLocation(); }
+DOVIRIVA_PARSER(WhitesmithCErrorInfo, "_WHITESMITHCERRORINFO") { return HashKeywordPassLocation(); }
 
-DOVIRIVA_PARSER(White68, "_WHITE68ERRORINFO") { return HashKeywordPassLocation(); }
+DOVIRIVA_PARSER(White68ErrorInfo, "_WHITE68ERRORINFO") { return HashKeywordPassLocation(); }
 
 // «**** 12 [file line]: ERROR --- text» (numbered) or
 // «**** [... file,Line n]: WARNING --- text]».
-DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
+DOVIRIVA_PARSER(Asm56ErrorInfo, "_ASM56ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("**** ", 0x02)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "**** ", steps::kForwardText);
+  if (!text) return c.result;
 
-  char* p = SkipSet(text, " *");
-  bool numbered = IsDigit(*p);
+  char* p = steps::SkipSet(text, " *");
+  bool numbered = steps::IsDigit(*p);
   if (numbered)
-    p = RunTo(p, '[');
+    p = steps::RunTo(p, '[');
   else if (*p == '[')
-    p = RunTo(p, ' ');
+    p = steps::RunTo(p, ' ');
   else
     return steps::StandardExit(c);
   if (!*p || !p[1]) return steps::StandardExit(c);
@@ -162,7 +150,7 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
 
   p = end;
   if (numbered) {
-    p = StepOne(p);
+    p = steps::StepOne(p);
     if (!*p) return steps::StandardExit(c);
   } else {
     p = std::strstr(p, "Line ");
@@ -171,14 +159,14 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
   }
   ERRORLINE(steps::ParseLong(p));
 
-  p = RunTo(p, ':');
+  p = steps::RunTo(p, ':');
   if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
   p += 2;
-  c.result = steps::SeverityByKeyword(p, "ERROR", 5, false) ? 2 : 1;
+  c.result = steps::StartsWith(p, "ERROR") ? 2 : 1;
 
-  p = RunTo(p, '-');
+  p = steps::RunTo(p, '-');
   if (!*p || !p[1] || !p[2]) return steps::StandardExit(c);
-  p = SkipSet(p, "- ");
+  p = steps::SkipSet(p, "- ");
   if (!*p) return steps::StandardExit(c);
   if (!numbered) p[std::strlen(p) - 1] = '\0';  // the ']' that closes this layout
   ERRORMSGLINE(p);
@@ -186,32 +174,32 @@ DOVIRIVA_PARSER(Asm56, "_ASM56ERRORINFO") {
 }
 
 // «ERROR file line:column: text» cut into four tokens.
-DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
+DOVIRIVA_PARSER(ByteCraftCErrorInfo, "_BYTECRAFTCERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(ERROR|WARNING)", 0x13)) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(ERROR|WARNING)", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
 
   // Once the text runs out of tokens the block keeps the last one, which
   // the remaining fields then see again. Tokens longer than the block are
   // cut to its size.
-  char* token = steps::WorkBlock(c);
-  const char* rest = text;
-  steps::NextField(c, &rest, " ");
+  steps::Tokens cut(c, text);
+  const char* token = cut.block;
+  cut.Next(" ");
   if (std::strcmp(token, "ERROR") == 0)
     c.result = 2;
-  else if (std::strncmp(token, "WARNING", 7) == 0)
+  else if (steps::StartsWith(token, "WARNING"))
     c.result = 1;
   else
     return steps::StandardExit(c);
 
-  steps::NextField(c, &rest, " ");
+  cut.Next(" ");
   ERRORSRCFILE(token);
-  steps::NextField(c, &rest, ":");
+  cut.Next(":");
   ERRORLINE(steps::ParseLong(token));
-  steps::NextField(c, &rest, ":");
+  cut.Next(":");
   ERRORCOLUMN(steps::ParseLong(token));
-  ERRORMSGLINE(rest && *rest ? rest : nullptr);
+  ERRORMSGLINE(cut.rest && *cut.rest ? cut.rest : nullptr);
   // The line end, not the line start: a forward search matches at the
   // cursor, so the next call would find this line again.
   return steps::StandardExit(c);
@@ -219,18 +207,18 @@ DOVIRIVA_PARSER(ByteCraftC, "_BYTECRAFTCERRORINFO") {
 
 // «Fatal: text», «Error: text» or «Warning: text»; make names no source
 // file, so none is reported, only the text behind the keyword.
-DOVIRIVA_PARSER(BorlandMake, "_BORLANDMAKEERRORINFO") {
+DOVIRIVA_PARSER(BorlandMakeErrorInfo, "_BORLANDMAKEERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(Fatal|Error|Warning): ")) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(Fatal|Error|Warning): ", steps::kForwardRegex, steps::NotFound::kStay);
+  if (!text) return c.result;
 
   const char* msg = nullptr;
-  if (steps::SeverityByKeyword(text, "Fatal: ", 7, false) ||
-      steps::SeverityByKeyword(text, "Error: ", 7, false)) {
+  if (steps::StartsWith(text, "Fatal: ") ||
+      steps::StartsWith(text, "Error: ")) {
     c.result = 2;
     msg = text + 7;
-  } else if (steps::SeverityByKeyword(text, "Warning: ", 9, false)) {
+  } else if (steps::StartsWith(text, "Warning: ")) {
     c.result = 1;
     msg = text + 9;
   }
@@ -243,13 +231,11 @@ DOVIRIVA_PARSER(BorlandMake, "_BORLANDMAKEERRORINFO") {
 // «x:"file"line 3: warning text» or «x:"inc.h"(a.c)line 9: error text». A
 // file of an included-file message that does not exist is looked up along
 // the directories of INC.
-DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
+DOVIRIVA_PARSER(CrossCodeErrorInfo, "_CROSSCODEERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]*:\"\\c.*\"(\\(.*\\))?line [0-9]+: (error|info|warning)"))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t]*:\"\\c.*\"(\\(.*\\))?line [0-9]+: (error|info|warning)");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, '"');
   if (!p) return steps::StandardExit(c);
@@ -258,11 +244,11 @@ DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
 
   p = steps::SkipBlanks(steps::SkipNonBlanks(p));
   ERRORLINE(steps::ParseLong(p));
-  p = SkipSet(p, STEPS_BLANKS "0123456789:");
-  if (steps::SeverityByKeyword(p, "error", 5, false))
+  p = steps::SkipSet(p, STEPS_BLANKS "0123456789:");
+  if (steps::StartsWith(p, "error"))
     c.result = 2;
-  else if (steps::SeverityByKeyword(p, "warning", 7, false) ||
-           steps::SeverityByKeyword(p, "info", 4, false))
+  else if (steps::StartsWith(p, "warning") ||
+           steps::StartsWith(p, "info"))
     c.result = 1;
   ERRORMSGLINE(p);
 
@@ -278,18 +264,18 @@ DOVIRIVA_PARSER(CrossCode, "_CROSSCODEERRORINFO") {
 
 // «:E1:file:line: text», continued on the next line when that line starts
 // with a blank.
-DOVIRIVA_PARSER(Intermet, "_INTERMETERRORINFO") {
+DOVIRIVA_PARSER(IntermetErrorInfo, "_INTERMETERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^:..:", 0x13)) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^:..:", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
 
   // The first word holds the location: the file from offset 4 up to the
   // ':' in front of the line number's digits.
   char* word_end = steps::SkipNonBlanks(text);
   if (!*word_end || word_end - text < 2) return steps::StandardExit(c);
   char* at = word_end - 2;
-  while (at > text && IsDigit(*at)) --at;
+  while (at > text && steps::IsDigit(*at)) --at;
   if (*at != ':' || at < text + 4) return steps::StandardExit(c);
   *at = '\0';
   ERRORSRCFILE(text + 4);
@@ -310,7 +296,7 @@ DOVIRIVA_PARSER(Intermet, "_INTERMETERRORINFO") {
   // a line would put it before the message, which the next call would find
   // again.
   ERRORMSGLINE(msg);
-  c.result = MatchString("Warning", msg, 0x03, nullptr) > 0 ? 1 : 2;
+  c.result = MatchString("Warning", msg, steps::kForwardTextNoCase, nullptr) > 0 ? 1 : 2;
   return steps::StandardExit(c);
 }
 
@@ -331,9 +317,9 @@ void MapInfoReset() {
 DOVIRIVA_STATE(&MapInfoLine);
 DOVIRIVA_STATE_RESET(MapInfoReset);
 
-DOVIRIVA_PARSER(MapInfo, "_MAPINFOERRORINFO") {
+DOVIRIVA_PARSER(MapInfoErrorInfo, "_MAPINFOERRORINFO") {
   if (!MapInfoPos) MapInfoPos = MapInfoLine;
-  int32_t at = MapInfoLine ? MatchString("[^ ]", MapInfoPos, 0x12, nullptr) : 0;
+  int32_t at = MapInfoLine ? MatchString("[^ ]", MapInfoPos, steps::kForwardRegex, nullptr) : 0;
   if (at > 0) {
     MapInfoPos += at - 1;  // a further message of the remembered line
   } else {
@@ -343,13 +329,13 @@ DOVIRIVA_PARSER(MapInfo, "_MAPINFOERRORINFO") {
     if (!text) return 0;
     MapInfoLine = MapInfoPos = text;
 
-    char* p = RunTo(text, ':');
+    char* p = steps::RunTo(text, ':');
     bool colon = *p != '\0';
     *p = '\0';
     ERRORSRCFILE(text);
     if (colon) {
       ++p;
-      char* close = RunTo(p, ')');
+      char* close = steps::RunTo(p, ')');
       bool closed = *close != '\0';
       *close = '\0';
       ERRORLINE(steps::ParseLong(p));
@@ -358,7 +344,7 @@ DOVIRIVA_PARSER(MapInfo, "_MAPINFOERRORINFO") {
     MapInfoPos = steps::SkipBlanks(p);
   }
 
-  at = MatchString(". ", MapInfoPos, 0x02, nullptr);
+  at = MatchString(". ", MapInfoPos, steps::kForwardText, nullptr);
   if (at > 0) {
     char* space = MapInfoPos + at;
     *space = '\0';

@@ -6,27 +6,23 @@
 
 #include "parsers/steps.h"
 
-using namespace steps;
-
 // «file.ext, line: [warning: ]message»
-DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
+DOVIRIVA_PARSER(SierraErrorInfo, "_SIERRAERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^.*\\.[a-zA-Z]+, [0-9]+:")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^.*\\.[a-zA-Z]+, [0-9]+:");
+  if (!text) return c.result;
 
   char* file = steps::SkipBlanks(text);
   char* p = steps::CutAtFirst(file, ',');
   if (!p) return steps::StandardExit(c);
   ERRORSRCFILE(file);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
-  p = SkipSet(SkipDigits(p), STEPS_BLANKS ":");
+  p = steps::SkipSet(steps::SkipDigits(p), STEPS_BLANKS ":");
 
-  if (steps::SeverityByKeyword(p, "warning: ", 9, false)) {
+  if (steps::StartsWith(p, "warning: ")) {
     c.result = 1;
     p += 9;
   } else {
@@ -37,16 +33,14 @@ DOVIRIVA_PARSER(Sierra, "_SIERRAERRORINFO") {
 }
 
 // «file(line)[:] word message»; a ':' behind the line number marks an error.
-DOVIRIVA_PARSER(VLC, "_VLCERRORINFO") {
+DOVIRIVA_PARSER(VLCErrorInfo, "_VLCERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
   // The parentheses group: any line that starts with a name character and
   // holds a digit matches.
-  if (!steps::FindMessage("^[a-zA-Z0-9_].*([0-9]+)")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^[a-zA-Z0-9_].*([0-9]+)");
+  if (!text) return c.result;
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   bool paren = *p != '\0';
   *p = '\0';
   ERRORSRCFILE(text);
@@ -54,7 +48,7 @@ DOVIRIVA_PARSER(VLC, "_VLCERRORINFO") {
 
   ++p;
   ERRORLINE(steps::ParseLong(p));
-  p = steps::SkipBlanks(StepOne(SkipDigits(p)));  // the digits and the ')'
+  p = steps::SkipBlanks(steps::StepOne(steps::SkipDigits(p)));  // the digits and the ')'
   if (*p == ':') {
     c.result = 2;
     p = steps::SkipBlanks(p + 1);
@@ -70,11 +64,9 @@ DOVIRIVA_PARSER(VLC, "_VLCERRORINFO") {
 // tools that print this layout.
 static ParserResult FileColonLineColon() {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ ]*: ?[0-9]+:")) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ ]*: ?[0-9]+:");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, ':');
   if (!p) return steps::StandardExit(c);
@@ -88,18 +80,16 @@ static ParserResult FileColonLineColon() {
   return steps::StandardExit(c);
 }
 
-DOVIRIVA_PARSER(Avocet, "_AVOCETERRORINFO") { return FileColonLineColon(); }
+DOVIRIVA_PARSER(AvocetErrorInfo, "_AVOCETERRORINFO") { return FileColonLineColon(); }
 
-DOVIRIVA_PARSER(ZilogZ8, "_ZILOGZ8ERRORINFO") { return FileColonLineColon(); }
+DOVIRIVA_PARSER(ZilogZ8ErrorInfo, "_ZILOGZ8ERRORINFO") { return FileColonLineColon(); }
 
 // «file(line): Error! E123: message» or «... Warning! W201: ...»
-DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
+DOVIRIVA_PARSER(WatcomErrorInfo, "_WATCOMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ ]*\\([0-9]+\\) ?: (Error|Warning)! [EW][0-9]+:"))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ ]*\\([0-9]+\\) ?: (Error|Warning)! [EW][0-9]+:");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, '(');
   if (!p) return steps::StandardExit(c);
@@ -109,35 +99,33 @@ DOVIRIVA_PARSER(Watcom, "_WATCOMERRORINFO") {
   ERRORLINE(steps::ParseLong(p));
   if (!rest) return steps::StandardExit(c);
 
-  p = SkipSet(rest, STEPS_BLANKS ":");
-  if (steps::SeverityByKeyword(p, "Error!", 6, true)) {
+  p = steps::SkipSet(rest, STEPS_BLANKS ":");
+  if (steps::StartsWithNoCase(p, "Error!")) {
     c.result = 2;
     p += 6;
-  } else if (steps::SeverityByKeyword(p, "Warning!", 8, true)) {
+  } else if (steps::StartsWithNoCase(p, "Warning!")) {
     c.result = 1;
     p += 8;
   } else {
     return steps::StandardExit(c);
   }
   // Behind the severity word and its blank comes the message code and ':'.
-  p = MessageBehind(StepOne(p), ':');
+  p = steps::MessageBehind(steps::StepOne(p), ':');
   if (p) ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
 
 // «*** ERROR AT LINE n OF file: message» (also WARNING and REMARK).
-DOVIRIVA_PARSER(IntelC386, "_INTELC386ERRORINFO") {
+DOVIRIVA_PARSER(IntelC386ErrorInfo, "_INTELC386ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\\*\\*\\* \\c(ERR|WAR|REM).+ AT LINE [0-9]+ OF"))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^\\*\\*\\* \\c(ERR|WAR|REM).+ AT LINE [0-9]+ OF");
+  if (!text) return c.result;
 
-  c.result = steps::SeverityByKeyword(text, "ERROR", 5, false) ? 2 : 1;
-  char* p = RunToDigit(text);
+  c.result = steps::StartsWith(text, "ERROR") ? 2 : 1;
+  char* p = steps::RunToDigit(text);
   if (!*p) return steps::StandardExit(c);
-  char* end = SkipDigits(p);
+  char* end = steps::SkipDigits(p);
   char* rest = *end ? end + 1 : end;
   *end = '\0';
   ERRORLINE(steps::ParseLong(p));
@@ -158,27 +146,27 @@ DOVIRIVA_PARSER(IntelC386, "_INTELC386ERRORINFO") {
 }
 
 // «*** Error ... n of file: message», keywords in any letter case.
-DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
+DOVIRIVA_PARSER(iC96ErrorInfo, "_IC96ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^\\*\\*\\* \\c", 0x13)) return steps::NotFoundExit(c);
-  char* text = c.Keep(GetLineText(0x7fffffff));
+  if (!steps::FindMessage("^\\*\\*\\* \\c", steps::kForwardRegexNoCase)) return steps::NotFoundExit(c);
+  char* text = c.Keep(GetLineText(steps::kWholeLine));
   if (!text) return steps::StandardExit(c);
 
-  if (steps::SeverityByKeyword(text, "Error", 5, true))
+  if (steps::StartsWithNoCase(text, "Error"))
     c.result = 2;
-  else if (steps::SeverityByKeyword(text, "Warning", 7, true) ||
-           steps::SeverityByKeyword(text, "Remark", 6, true))
+  else if (steps::StartsWithNoCase(text, "Warning") ||
+           steps::StartsWithNoCase(text, "Remark"))
     c.result = 1;
   else
     return steps::StandardExit(c);
 
-  char* p = RunToDigit(text);
+  char* p = steps::RunToDigit(text);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
-  p = SkipDigits(p);
-  if (!steps::SeverityByKeyword(p, " of ", 4, true)) return steps::StandardExit(c);
+  p = steps::SkipDigits(p);
+  if (!steps::StartsWithNoCase(p, " of ")) return steps::StandardExit(c);
   char* file = p + 4;
-  char* space = RunTo(file, ' ');
+  char* space = steps::RunTo(file, ' ');
   if (!*space || space == file || space[-1] != ':') return steps::StandardExit(c);
   space[-1] = '\0';
   ERRORSRCFILE(file);
@@ -187,23 +175,21 @@ DOVIRIVA_PARSER(iC96, "_IC96ERRORINFO") {
 }
 
 // «awk: fatal error in file ... n: message»
-DOVIRIVA_PARSER(ThompsonAWK, "_THOMPSONAWKERRORINFO") {
+DOVIRIVA_PARSER(ThompsonAWKErrorInfo, "_THOMPSONAWKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("awk: fatal error in \\c")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "awk: fatal error in \\c");
+  if (!text) return c.result;
   c.result = 2;
 
-  char* rest = CutWord(text);
+  char* rest = steps::CutWord(text);
   ERRORSRCFILE(text);
-  char* p = RunToDigit(rest);
+  char* p = steps::RunToDigit(rest);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
-  char* msg = MessageBehind(p, ':');
+  char* msg = steps::MessageBehind(p, ':');
   if (!msg) {
     // No ':' behind the number: whatever follows the number is the message.
-    msg = steps::SkipBlanks(SkipDigits(p));
+    msg = steps::SkipBlanks(steps::SkipDigits(p));
     if (!*msg) msg = nullptr;
   }
   ERRORMSGLINE(msg);
@@ -211,10 +197,10 @@ DOVIRIVA_PARSER(ThompsonAWK, "_THOMPSONAWKERRORINFO") {
 }
 
 // «ERROR: file(line): message» or «WARNING: ...»
-DOVIRIVA_PARSER(VHDL, "_VHDLERRORINFO") {
+DOVIRIVA_PARSER(VHDLErrorInfo, "_VHDLERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("(ERROR|WARNING):[ \t]*\\c[^ \t]*\\([0-9]*\\):", 0x92))
+  if (!steps::FindMessage("(ERROR|WARNING):[ \t]*\\c[^ \t]*\\([0-9]*\\):", steps::kForwardRegexLongest))
     return steps::NotFoundExit(c);
   // The keyword stands in front of the cursor mark, before its ':' and blanks.
   int32_t mark = GetColumn() - 1;
@@ -225,52 +211,48 @@ DOVIRIVA_PARSER(VHDL, "_VHDLERRORINFO") {
   if (mark < at) at = mark;
   while (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t')) --at;
   if (at > 0 && line[at - 1] == ':') --at;
-  c.result = at >= 5 && std::strncmp(line + at - 5, "ERROR", 5) == 0 ? 2 : 1;
+  c.result = at >= 5 && steps::StartsWith(line + at - 5, "ERROR") ? 2 : 1;
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   bool paren = *p != '\0';
   *p = '\0';
   ERRORSRCFILE(text);
   if (!paren) return steps::StandardExit(c);
   ++p;
   ERRORLINE(steps::ParseLong(p));
-  p = MessageBehind(p, ':');
+  p = steps::MessageBehind(p, ':');
   if (p) ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
 
 // «...(module) : error L2029: message»; the linker names a module, no line.
-DOVIRIVA_PARSER(MSLink, "_MSLINKERRORINFO") {
+DOVIRIVA_PARSER(MSLinkErrorInfo, "_MSLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("\\(\\c.*\\) : (error|warning) L[0-9]+: ")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "\\(\\c.*\\) : (error|warning) L[0-9]+: ");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, ')');
   if (!p) return steps::StandardExit(c);
   ERRORSRCFILE(text);
-  p = MessageBehind(p, ':');
+  p = steps::MessageBehind(p, ':');
   if (!p) return steps::StandardExit(c);
-  c.result = steps::SeverityByKeyword(p, "error", 5, false) ? 2 : 1;
-  p = MessageBehind(p, ':');  // behind the message number
+  c.result = steps::StartsWith(p, "error") ? 2 : 1;
+  p = steps::MessageBehind(p, ':');  // behind the message number
   if (p) ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
 
 // «Error on line n of file: message» or «Warning on line ...»
-DOVIRIVA_PARSER(SGIFortran77, "_SGIFORTRAN77ERRORINFO") {
+DOVIRIVA_PARSER(SGIFortran77ErrorInfo, "_SGIFORTRAN77ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning) on line [0-9]+ of .*:")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(Error|Warning) on line [0-9]+ of .*:");
+  if (!text) return c.result;
 
-  c.result = steps::SeverityByKeyword(text, "Error", 5, false) ? 2 : 1;
-  char* p = RunToDigit(text);
+  c.result = steps::StartsWith(text, "Error") ? 2 : 1;
+  char* p = steps::RunToDigit(text);
   ERRORLINE(steps::ParseLong(p));
-  p = SkipDigits(p);
-  if (!steps::SeverityByKeyword(p, " of ", 4, false)) return steps::StandardExit(c);
+  p = steps::SkipDigits(p);
+  if (!steps::StartsWith(p, " of ")) return steps::StandardExit(c);
   p += 4;
   char* rest = steps::CutAtFirst(p, ':');
   if (!rest) return steps::StandardExit(c);
@@ -281,32 +263,28 @@ DOVIRIVA_PARSER(SGIFortran77, "_SGIFORTRAN77ERRORINFO") {
 
 // Fixed columns: the file word first, the line number at offset 45, the
 // column at offset 51 and the message from offset 54 on.
-DOVIRIVA_PARSER(UNIBench, "_UNIBENCHERRORINFO") {
+DOVIRIVA_PARSER(UNIBenchErrorInfo, "_UNIBENCHERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^0-9 \t]")) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  if (std::strlen(text) < 0x37) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^0-9 \t]");
+  if (!text) return c.result;
+  if (std::strlen(text) < 55) return steps::StandardExit(c);
 
-  CutWord(text);
+  steps::CutWord(text);
   ERRORSRCFILE(text);
-  ERRORLINE(steps::ParseLong(text + 0x2d));
-  ERRORCOLUMN(steps::ParseLong(text + 0x33));
-  ERRORMSGLINE(text + 0x36);
+  ERRORLINE(steps::ParseLong(text + 45));
+  ERRORCOLUMN(steps::ParseLong(text + 51));
+  ERRORMSGLINE(text + 54);
   c.result = 2;
   return steps::StandardExit(c);
 }
 
 // «Error[n]: message (object ...)»; the object file in parentheses is the
 // file, no line.
-DOVIRIVA_PARSER(ALink, "_ALINKERRORINFO") {
+DOVIRIVA_PARSER(ALinkErrorInfo, "_ALINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^Error\\[[0-9]+\\]: \\c")) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^Error\\[[0-9]+\\]: \\c");
+  if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, '(');
   if (!p) return steps::StandardExit(c);

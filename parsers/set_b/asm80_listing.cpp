@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "frame/names.h"
-#include "parsers/set_b/common_b.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
@@ -60,16 +59,13 @@ void EndWalk() {
 // The last word of the Cmdline line: the main source file.
 constexpr const char* kMainFilePattern = "^Cmdline.*\\c[^ \t]+[ \t]*$";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The macro name with each character that the expression syntax treats
 // specially made literal, as a piece of a pattern (a new host string).
 char* LiteralPattern(const char* name) {
   char* piece = DupString("");
   for (const char* p = name; *p && piece; ++p) {
     unsigned char ch = static_cast<unsigned char>(*p);
-    bool plain = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') ||
-                 ch == '_' || ch >= 0x80;
+    bool plain = steps::IsDigit(ch) || steps::IsLetter(ch) || ch == '_' || ch >= 128;
     char escaped[3] = {'\\', *p, '\0'};
     piece = AppendString(piece, plain ? escaped + 1 : escaped);
   }
@@ -107,7 +103,7 @@ void ParseIncludeDirs(const char* text) {
     if (directory_follows) {
       directory = word;
       directory_follows = false;
-    } else if (std::strncmp(word, "-I", 2) == 0) {
+    } else if (steps::StartsWith(word, "-I")) {
       if (word[2])
         directory = word + 2;
       else
@@ -139,7 +135,7 @@ int32_t Asm80GetRightLine(int16_t* dots) {
   PushPosition();
   GotoLineStart();
   char* text = GetLineText(steps::kMaxLine);
-  if (!text || !IsDigit(text[0])) {
+  if (!text || !steps::IsDigit(text[0])) {
     FreeString(text);
     PopPosition();
     return 0;
@@ -155,7 +151,7 @@ int32_t Asm80GetRightLine(int16_t* dots) {
         static_cast<int>(end - text), text);
   *end = '\0';
   char* digits = end;
-  while (digits > text && IsDigit(digits[-1])) --digits;
+  while (digits > text && steps::IsDigit(digits[-1])) --digits;
   int32_t number = steps::ParseLong(digits);
   FreeString(text);
   PopPosition();
@@ -181,14 +177,15 @@ char* Asm80GetCurrentFileName(int32_t* line) {
     return nullptr;
   }
   // Wraps modulo 2^32 as the line numbers themselves do (ParseLong).
-  if (line) *line = static_cast<int32_t>(static_cast<uint32_t>(number) + static_cast<uint32_t>(MacroLineOffset));
+  if (line)
+    *line = static_cast<int32_t>(static_cast<uint32_t>(number) + static_cast<uint32_t>(MacroLineOffset));
   Debug(kWait, "GetCurrentFileName %d dots; line %d", static_cast<int>(enclosing_dots),
         static_cast<int>(number));
   if (dots == 0) SetOffset(0);
 
   // The main file: a line of the main file, or no enclosing line above.
   if (!LineUp(1)) {
-    if (!SearchBuffer(kMainFilePattern, 0x12, nullptr)) {
+    if (!SearchBuffer(kMainFilePattern, steps::kForwardRegex, nullptr)) {
       Debug(kWait, "Asm80: Could not find 'Cmdline' marker [press a key]");
       EndWalk();
       return nullptr;
@@ -219,7 +216,7 @@ char* Asm80GetCurrentFileName(int32_t* line) {
   }
 
   // An include file.
-  int32_t at = MatchString("^[^;]+INCLUDE[ \t]+\\c", enclosing, 0x12, nullptr);
+  int32_t at = MatchString("^[^;]+INCLUDE[ \t]+\\c", enclosing, steps::kForwardRegex, nullptr);
   if (at > 0) {
     Debug(kWait, "GetCurrentFileName: INCLUDE: %s [press a key]", enclosing);
     const char* from = enclosing + at - 1;
@@ -228,7 +225,7 @@ char* Asm80GetCurrentFileName(int32_t* line) {
 
     PushPosition();
     GotoBufferStart();
-    if (SearchBuffer("^Cmdline.*\\c-I.*$", 0x12, nullptr)) {
+    if (SearchBuffer("^Cmdline.*\\c-I.*$", steps::kForwardRegex, nullptr)) {
       char* options = GetLineText(steps::kMaxLine);
       if (options) ParseIncludeDirs(options);
       FreeString(options);
@@ -240,7 +237,9 @@ char* Asm80GetCurrentFileName(int32_t* line) {
     char* result = FindIncludeFile(include);
     if (!result) {
       GotoBufferStart();
-      char* main = SearchBuffer(kMainFilePattern, 0x12, nullptr) ? GetLineText(steps::kMaxLine) : nullptr;
+      char* main = SearchBuffer(kMainFilePattern, steps::kForwardRegex, nullptr)
+                       ? GetLineText(steps::kMaxLine)
+                       : nullptr;
       if (main) {
         result = AppendString(FormatPath(main, "%v%p"), include);
         FreeString(main);
@@ -281,7 +280,7 @@ char* Asm80GetCurrentFileName(int32_t* line) {
                          "[ \t]+MACRO");
   FreeString(literal);
   GotoLineColumn(1, 1);
-  if (!pattern || !SearchBuffer(pattern, 0x12, nullptr)) {
+  if (!pattern || !SearchBuffer(pattern, steps::kForwardRegex, nullptr)) {
     MacroIteration = 0;
     FreeString(pattern);
     Debug(kWait, "Can't find definition for macro %s  [press a key]>", macro);
@@ -342,12 +341,12 @@ DOVIRIVA_PARSER(MicrotecAsm80ErrorInfo, "_MICROTECASM80ERRORINFO") {
     return c.result;
   };
 
-  if (!SearchBuffer("^ \\*\\*[ \t]+\\c(ERROR|WARNING):", 0x12, nullptr)) return exit();
+  if (!SearchBuffer("^ \\*\\*[ \t]+\\c(ERROR|WARNING):", steps::kForwardRegex, nullptr)) return exit();
   Debug(asm80::kWait, "A ** ERROR or a ** WARNING has been found [press a key]");
   char* text = steps::ReadRest(c);
   if (!text) return exit();
   size_t keyword = 0;
-  c.result = common_b::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
+  c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
   if (!c.result) return exit();
   if (c.result == 2)
     Debug(asm80::kWait, "We have found a ERROR. [press a key]");

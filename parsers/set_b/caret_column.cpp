@@ -1,19 +1,9 @@
-// Messages split into tokens with NEXTTOK, two of them with the column taken
+// Messages split into tokens (steps::Tokens), two of them with the column taken
 // from a caret on the line above: VADS, Motorola, MicroStation, HP68kC,
 // ic960. Lines that match but cannot be taken apart are reported on screen.
-#include <strings.h>
-
 #include <cstring>
-#include <vector>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
-
-using steps::IsDigit;
-using steps::RunTo;
-using steps::RunToDigit;
-using steps::SkipSet;
-using steps::StepOver;
 
 namespace {
 
@@ -30,22 +20,20 @@ void CaretColumnAbove() {
 void CutHP68kCMessage(steps::Call& c) {
   char* message = steps::ReadRest(c);
   if (!message) return;
-  if (steps::SeverityByKeyword(message, "warning", 7, true)) c.result = 1;
+  if (steps::StartsWithNoCase(message, "warning")) c.result = 1;
   ERRORMSGLINE(message);
   c.Release(message);
 
   GotoLineStart();
   char* line = steps::ReadRest(c);
   if (!line) return;
-  // Tokens as long as the line: a long file name is neither cut nor
-  // written past the block.
-  char* block = steps::LineBlock(c, line, steps::kWorkBlockSize);
-  if (!block) return;
-  char* rest = NEXTTOK(line, block, "\", \t");
-  if (rest) {
-    ERRORSRCFILE(block);
-    if (NEXTTOK(rest, block, "\", \t:") && IsDigit(static_cast<unsigned char>(*block)))
-      ERRORLINE(steps::ParseLong(block));
+  // Whole tokens: a long file name is not cut.
+  steps::Tokens cut(c, line, steps::kWholeTokens);
+  if (!cut.ready()) return;
+  if (const char* file = cut.Next("\", \t")) {
+    ERRORSRCFILE(file);
+    const char* number = cut.Next("\", \t:");
+    if (number && steps::IsDigit(static_cast<unsigned char>(*number))) ERRORLINE(steps::ParseLong(number));
   }
   CaretColumnAbove();
 }
@@ -55,21 +43,18 @@ void CutHP68kCMessage(steps::Call& c) {
 void CutIc960Message(steps::Call& c) {
   char* text = steps::ReadRest(c);
   if (!text) return;
-  if (steps::SeverityByKeyword(text, "ERROR", 5, true)) {
-    c.result = 2;
-  } else if (steps::SeverityByKeyword(text, "WARNING", 7, true)) {
-    c.result = 1;
-  } else {
+  c.result = steps::ErrorOrWarning(text);
+  if (!c.result) {
     ShowMessage(3, "_ic960ErrorInfo: garbled error message: %s", text);
     return;
   }
 
-  char* open = RunTo(text, '"');
+  char* open = steps::RunTo(text, '"');
   if (!*open) {
     ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
     return;
   }
-  char* close = RunTo(open + 1, '"');
+  char* close = steps::RunTo(open + 1, '"');
   if (!*close) {
     ShowMessage(3, "_ic960ErrorInfo: garbled filename in %s", text);
     return;
@@ -78,13 +63,13 @@ void CutIc960Message(steps::Call& c) {
   ERRORSRCFILE(open + 1);
 
   char* after = close + 1;
-  char* p = RunToDigit(after);
+  char* p = steps::RunToDigit(after);
   if (!*p) {
     ShowMessage(3, "_ic960ErrorInfo: garbled line number in %s", after);
     return;
   }
   ERRORLINE(steps::ParseLong(p));
-  p = SkipSet(p, "0123456789 \t-");
+  p = steps::SkipSet(p, "0123456789 \t-");
   if (!*p) {
     ShowMessage(3, "_ic960ErrorInfo: garbled error message in %s", after);
     return;
@@ -99,103 +84,97 @@ void CutIc960Message(steps::Call& c) {
 // spacing puts each number 6 characters after the comma before it.
 DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)", 0x13))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  std::vector<char> block(std::strlen(text) + 1, '\0');
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)",
+                                  steps::kForwardRegexNoCase);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text, steps::kWholeTokens);
 
-  char* rest = NEXTTOK(text, block.data(), ",");
-  if (!rest) return steps::StandardExit(c);
-  ERRORSRCFILE(block.data());
+  if (!cut.NextFile(",")) return steps::StandardExit(c);
   // The message keeps the location words: «line 12, char 5:warning: text».
-  ERRORMSGLINE(StepOver(rest, 1));
+  ERRORMSGLINE(steps::StepOver(cut.rest, 1));
 
-  rest = NEXTTOK(StepOver(rest, 6), block.data(), ",");
-  if (!rest) return steps::StandardExit(c);
-  ERRORLINE(steps::ParseLong(block.data()));
+  cut.rest = steps::StepOver(cut.rest, 6);
+  if (!cut.NextLine(",")) return steps::StandardExit(c);
 
-  rest = NEXTTOK(StepOver(rest, 6), block.data(), ":");
-  if (!rest) return steps::StandardExit(c);
-  ERRORCOLUMN(steps::ParseLong(block.data()));
+  cut.rest = steps::StepOver(cut.rest, 6);
+  if (!cut.NextColumn(":")) return steps::StandardExit(c);
 
-  rest = NEXTTOK(rest, block.data(), ":");
-  c.result = rest && strcasecmp(block.data(), "warning") == 0 ? 1 : 2;
+  const char* kind = cut.Next(":");
+  c.result = steps::EqualsNoCase(kind, "warning") ? 1 : 2;
   return steps::StandardExit(c);
 }
 
 // «ERROR file line: message» or «ERROR - message». Clears nothing.
 DOVIRIVA_PARSER(MotorolaErrorInfo, "_MOTOROLAERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(ERROR|WARNING)", 0x13)) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  char* block = steps::LineBlock(c, text);
-  if (!block) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(ERROR|WARNING)", steps::kForwardRegexNoCase, steps::NotFound::kStay);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text, steps::kWholeTokens);
+  if (!cut.ready()) return steps::StandardExit(c);
 
-  char* rest = NEXTTOK(text, block, " \t");
-  if (!rest) return steps::StandardExit(c);
-  if (strcasecmp(block, "ERROR") == 0)
+  const char* severity = cut.Next(" \t");
+  if (!severity) return steps::StandardExit(c);
+  if (steps::EqualsNoCase(severity, "ERROR"))
     c.result = 2;
-  else if (strcasecmp(block, "WARNING") == 0)
+  else if (steps::EqualsNoCase(severity, "WARNING"))
     c.result = 1;
   else
     return steps::StandardExit(c);
 
-  char* next = NEXTTOK(rest, block, " \t");
-  if (!next) {
-    ShowMessage(3, "_MotorolaErrorInfo: garbled filename: %s", block);
+  const char* file = cut.Next(" \t");
+  if (!file) {
+    ShowMessage(3, "_MotorolaErrorInfo: garbled filename: %s", cut.block);
     return steps::StandardExit(c);
   }
-  rest = next;
-  if (std::strcmp(block, "-") == 0) {
+  if (std::strcmp(file, "-") == 0) {
     // «ERROR - text»: the message is all that follows the dash and its blanks.
-    ERRORMSGLINE(rest);
+    ERRORMSGLINE(cut.rest);
     return steps::StandardExit(c);
   }
 
-  ERRORSRCFILE(block);
-  next = NEXTTOK(rest, block, " \t:");
-  if (!next) {
-    ShowMessage(3, "_MotorolaErrorInfo: garbled line number:  %s", block);
+  ERRORSRCFILE(file);
+  const char* line = cut.Next(" \t:");
+  if (!line) {
+    ShowMessage(3, "_MotorolaErrorInfo: garbled line number:  %s", cut.block);
     return steps::StandardExit(c);
   }
-  ERRORLINE(steps::ParseLong(block));
-  ERRORMSGLINE(SkipSet(next, " \t:-"));
+  ERRORLINE(steps::ParseLong(line));
+  ERRORMSGLINE(steps::SkipSet(cut.rest, " \t:-"));
   return steps::StandardExit(c);
 }
 
 // «file(line): [WARNING] message». Clears nothing.
 DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^.*\\([0-9]+\\):[ \t]+", 0x12)) return steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  char* block = steps::LineBlock(c, text);
-  if (!block) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^.*\\([0-9]+\\):[ \t]+", steps::kForwardRegex, steps::NotFound::kStay);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text, steps::kWholeTokens);
+  if (!cut.ready()) return steps::StandardExit(c);
 
-  char* rest = NEXTTOK(text, block, " \t()");
-  if (!rest) {
-    ShowMessage(3, "_MicroStationErrorInfo: garbled filename: %s", block);
+  const char* file = cut.Next(" \t()");
+  if (!file) {
+    ShowMessage(3, "_MicroStationErrorInfo: garbled filename: %s", cut.block);
     return steps::StandardExit(c);
   }
-  ERRORSRCFILE(block);
+  ERRORSRCFILE(file);
 
-  char* next = NEXTTOK(rest, block, " \t():");
-  if (!next) {
-    ShowMessage(3, "_MicroStationErrorInfo: garbled line number: %s", block);
+  const char* line = cut.Next(" \t():");
+  if (!line) {
+    ShowMessage(3, "_MicroStationErrorInfo: garbled line number: %s", cut.block);
     return steps::StandardExit(c);
   }
-  rest = next;
-  ERRORLINE(steps::ParseLong(block));
+  ERRORLINE(steps::ParseLong(line));
 
-  if (steps::SeverityByKeyword(rest, "WARNING", 7, true)) {
+  if (steps::StartsWithNoCase(cut.rest, "WARNING")) {
     c.result = 1;
-    if (char* next_token = NEXTTOK(rest, block, " \t()")) rest = next_token;  // over the keyword
+    cut.Skip(" \t()");  // the keyword
   } else {
     c.result = 2;
   }
-  ERRORMSGLINE(SkipSet(rest, " \t:"));
+  ERRORMSGLINE(steps::SkipSet(cut.rest, " \t:"));
   return steps::StandardExit(c);
 }
 
@@ -204,7 +183,8 @@ DOVIRIVA_PARSER(MicroStationErrorInfo, "_MICROSTATIONERRORINFO") {
 DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("\"[^ \t]+\",[ \t]+[0-9]+: \\c", 0x12)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("\"[^ \t]+\",[ \t]+[0-9]+: \\c", steps::kForwardRegex))
+    return steps::QuietNotFoundExit(c);
 
   PushPosition();  // at the message, after the location
   c.result = 2;
@@ -214,10 +194,11 @@ DOVIRIVA_PARSER(HP68kCErrorInfo, "_HP68KCERRORINFO") {
 }
 
 // A caret line, then «ic960 ERROR ... "file" n - message».
-DOVIRIVA_PARSER(Ic960ErrorInfo, "_IC960ERRORINFO") {
+DOVIRIVA_PARSER(ic960ErrorInfo, "_IC960ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", 0x13)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("ic960[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCase))
+    return steps::NotFoundExit(c);
 
   PushPosition();  // at the keyword
   CutIc960Message(c);

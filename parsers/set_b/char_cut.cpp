@@ -3,54 +3,37 @@
 #include <cctype>
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
-
-using steps::IsDigit;
-using steps::RunTo;
-using steps::RunToDigit;
-using steps::SkipSet;
-using steps::SkipWord;
-using steps::StepOver;
-
-namespace {
-
-// A printable character that is neither a letter nor a digit.
-bool IsPunctuation(int c) { return c >= 0x21 && c <= 0x7e && !std::isalnum(c); }
-
-}  // namespace
 
 // «file(line): *ERR* AB-12 [column n, ]message»
 DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+\\): (\\*EXT\\*|\\*WRN\\*|\\*ERR\\*)", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t\n]+\\([0-9]+\\): (\\*EXT\\*|\\*WRN\\*|\\*ERR\\*)");
+  if (!text) return c.result;
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   if (*p) *p++ = '\0';
   ERRORSRCFILE(text);
   ERRORLINE(steps::ParseLong(p));
 
-  p = StepOver(RunTo(p, '*'), 1);
-  c.result = steps::SeverityByKeyword(p, "ERR", 3, false) ? 2 : 1;
+  p = steps::StepOver(steps::RunTo(p, '*'), 1);
+  c.result = steps::StartsWith(p, "ERR") ? 2 : 1;
   // The three letters, the closing '*' and one blank; a line that ends
   // right after the severity stops at its end.
-  p = StepOver(p, 5);
+  p = steps::StepOver(p, 5);
 
   // The message code: two letters or digits, a dash, two more, a blank.
   int32_t length = 0;
-  int32_t at = MatchString("[a-zA-Z0-9][a-zA-Z0-9]-[a-zA-Z0-9][a-zA-Z0-9] ", p, 0x12, &length);
+  int32_t at = MatchString("[a-zA-Z0-9][a-zA-Z0-9]-[a-zA-Z0-9][a-zA-Z0-9] ", p, steps::kForwardRegex, &length);
   if (at <= 0) return steps::StandardExit(c);
   // Skipped only where it stands; one found further on belongs to the text.
   if (at == 1) p += length;
 
-  if (std::strncmp(p, "column ", 7) == 0) {
+  if (steps::StartsWith(p, "column ")) {
     p += 7;
     ERRORCOLUMN(steps::ParseLong(p));
-    p = SkipWord(p);
+    p = steps::SkipWord(p);
   }
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
@@ -59,30 +42,28 @@ DOVIRIVA_PARSER(WatcomF77ErrorInfo, "_WATCOMF77ERRORINFO") {
 // «file(line:column) : severity text: message»
 DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage(".*\\([0-9]+:[0-9]+\\) : (informational|warning|error) .*: ", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  ".*\\([0-9]+:[0-9]+\\) : (informational|warning|error) .*: ");
+  if (!text) return c.result;
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   if (*p) *p++ = '\0';
   ERRORSRCFILE(text);
   ERRORLINE(steps::ParseLong(p));
 
-  p = StepOver(RunTo(p, ':'), 1);
+  p = steps::StepOver(steps::RunTo(p, ':'), 1);
   ERRORCOLUMN(steps::ParseLong(p));
 
-  p = steps::SkipBlanks(StepOver(RunTo(p, ':'), 1));
-  if (steps::SeverityByKeyword(p, "informational", 13, false) ||
-      steps::SeverityByKeyword(p, "warning", 7, false))
+  p = steps::SkipBlanks(steps::StepOver(steps::RunTo(p, ':'), 1));
+  if (steps::StartsWith(p, "informational") ||
+      steps::StartsWith(p, "warning"))
     c.result = 1;
-  else if (steps::SeverityByKeyword(p, "error", 5, false))
+  else if (steps::StartsWith(p, "error"))
     c.result = 2;
   else
     return steps::StandardExit(c);
 
-  p = steps::SkipBlanks(StepOver(RunTo(p, ':'), 1));
+  p = steps::SkipBlanks(steps::StepOver(steps::RunTo(p, ':'), 1));
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -91,18 +72,18 @@ DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
 DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
   steps::Call c;
   int32_t length = 0;  // asked for by the search, not used
-  if (!SearchBuffer("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", 0x13, &length))
+  if (!SearchBuffer("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", steps::kForwardRegexNoCase, &length))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
-  char* p = RunTo(text, '(');
+  char* p = steps::RunTo(text, '(');
   if (!*p) return steps::StandardExit(c);
   *p++ = '\0';
   ERRORSRCFILE(text);
   ERRORLINE(steps::ParseLong(p));
 
-  p = RunTo(p, ':');
+  p = steps::RunTo(p, ':');
   if (!*p) return steps::StandardExit(c);
   p = steps::SkipBlanks(p + 1);
 
@@ -111,7 +92,7 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
     c.result = 2;
   } else if (kind == 'W') {
     // The warning level: its first digit decides.
-    p = RunToDigit(p);
+    p = steps::RunToDigit(p);
     if (*p == '3' || *p == '4')
       c.result = 2;
     else if (*p == '1' || *p == '2')
@@ -122,7 +103,7 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
     return steps::StandardExit(c);
   }
 
-  p = RunTo(p, ':');
+  p = steps::RunTo(p, ':');
   if (!*p) return steps::StandardExit(c);
   ERRORMSGLINE(steps::SkipBlanks(p + 1));
   return steps::StandardExit(c);
@@ -131,39 +112,35 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
 // «file ...(name): message»
 DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^file .*\\(\\c.*\\): ", 0x12)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^file .*\\(\\c.*\\): ");
+  if (!text) return c.result;
 
-  char* p = RunTo(text, ')');
+  char* p = steps::RunTo(text, ')');
   if (*p) *p++ = '\0';
   ERRORSRCFILE(text);
-  ERRORMSGLINE(SkipWord(p));
+  ERRORMSGLINE(steps::SkipWord(p));
   return steps::StandardExit(c);
 }
 
 // «file line [warning] - message»
 DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ ]+[ \t]+[0-9]+[ \t]+(warning[ \t]+)?-[ \t]+", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ ]+[ \t]+[0-9]+[ \t]+(warning[ \t]+)?-[ \t]+");
+  if (!text) return c.result;
 
   char* p = steps::SkipNonBlanks(text);
   if (p > text && p[-1] == ':') p[-1] = '\0';
   if (*p) *p++ = '\0';
   ERRORSRCFILE(text);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   if (!*p) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
 
-  p = steps::SkipBlanks(SkipSet(p, "0123456789"));
-  if (steps::SeverityByKeyword(p, "warning", 7, false)) {
+  p = steps::SkipBlanks(steps::SkipSet(p, "0123456789"));
+  if (steps::StartsWith(p, "warning")) {
     c.result = 1;
     p += 7;
   } else {
@@ -179,10 +156,8 @@ DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
 // «[+++ ]file: line: [Warning] message»
 DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:");
+  if (!text) return c.result;
 
   // The first word is the file and its colon, and a blank must follow it.
   char* end = steps::SkipNonBlanks(text);
@@ -191,11 +166,11 @@ DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
   ERRORSRCFILE(text);
 
   char* p = steps::SkipBlanks(end + 1);
-  if (!IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
+  if (!steps::IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
 
-  p = steps::SkipBlanks(SkipSet(p, "0123456789:"));
-  c.result = steps::SeverityByKeyword(p, "Warning", 7, true) ? 1 : 2;
+  p = steps::SkipBlanks(steps::SkipSet(p, "0123456789:"));
+  c.result = steps::StartsWithNoCase(p, "Warning") ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -203,14 +178,12 @@ DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
 // «Line n: message». No file is reported.
 DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^Line[ \t]\\c[0-9]+[ \t]*:", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^Line[ \t]\\c[0-9]+[ \t]*:");
+  if (!text) return c.result;
 
   c.result = 2;
   ERRORLINE(steps::ParseLong(text));
-  char* p = RunTo(text, ':');
+  char* p = steps::RunTo(text, ':');
   if (*p) p = steps::SkipBlanks(p + 1);
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
@@ -219,25 +192,17 @@ DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
 // «Error[n] file line : message»
 DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:");
+  if (!text) return c.result;
 
-  char* p = text;
-  if (steps::SeverityByKeyword(p, "Error", 5, false)) {
-    c.result = 2;
-    p = StepOver(p, 6);
-  } else if (steps::SeverityByKeyword(p, "Warning", 7, false)) {
-    c.result = 1;
-    p = StepOver(p, 8);
-  } else {
-    return steps::StandardExit(c);
-  }
+  size_t keyword = 0;
+  c.result = steps::LeadingSeverity(text, "Error", "Warning", &keyword);
+  if (!c.result) return steps::StandardExit(c);
+  char* p = steps::StepOver(text, keyword + 1);
 
   // The message number in brackets and the blanks around it.
-  p = SkipSet(p, "0123456789[] \t\n\v\f\r");
+  p = steps::SkipSet(p, "0123456789[] \t\n\v\f\r");
   char* file = p;
   p = steps::SkipNonBlanks(p);
   if (*p) *p++ = '\0';
@@ -246,7 +211,7 @@ DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   p = steps::SkipBlanks(p);
   ERRORLINE(steps::ParseLong(p));
   p = steps::SkipNonBlanks(p);
-  while (steps::IsBlank(static_cast<unsigned char>(*p)) || IsPunctuation(static_cast<unsigned char>(*p)))
+  while (steps::IsBlank(static_cast<unsigned char>(*p)) || steps::IsPunctuation(static_cast<unsigned char>(*p)))
     ++p;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);

@@ -55,7 +55,8 @@ char* CopybookFileName(char* name) {
 // diagnostic line afterwards, whatever the outcome.
 void CopybookCheck(steps::Call& c) {
   PushPosition();
-  if (!SearchBuffer("^[ \t]*START COPY[ \t]*\\([ \t]*[0-9]+\\)[ \t]*\\c[^ \t]", 0x11, nullptr)) {
+  if (!SearchBuffer("^[ \t]*START COPY[ \t]*\\([ \t]*[0-9]+\\)[ \t]*\\c[^ \t]", steps::kBackwardRegexNoCase,
+                    nullptr)) {
     PopPosition();
     return;
   }
@@ -65,7 +66,7 @@ void CopybookCheck(steps::Call& c) {
     return;
   }
   TRIM(name, " \t");
-  if (!SearchBuffer("^[ \t]*RESUME SOURCE", 0x13, nullptr)) {
+  if (!SearchBuffer("^[ \t]*RESUME SOURCE", steps::kForwardRegexNoCase, nullptr)) {
     PopPosition();
     c.Release(name);
     return;
@@ -112,11 +113,9 @@ DOVIRIVA_PARSER(RealiaCobolErrorInfo, "_REALIACOBOLERRORINFO") {
   ERRORSRCFILE(source);
   c.Release(source);
 
-  if (!steps::FindMessage(
-          "^[ \t]*[0-9]+[ \t]*\\([ \t]*[0-9]+\\)[ \t]*[0-9]*[ \t]*[IWCES][ \t]+[^ \t]", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kNothing, "^[ \t]*[0-9]+[ \t]*\\([ \t]*[0-9]+\\)[ \t]*[0-9]*[ \t]*[IWCES][ \t]+[^ \t]");
+  if (!text) return c.result;
 
   char* open = std::strchr(text, '(');
   if (!open) return steps::StandardExit(c);
@@ -124,7 +123,7 @@ DOVIRIVA_PARSER(RealiaCobolErrorInfo, "_REALIACOBOLERRORINFO") {
   char* close = std::strchr(open, ')');
   if (!close) return steps::StandardExit(c);
   char* p = close + 1;
-  while ((*p >= '0' && *p <= '9') || steps::IsBlank(static_cast<unsigned char>(*p))) ++p;
+  while (steps::IsDigit(*p) || steps::IsBlank(static_cast<unsigned char>(*p))) ++p;
   if (*p) {
     c.result = (*p == 'E' || *p == 'S') ? 2 : 1;
     ERRORMSGLINE(steps::SkipBlanks(p + 1));

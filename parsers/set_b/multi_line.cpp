@@ -1,14 +1,8 @@
 // Messages spread over more than one output line, or printed in a listing
 // that names no file: MPAsmLST, MicrotecH8, EiffelS, NewHighC, IntrolLink.
-#include <cctype>
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
-
-using steps::IsDigit;
-using steps::SkipSet;
-using steps::StepOver;
 
 namespace {
 
@@ -23,13 +17,10 @@ struct Joined {
   void Append(const char* more) { text = AppendString(text, more); }
 };
 
-// A printable character that is neither a letter nor a digit.
-bool IsPunctuation(int c) { return c >= 0x21 && c <= 0x7e && !std::isalnum(c); }
-
 char* SkipDigitsBlanksPunctuation(char* p) {
   while (*p) {
     int ch = static_cast<unsigned char>(*p);
-    if (!IsDigit(ch) && !steps::IsBlank(ch) && !IsPunctuation(ch)) break;
+    if (!steps::IsDigit(ch) && !steps::IsBlank(ch) && !steps::IsPunctuation(ch)) break;
     ++p;
   }
   return p;
@@ -43,7 +34,7 @@ DOVIRIVA_PARSER(MPAsmLSTErrorInfo, "_MPASMLSTERRORINFO") {
   steps::Call c;
   steps::FileFromSourceBuffer();
   steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning)[ \t]*: ", 0x12)) {
+  if (!steps::FindMessage("^(Error|Warning)[ \t]*: ", steps::kForwardRegex)) {
     LineUp(1);
     GotoLineEnd();
     return 0;
@@ -63,7 +54,7 @@ DOVIRIVA_PARSER(MPAsmLSTErrorInfo, "_MPASMLSTERRORINFO") {
   char* text = steps::ReadRest(c);
   if (!text) return exit();
   size_t keyword = 0;
-  ParserResult severity = common_b::LeadingSeverity(text, "Error", "Warning", &keyword);
+  ParserResult severity = steps::LeadingSeverity(text, "Error", "Warning", &keyword);
   if (!severity) return exit();
   c.result = severity;
   char* p = steps::SkipBlanks(text + keyword);
@@ -90,16 +81,14 @@ DOVIRIVA_PARSER(MicrotecH8ErrorInfo, "_MICROTECH8ERRORINFO") {
   steps::FileFromSourceBuffer();
   // The message is cleared as well: a marker without a line number reports
   // none, and must not show the text of an earlier message.
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)");
+  if (!text) return c.result;
 
   size_t keyword = 0;
-  c.result = common_b::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
+  c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
   if (!c.result) return steps::StandardExit(c);
-  char* p = SkipSet(text + keyword, " \t\n\v\f\r(");
-  if (!IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
+  char* p = steps::SkipSet(text + keyword, " \t\n\v\f\r(");
+  if (!steps::IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
   ERRORLINE(steps::ParseLong(p));
   ERRORMSGLINE(SkipDigitsBlanksPunctuation(p));
   return steps::StandardExit(c);
@@ -114,10 +103,9 @@ constexpr const char* kLocation = "^.* in line [0-9]+ .*:$";
 // next call.
 DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage(kLocationMark, 0x12)) return steps::QuietNotFoundExit(c);
-  char* number = steps::ReadRest(c);
-  if (!number) return steps::StandardExit(c);
+  char* number = steps::OpenMessage(c, steps::Clear::kAllFields,
+                                    kLocationMark, steps::kForwardRegex, steps::NotFound::kStay);
+  if (!number) return c.result;
   ERRORLINE(steps::ParseLong(number));
   c.Release(number);
   const int32_t location_line = GetLine();
@@ -130,12 +118,12 @@ DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
     if (!line) break;
     // The location line of the next message ends this one; the cursor stays
     // at its start for the next call.
-    if (MatchString(kLocation, line, 0x12, nullptr) > 0) {
+    if (MatchString(kLocation, line, steps::kForwardRegex, nullptr) > 0) {
       FreeString(line);
       break;
     }
     int32_t length = 0;
-    int32_t at = MatchString("Class path : \"\\c.*\"", line, 0x12, &length);
+    int32_t at = MatchString("Class path : \"\\c.*\"", line, steps::kForwardRegex, &length);
     if (at > 0 && length > 0) {
       if (char* close = std::strchr(line + at, '"')) {
         *close = '\0';
@@ -161,15 +149,16 @@ DOVIRIVA_PARSER(EiffelSErrorInfo, "_EIFFELSERRORINFO") {
 // match again.
 DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^(E|W)[ \t].+L\\c[0-9]+", 0x13)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("^(E|W)[ \t].+L\\c[0-9]+", steps::kForwardRegexNoCase))
+    return steps::QuietNotFoundExit(c);
 
   Joined text;
   PushPosition();
   GotoLineStart();
-  text.text = GetLineText(0x7fffffff);
+  text.text = GetLineText(steps::kWholeLine);
   while (text.text && LineDown(1)) {
     GotoLineStart();
-    char* line = GetLineText(0x7fffffff);
+    char* line = GetLineText(steps::kWholeLine);
     if (!line) break;
     bool continued = line[0] == '|';
     // From the character before the first non-blank after the bar: one
@@ -186,14 +175,14 @@ DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
 
   // The name between double quotes; the length covers its closing quote.
   int32_t length = 0;
-  int32_t at = MatchString("\"\\c[^ \t]+\"", t, 0x12, &length);
+  int32_t at = MatchString("\"\\c[^ \t]+\"", t, steps::kForwardRegex, &length);
   const char* rest = t;
   if (at > 0) {
     char* file = c.Keep(Substring(t, at, length - 1));
     ERRORSRCFILE(file);
     c.Release(file);
     // The second character after the closing quote, or the end.
-    rest = StepOver(const_cast<char*>(t), static_cast<size_t>(at) + length);
+    rest = steps::StepOver(const_cast<char*>(t), static_cast<size_t>(at) + length);
   }
   const char* colon = std::strchr(rest, ':');
   rest = steps::SkipBlanks(colon ? colon + 1 : rest + std::strlen(rest));
@@ -203,11 +192,11 @@ DOVIRIVA_PARSER(NewHighCErrorInfo, "_NEWHIGHCERRORINFO") {
   ERRORMSGLINE(message.text);
 
   // Line and column from the cursor: «12/C5», «12/...» or «12».
-  char* number = c.Keep(GetLineText(0x20));
+  char* number = c.Keep(GetLineText(32));
   if (number) {
     ERRORLINE(steps::ParseLong(number));
     char* p = number;
-    while (IsDigit(static_cast<unsigned char>(*p))) ++p;
+    while (steps::IsDigit(static_cast<unsigned char>(*p))) ++p;
     // A '/' without a C letter carries no column: 0, as without the '/',
     // rather than the column of an earlier message.
     int32_t column = 0;
@@ -225,7 +214,7 @@ DOVIRIVA_PARSER(IntrolLinkErrorInfo, "_INTROLLINKERRORINFO") {
   steps::ClearFields();
   ERRORSRCFILE("");
   ERRORMSGLINE("");
-  if (steps::FindMessage("^In File:[ \t]+'\\c", 0x12)) {
+  if (steps::FindMessage("^In File:[ \t]+'\\c", steps::kForwardRegex)) {
     c.result = 2;
     char* name = steps::ReadRest(c);
     if (!name) return steps::StandardExit(c);
@@ -233,10 +222,9 @@ DOVIRIVA_PARSER(IntrolLinkErrorInfo, "_INTROLLINKERRORINFO") {
     ERRORMSGLINE("Undefined symbols");
     return steps::StandardExit(c);
   }
-  if (!steps::FindMessage("^Undefined symbol .* file \\c", 0x12)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* name = steps::ReadRest(c);
-  if (!name) return steps::StandardExit(c);
+  char* name = steps::OpenMessage(c, steps::Clear::kNothing, "^Undefined symbol .* file \\c");
+  if (!name) return c.result;
   ERRORSRCFILE(name);
   c.Release(name);
   char* line = steps::ReadWholeLine(c);

@@ -1,18 +1,8 @@
 // One-line messages that start with the source file between double quotes:
 // MicrotecCpp, HP68kAsm, CFront, UniwareC, TMS320C, DSPA.
-#include <cctype>
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
-
-using steps::IsDigit;
-using steps::RunTo;
-using steps::RunToDigit;
-using steps::RunToLetter;
-using steps::SkipSet;
-using steps::SkipWord;
-using steps::StepOver;
 
 namespace {
 
@@ -38,14 +28,14 @@ void CollapseBackslashes(char* s) {
 // place of the line number returned; null when the line cannot be read or
 // has no closing quote.
 char* QuotedFileAndLine(steps::Call& c, const char* pattern) {
-  if (!steps::FindMessage(pattern, 0x13)) return nullptr;
+  if (!steps::FindMessage(pattern, steps::kForwardRegexNoCase)) return nullptr;
   char* text = steps::ReadWholeLine(c);
   if (!text || !*text) return nullptr;
-  char* p = RunTo(text + 1, '"');
+  char* p = steps::RunTo(text + 1, '"');
   if (!*p) return nullptr;
   *p++ = '\0';
   ERRORSRCFILE(text + 1);
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
   return p;
 }
@@ -57,74 +47,68 @@ constexpr const char* kTiPattern = "^\"[A-Z0-9./\\_:]+\",[ \t]+line[ \t]+\\c[0-9
 // «"file", line n: error: message»
 DOVIRIVA_PARSER(MicrotecCppErrorInfo, "_MICROTECCPPERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"\\c.*\", line [0-9]+: (error|warning):", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"\\c.*\", line [0-9]+: (error|warning):");
+  if (!text) return c.result;
 
-  char* p = RunTo(text, '"');
+  char* p = steps::RunTo(text, '"');
   if (!*p) return steps::StandardExit(c);
   *p++ = '\0';
   CollapseBackslashes(text);
   ERRORSRCFILE(text);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
-  p = RunToLetter(StepOver(p, 1));
+  p = steps::RunToLetter(steps::StepOver(p, 1));
   if (*p == 'w')
     c.result = 1;
   else if (*p == 'e')
     c.result = 2;
   else
     return steps::StandardExit(c);
-  ERRORMSGLINE(SkipWord(p));
+  ERRORMSGLINE(steps::SkipWord(p));
   return steps::StandardExit(c);
 }
 
 // «"file", line n; ** ERROR: message»
 DOVIRIVA_PARSER(HP68kAsmErrorInfo, "_HP68KASMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+;[ \t]+\\*\\*[ \t]+(ERROR|WARNING):", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+;[ \t]+\\*\\*[ \t]+(ERROR|WARNING):");
+  if (!text) return c.result;
 
-  char* file = StepOver(text, 1);
-  char* p = RunTo(file, '"');
+  char* file = steps::StepOver(text, 1);
+  char* p = steps::RunTo(file, '"');
   if (*p) *p++ = '\0';
   ERRORSRCFILE(file);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
-  p = RunToLetter(p);
-  c.result = steps::SeverityByKeyword(p, "error", 5, true) ? 2 : 1;
-  ERRORMSGLINE(SkipWord(p));
+  p = steps::RunToLetter(p);
+  c.result = steps::StartsWithNoCase(p, "error") ? 2 : 1;
+  ERRORMSGLINE(steps::SkipWord(p));
   return steps::StandardExit(c);
 }
 
 // «"file", line n: [warning:] message»
 DOVIRIVA_PARSER(CFrontErrorInfo, "_CFRONTERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"\\c.*\", line [0-9]+:", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"\\c.*\", line [0-9]+:");
+  if (!text) return c.result;
 
-  char* p = RunTo(text, '"');
+  char* p = steps::RunTo(text, '"');
   if (!*p) return steps::StandardExit(c);
   *p++ = '\0';
   ERRORSRCFILE(text);
 
-  p = RunToDigit(p);
+  p = steps::RunToDigit(p);
   ERRORLINE(steps::ParseLong(p));
-  p = RunToLetter(StepOver(p, 1));
-  if (steps::SeverityByKeyword(p, "warning:", 8, true)) {
+  p = steps::RunToLetter(steps::StepOver(p, 1));
+  if (steps::StartsWithNoCase(p, "warning:")) {
     c.result = 1;
     ERRORMSGLINE(steps::SkipBlanks(p + 8));
   } else {
     c.result = 2;
-    ERRORMSGLINE(SkipWord(p));
+    ERRORMSGLINE(steps::SkipWord(p));
   }
   return steps::StandardExit(c);
 }
@@ -132,15 +116,13 @@ DOVIRIVA_PARSER(CFrontErrorInfo, "_CFRONTERRORINFO") {
 // «tool:"file"[(...)][line n]: error message»
 DOVIRIVA_PARSER(UniwareCErrorInfo, "_UNIWARECERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+:\"[^ \t\n]+\"(\\(.*\\))*(line [0-9]+)*: (error|info|warning)", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t\n]+:\"[^ \t\n]+\"(\\(.*\\))*(line [0-9]+)*: (error|info|warning)");
+  if (!text) return c.result;
 
   // The length runs from the name's first character through its closing quote.
   int32_t length = 0;
-  int32_t at = MatchString("\"\\c[^ \t]+\"", text, 0x12, &length);
+  int32_t at = MatchString("\"\\c[^ \t]+\"", text, steps::kForwardRegex, &length);
   if (at <= 0 || length < 1) return steps::StandardExit(c);
   char* file = text + at - 1;
   char* quote = file + length - 1;
@@ -153,9 +135,9 @@ DOVIRIVA_PARSER(UniwareCErrorInfo, "_UNIWARECERRORINFO") {
   else if (*p)
     ERRORLINE(steps::ParseLong(p));
 
-  p = SkipSet(p, "0123456789: \t\n\v\f\r");
-  c.result = steps::SeverityByKeyword(p, "error", 5, true) ? 2 : 1;
-  ERRORMSGLINE(SkipWord(p));
+  p = steps::SkipSet(p, "0123456789: \t\n\v\f\r");
+  c.result = steps::StartsWithNoCase(p, "error") ? 2 : 1;
+  ERRORMSGLINE(steps::SkipWord(p));
   return steps::StandardExit(c);
 }
 
@@ -166,7 +148,7 @@ DOVIRIVA_PARSER(TMS320CErrorInfo, "_TMS320CERRORINFO") {
   char* p = QuotedFileAndLine(c, kTiPattern);
   if (!p) return steps::QuietNotFoundExit(c);
 
-  p = RunTo(p, '[');
+  p = steps::RunTo(p, '[');
   if (!*p) return steps::QuietNotFoundExit(c);
   switch (p[1]) {
     case 'W':
@@ -190,6 +172,6 @@ DOVIRIVA_PARSER(DSPAErrorInfo, "_DSPAERRORINFO") {
   char* p = QuotedFileAndLine(c, kTiPattern);
   if (!p) return steps::QuietNotFoundExit(c);
   c.result = 2;
-  ERRORMSGLINE(SkipSet(p, "0123456789: \t\n\v\f\r"));
+  ERRORMSGLINE(steps::SkipSet(p, "0123456789: \t\n\v\f\r"));
   return steps::StayExit(c);
 }

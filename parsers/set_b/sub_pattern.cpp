@@ -3,12 +3,7 @@
 // the three-asterisk family FrankC51, FrankAsm51, FrankLink51.
 #include <cstring>
 
-#include "parsers/set_b/common_b.h"
 #include "parsers/steps.h"
-
-using steps::RunTo;
-using steps::RunToDigit;
-using steps::SkipSet;
 
 namespace {
 
@@ -31,31 +26,28 @@ char* WithSrcExtension(char* name) { return REPEXTENSION(name, "SRC", 1); }
 // «file (line n): Error 123: message»
 DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)");
+  if (!text) return c.result;
 
   char* p = text;
   int32_t length = 0;
-  int32_t at = MatchString("[^ \t]+ \\(line [0-9]+\\):", text, 0x12, &length);
+  int32_t at = MatchString("[^ \t]+ \\(line [0-9]+\\):", text, steps::kForwardRegex, &length);
   if (at > 0) {
     char* file = text + at - 1;
     char* end = steps::SkipNonBlanks(file);
     char* after = end;
     if (*end) *after++ = '\0';
     ERRORSRCFILE(file);
-    char* digit = RunToDigit(RunTo(after, '('));
+    char* digit = steps::RunToDigit(steps::RunTo(after, '('));
     if (*digit) ERRORLINE(steps::ParseLong(digit));
     p = text + at - 1 + length;  // past the location
   }
 
   length = 0;
-  at = MatchString("(Error|Warning) [0-9]+: ", p, 0x12, &length);
+  at = MatchString("(Error|Warning) [0-9]+: ", p, steps::kForwardRegex, &length);
   if (at > 0) {
     p += at - 1;
-    c.result = steps::SeverityByKeyword(p, "Error", 5, false) ? 2 : 1;
+    c.result = steps::StartsWith(p, "Error") ? 2 : 1;
     p += length;
   }
   ERRORMSGLINE(p);
@@ -65,13 +57,11 @@ DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
 // «Error: message in module name»
 DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(warning|error): ", 0x13)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(warning|error): ", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
 
   char* message;
-  if (steps::SeverityByKeyword(text, "error", 5, true)) {
+  if (steps::StartsWithNoCase(text, "error")) {
     c.result = 2;
     message = steps::StepOver(text, 7);
   } else {
@@ -79,7 +69,7 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
     message = steps::StepOver(text, 9);
   }
 
-  int32_t at = MatchString("in module", message, 0x13, nullptr);
+  int32_t at = MatchString("in module", message, steps::kForwardRegexNoCase, nullptr);
   if (at > 0) {
     char* module = message + at - 1;
     *module = '\0';
@@ -92,21 +82,19 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
 // «file line n: message»
 DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^[^ \t]+ line [0-9]+:", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^[^ \t]+ line [0-9]+:");
+  if (!text) return c.result;
 
   char* p = steps::SkipBlanks(text);
-  int32_t at = MatchString("[ \t]+line", p, 0x92, nullptr);
+  int32_t at = MatchString("[ \t]+line", p, steps::kForwardRegexLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
   char* cut = p + at - 1;
   *cut = '\0';
   ERRORSRCFILE(p);
 
-  p = RunToDigit(steps::StepOver(cut + 1, 1));
+  p = steps::RunToDigit(steps::StepOver(cut + 1, 1));
   ERRORLINE(steps::ParseLong(p));
-  p = SkipSet(RunTo(p, ':'), ": \t\n\v\f\r");
+  p = steps::SkipSet(steps::RunTo(p, ':'), ": \t\n\v\f\r");
   ERRORMSGLINE(p);
   c.result = 2;
   return steps::StandardExit(c);
@@ -115,24 +103,19 @@ DOVIRIVA_PARSER(GenAsmErrorInfo, "_GENASMERRORINFO") {
 // «*** ERROR ... line n of file: message». Also run by KeilC51.
 DOVIRIVA_PARSER(FrankC51ErrorInfo, "_FRANKC51ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t\xff\x98]+\\c(ERROR|WARNING)", 0x92)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields,
+                                  "^\\*\\*\\*[ \t\xff\x98]+\\c(ERROR|WARNING)", steps::kForwardRegexLongest);
+  if (!text) return c.result;
 
-  if (steps::SeverityByKeyword(text, "error", 5, true))
-    c.result = 2;
-  else if (steps::SeverityByKeyword(text, "warning", 7, true))
-    c.result = 1;
-  else
-    return steps::StandardExit(c);
+  c.result = steps::ErrorOrWarning(text);
+  if (!c.result) return steps::StandardExit(c);
 
-  int32_t at = MatchString("line[ \t]+\\c[0-9]", text, 0x93, nullptr);
+  int32_t at = MatchString("line[ \t]+\\c[0-9]", text, steps::kForwardRegexNoCaseLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
   char* p = text + at - 1;
   ERRORLINE(steps::ParseLong(p));
 
-  at = MatchString("[ \t]of[ \t]+\\c", p, 0x93, nullptr);
+  at = MatchString("[ \t]of[ \t]+\\c", p, steps::kForwardRegexNoCaseLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
   char* file = p + at - 1;
   char* end = steps::SkipNonBlanks(file);
@@ -153,25 +136,22 @@ DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
 
   // The match length from the line start is the caret's column.
   int32_t length = 0;
-  if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", 0x92, &length)) return steps::NotFoundExit(c);
+  if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", steps::kForwardRegexLongest, &length))
+    return steps::NotFoundExit(c);
   ERRORCOLUMN(length);
 
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x93)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", steps::kForwardRegexNoCaseLongest);
+  if (!text) return c.result;
 
-  if (steps::SeverityByKeyword(text, "error", 5, true))
-    c.result = 2;
-  else if (steps::SeverityByKeyword(text, "warning", 7, true))
-    c.result = 1;
-  else
-    return steps::StandardExit(c);
+  c.result = steps::ErrorOrWarning(text);
+  if (!c.result) return steps::StandardExit(c);
 
-  int32_t at = MatchString("line[ \t]+#\\c[0-9]", text, 0x93, nullptr);
+  int32_t at = MatchString("line[ \t]+#\\c[0-9]", text, steps::kForwardRegexNoCaseLongest, nullptr);
   if (at <= 0) return steps::StandardExit(c);
   char* p = text + at - 1;
   ERRORLINE(steps::ParseLong(p));
-  ERRORMSGLINE(SkipSet(p, "0123456789, \t\n\v\f\r"));
+  ERRORMSGLINE(steps::SkipSet(p, "0123456789, \t\n\v\f\r"));
   return steps::StandardExit(c);
 }
 
@@ -181,11 +161,11 @@ DOVIRIVA_PARSER(FrankLink51ErrorInfo, "_FRANKLINK51ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
   if (!FileFromNamedSource(c, nullptr)) return steps::NotFoundExit(c);
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c", 0x92))
-    return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c",
+                                  steps::kForwardRegexLongest);
+  if (!text) return c.result;
   ERRORMSGLINE(text);
   return steps::StandardExit(c);
 }

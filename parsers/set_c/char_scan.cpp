@@ -7,11 +7,8 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 char* SkipDigitsAndColons(char* p) {
-  while (IsDigit(*p) || *p == ':') ++p;
+  while (steps::IsDigit(*p) || *p == ':') ++p;
   return p;
 }
 
@@ -24,7 +21,7 @@ char* QuotedNameScan(char* text) {
   while (*p && *p != '"') ++p;
   if (*p) *p++ = '\0';
   ERRORSRCFILE(name);
-  while (*p && !IsDigit(*p)) ++p;
+  while (*p && !steps::IsDigit(*p)) ++p;
   ERRORLINE(steps::ParseLong(p));
   return p;
 }
@@ -34,14 +31,12 @@ char* QuotedNameScan(char* text) {
 // «"file.c", line 12: Serious error: text»
 DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+(Serious error|Error|Warning):", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kFields, "^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+(Serious error|Error|Warning):");
+  if (!text) return c.result;
   char* p = QuotedNameScan(text);
   p = steps::SkipBlanks(SkipDigitsAndColons(p));
-  c.result = steps::SeverityByKeyword(p, "Warning", 7, true) ? 1 : 2;
+  c.result = steps::StartsWithNoCase(p, "Warning") ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -49,10 +44,8 @@ DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
 // «"file.asm", line 7: text»; every message is a warning.
 DOVIRIVA_PARSER(TexasInstTMS320ErrorInfo, "_TEXASINSTTMS320ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+");
+  if (!text) return c.result;
   c.result = 1;
   char* p = QuotedNameScan(text);
   p = steps::SkipBlanks(SkipDigitsAndColons(p));
@@ -63,22 +56,20 @@ DOVIRIVA_PARSER(TexasInstTMS320ErrorInfo, "_TEXASINSTTMS320ERRORINFO") {
 // «"file.c", line 12 pos 5; (E) text»; (E) is an error, (W) and (I) warnings.
 DOVIRIVA_PARSER(MCC68KErrorInfo, "_MCC68KERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage(
-          "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos [0-9]+;[ \t]+(\\(E\\)|\\(W\\)|\\(I\\))", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kFields,
+      "^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos [0-9]+;[ \t]+(\\(E\\)|\\(W\\)|\\(I\\))");
+  if (!text) return c.result;
   char* p = QuotedNameScan(text);
-  while (*p && !IsLetter(*p)) ++p;  // the word pos
-  if (!SearchBuffer("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos\\c", 0x12, nullptr)) {
+  while (*p && !steps::IsLetter(*p)) ++p;  // the word pos
+  if (!SearchBuffer("^\\\"[^ \t\n]+\\\",[ \t]+line [0-9]+[ \t]+pos\\c", steps::kForwardRegex, nullptr)) {
     ERRORCOLUMN(1);
   } else {
-    while (*p && !IsDigit(*p)) ++p;
+    while (*p && !steps::IsDigit(*p)) ++p;
     ERRORCOLUMN(steps::ParseLong(p));
   }
   while (*p && *p != '(') ++p;  // the mark
-  c.result = std::strncmp(p, "(E)", 3) == 0 ? 2 : 1;
+  c.result = steps::StartsWith(p, "(E)") ? 2 : 1;
   for (int i = 0; i < 3 && *p; ++i) ++p;
   ERRORMSGLINE(steps::SkipBlanks(p));
   return steps::StandardExit(c);
@@ -88,10 +79,9 @@ DOVIRIVA_PARSER(MCC68KErrorInfo, "_MCC68KERRORINFO") {
 // taken apart from its start.
 DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+:[0-9]+: (ERROR|WARNING) [0-9]*: \\c", 0x12)) return steps::NotFoundExit(c);
-  char* message = steps::ReadRest(c);
-  if (!message) return steps::StandardExit(c);
+  char* message = steps::OpenMessage(c, steps::Clear::kFields,
+                                     "^[^ \t]+:[0-9]+: (ERROR|WARNING) [0-9]*: \\c");
+  if (!message) return c.result;
   ERRORMSGLINE(message);
   c.Release(message);
   GotoLineStart();
@@ -100,7 +90,7 @@ DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
 
   char* p = text;
   while (*p && !steps::IsBlank(static_cast<unsigned char>(*p))) ++p;
-  c.result = steps::SeverityByKeyword(*p ? p + 1 : p, "warning", 7, true) ? 1 : 2;
+  c.result = steps::StartsWithNoCase(*p ? p + 1 : p, "warning") ? 1 : 2;
 
   // Back from the blank: the colon after the line number, the digits, and
   // the colon that ends the file name (which may hold a drive colon).
@@ -108,7 +98,7 @@ DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
   char* q = p - 1;
   if (q == text) return steps::StandardExit(c);
   char* r = q - 1;
-  while (r > text && IsDigit(*r)) --r;
+  while (r > text && steps::IsDigit(*r)) --r;
   if (*r != ':') return steps::StandardExit(c);
   *r = '\0';
   ERRORLINE(steps::ParseLong(r + 1));
@@ -120,11 +110,10 @@ DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
 // module in the last parenthesis is looked up as a file.
 DOVIRIVA_PARSER(IARXLinkErrorInfo, "_IARXLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(error|warning)\\[[0-9]+\\]:", 0x13)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  c.result = steps::SeverityByKeyword(text, "warning", 7, true) ? 1 : 2;
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^(error|warning)\\[[0-9]+\\]:", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
+  c.result = steps::StartsWithNoCase(text, "warning") ? 1 : 2;
   ERRORMSGLINE(steps::SkipBlanks(steps::SkipNonBlanks(text)));
 
   if (char* open = std::strrchr(text, '(')) {
@@ -144,10 +133,10 @@ DOVIRIVA_PARSER(MicrotecAsmLink180ErrorInfo, "_MICROTECASMLINK180ERRORINFO") {
   ERRORSRCFILE(source);
   if (!source) return steps::NotFoundExit(c);
   c.Release(source);
-  if (!steps::FindMessage("^(ERROR|WARNING):[ \t]+\\([0-9]+\\)[ \t]+.*$", 0x92)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(ERROR|WARNING):[ \t]+\\([0-9]+\\)[ \t]+.*$", steps::kForwardRegexLongest);
+  if (!text) return c.result;
   ERRORMSGLINE(text);
   return steps::StandardExit(c);
 }
@@ -157,7 +146,7 @@ DOVIRIVA_PARSER(MicrotecAsmLink180ErrorInfo, "_MICROTECASMLINK180ERRORINFO") {
 DOVIRIVA_PARSER(SymantecDeutschErrorInfo, "_SYMANTECDEUTSCHERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
-  if (!steps::FindMessage("\\([0-9]*\\).*Fehler", 0x12)) return steps::QuietNotFoundExit(c);
+  if (!steps::FindMessage("\\([0-9]*\\).*Fehler", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
 
   // Every way out goes back to the match and on to the end of its line: a
   // forward search can match at the cursor itself, so leaving the cursor at
@@ -170,7 +159,7 @@ DOVIRIVA_PARSER(SymantecDeutschErrorInfo, "_SYMANTECDEUTSCHERRORINFO") {
   };
 
   GotoLineStart();
-  char* text = c.Keep(GetLineText(0x7fffffff));
+  char* text = c.Keep(GetLineText(steps::kWholeLine));
   if (!text) return finish();
   char* file = steps::SkipBlanks(text);
   char* p = file;
@@ -184,7 +173,7 @@ DOVIRIVA_PARSER(SymantecDeutschErrorInfo, "_SYMANTECDEUTSCHERRORINFO") {
   c.result = 1;
 
   // Without a line above there is no column to take.
-  if (!LineUp(1) || !SearchBuffer("^", 0x12, nullptr)) return finish();
+  if (!LineUp(1) || !SearchBuffer("^", steps::kForwardRegex, nullptr)) return finish();
   GotoLineStart();
   char* above = steps::ReadRest(c);
   if (above) {

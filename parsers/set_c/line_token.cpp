@@ -6,47 +6,21 @@
 // strict end the parse there with what they have reported so far.
 #include <cstring>
 
-#include "parsers/set_c/cuts.h"
 #include "parsers/steps.h"
-
-using set_c::Cuts;
-using set_c::EqualsNoCase;
-using set_c::StartsWithNoCase;
-
-namespace {
-
-// Error and warning words: "error..." gives 2, "warning..." 1, else 0.
-ParserResult ErrorOrWarning(const char* word) {
-  if (StartsWithNoCase(word, "error")) return 2;
-  if (StartsWithNoCase(word, "warning")) return 1;
-  return 0;
-}
-
-void ReportLine(const char* token) {
-  if (token) ERRORLINE(steps::ParseLong(token));
-}
-
-void ReportColumn(const char* token) {
-  if (token) ERRORCOLUMN(steps::ParseLong(token));
-}
-
-}  // namespace
 
 // «-----> C:\src\a.mac:12 ERROR undefined symbol». The location is split at
 // its last colon, so a drive colon stays in the file name.
-DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
+DOVIRIVA_PARSER(AvMac11ErrorInfo, "_AVMAC11ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^-----> [^ \t]+:[0-9]+[ \t]+(ERROR|WARNING)");
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
   cut.Skip(" \t:");  // the arrow
   if (char* location = cut.Next(" \t")) {
     // Split in the work block itself: it holds nothing else we need.
     if (char* number = steps::CutAtLast(location, ':')) {
       ERRORSRCFILE(location);
-      ReportLine(number);
+      steps::ReportLine(number);
     }
   }
   c.result = cut.rest && (cut.rest[0] == 'E' || cut.rest[0] == 'e') ? 2 : 1;
@@ -56,22 +30,20 @@ DOVIRIVA_PARSER(AvMac11, "_AVMAC11ERRORINFO") {
 
 // «prog.ppl E 102: undefined variable X on line 14». The line is the
 // number behind the first token "line" of the message, if there is one.
-DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
+DOVIRIVA_PARSER(PPLErrorInfo, "_PPLERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+[ \t]+(E|W)[ \t]+[0-9]+:", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+[ \t]+(E|W)[ \t]+[0-9]+:");
+  if (!text) return c.result;
   const char* delims = " \t:";
-  Cuts cut(c, text);
-  if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
+  steps::Tokens cut(c, text);
+  cut.NextFile(delims);
   char* severity = cut.Next(delims);
   c.result = severity && severity[0] == 'E' ? 2 : 1;
   cut.Skip(delims);  // the message number
   ERRORMSGLINE(cut.rest);
   while (char* token = cut.Next(delims)) {
-    if (EqualsNoCase(token, "line")) {
-      ReportLine(cut.Next(delims));
+    if (steps::EqualsNoCase(token, "line")) {
+      cut.NextLine(delims);
       break;
     }
   }
@@ -80,54 +52,42 @@ DOVIRIVA_PARSER(PPL, "_PPLERRORINFO") {
 
 // «*** ERROR #24 IN 15 (C:\src\a.a51, LINE 15): SYNTAX ERROR», strict. The
 // file is cut without the colon as a delimiter, so a drive stays in it.
-DOVIRIVA_PARSER(FrankAsm51_494, "_FRANKASM51_494ERRORINFO") {
+DOVIRIVA_PARSER(FrankAsm51_494ErrorInfo, "_FRANKASM51_494ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)");
+  if (!text) return c.result;
   const char* delims = " \t,():";
-  Cuts cut(c, text);
-  c.result = ErrorOrWarning(cut.Next(delims));
+  steps::Tokens cut(c, text);
+  c.result = steps::ErrorOrWarning(cut.Next(delims));
   if (c.result == 0) return steps::StandardExit(c);
   for (int i = 0; i < 3; ++i)
     if (!cut.Skip(delims)) return steps::StandardExit(c);
-  char* file = cut.Next(" \t,()");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  if (!cut.NextFile(" \t,()")) return steps::StandardExit(c);
   if (!cut.Skip(delims)) return steps::StandardExit(c);
-  char* line = cut.Next(delims);
-  if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  if (!cut.NextLine(delims)) return steps::StandardExit(c);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
 
 // «index.html(12): unclosed <B>», strict; every message is an error.
-DOVIRIVA_PARSER(WebLint, "_WEBLINTERRORINFO") {
+DOVIRIVA_PARSER(WebLintErrorInfo, "_WEBLINTERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+\\([0-9]+\\):", 0x12)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  char* file = cut.Next(" \t()");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
-  char* line = cut.Next(" \t():");
-  if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+\\([0-9]+\\):");
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
+  if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
+  if (!cut.NextLine(" \t():")) return steps::StandardExit(c);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
 
 // «syntax error at t.pl line 5, near "2;"», strict; every message is an
 // error. The whole line is the message; file and line follow " at ".
-DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
+DOVIRIVA_PARSER(Perl5ErrorInfo, "_PERL5ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^.* at \\c.* line [0-9]+", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^.* at \\c.* line [0-9]+", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* whole = steps::ReadWholeLine(c);
   if (!whole) return steps::StandardExit(c);
@@ -135,56 +95,49 @@ DOVIRIVA_PARSER(Perl5, "_PERL5ERRORINFO") {
   c.Release(whole);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  char* file = cut.Next(" \t");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  steps::Tokens cut(c, text);
+  if (!cut.NextFile(" \t")) return steps::StandardExit(c);
   if (!cut.Skip(" \t")) return steps::StandardExit(c);  // the word "line"
-  char* line = cut.Next(" \t,");
-  if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  cut.NextLine(" \t,");
   return steps::StandardExit(c);
 }
 
 // «C:\PB\TEST.BAS(12:5): Error 426: Variable expected». The file is all text
 // before the first parenthesis, blanks included.
-DOVIRIVA_PARSER(PowerBASIC, "_POWERBASICERRORINFO") {
+DOVIRIVA_PARSER(PowerBASICErrorInfo, "_POWERBASICERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, steps::SkipBlanks(text));
-  if (char* file = cut.Next("()")) ERRORSRCFILE(file);
-  ReportLine(cut.Next("(): \t"));
-  ReportColumn(cut.Next("(): \t"));
-  c.result = ErrorOrWarning(cut.Next("(): \t"));
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^.*\\([0-9]+:[0-9]+\\): (Error|Warning) [0-9]+: ");
+  if (!text) return c.result;
+  steps::Tokens cut(c, steps::SkipBlanks(text));
+  cut.NextFile("()");
+  cut.NextLine("(): \t");
+  cut.NextColumn("(): \t");
+  c.result = steps::ErrorOrWarning(cut.Next("(): \t"));
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
 
 // «Line 12: Warning <3> text» or «Line 12 : Error text». Only the second form,
 // with blanks before the colon, gives a column (that of the colon).
-DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
+DOVIRIVA_PARSER(ViewLogicErrorInfo, "_VIEWLOGICERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+", 0x92))
-    return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^Line[ \t]+[0-9]+[ \t]*:[ \t]+(Warning|Error)(<[0-9]+>)?[ \t]+",
+                                  steps::kForwardRegexLongest);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
   cut.Skip(" \t");  // the word "Line"
   char* number = cut.Next(" \t");
   if (!number) return steps::StandardExit(c);
-  ReportLine(number);
+  steps::ReportLine(number);
   size_t length = std::strlen(number);
   if (length > 0 && number[length - 1] == ':') {
-    c.result = StartsWithNoCase(cut.Next(" \t"), "error") ? 2 : 1;
+    c.result = steps::StartsWithNoCase(cut.Next(" \t"), "error") ? 2 : 1;
     cut.Skip(" \t");
   } else {
     GotoLineStart();
-    SearchBuffer(":", 0x02, nullptr);
+    SearchBuffer(":", steps::kForwardText, nullptr);
     ERRORCOLUMN(GetColumn());
     cut.Skip(" \t");  // the colon
     c.result = 2;
@@ -195,27 +148,24 @@ DOVIRIVA_PARSER(ViewLogic, "_VIEWLOGICERRORINFO") {
 
 // « ***** inc.s 5 in main.s at 20 - undefined symbol». A third token "in"
 // names a second file and line, which replace the first ones.
-DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
+DOVIRIVA_PARSER(IntrolAS11ErrorInfo, "_INTROLAS11ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("^ \\*\\*\\*\\*\\* \\c", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^ \\*\\*\\*\\*\\* \\c");
+  if (!text) return c.result;
   c.result = 2;
   const char* delims = " \t-";
-  Cuts cut(c, text);
-  if (char* file = cut.Next(delims)) ERRORSRCFILE(file);
-  ReportLine(cut.Next(delims));
+  steps::Tokens cut(c, text);
+  cut.NextFile(delims);
+  cut.NextLine(delims);
   const char* message = cut.rest;
   // The second location replaces the first only when it is complete.
-  if (EqualsNoCase(cut.Next(delims), "in")) {
+  if (steps::EqualsNoCase(cut.Next(delims), "in")) {
     char* file = c.Keep(DupString(cut.Next(delims)));
     cut.Skip(delims);
     char* line = cut.Next(delims);
     if (file && line) {
       ERRORSRCFILE(file);
-      ReportLine(line);
+      steps::ReportLine(line);
       message = cut.rest;
     }
   }
@@ -224,40 +174,30 @@ DOVIRIVA_PARSER(IntrolAS11, "_INTROLAS11ERRORINFO") {
 }
 
 // «test.asm (12, 5): Undefined label»; every message is an error.
-DOVIRIVA_PARSER(AA6502, "_AA6502ERRORINFO") {
+DOVIRIVA_PARSER(AA6502ErrorInfo, "_AA6502ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", 0x13)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(
+      c, steps::Clear::kFields, "^[^ \t]+[ \t]+\\([0-9]+,[ \t]*[0-9]+\\):[ \t]+", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
   c.result = 2;
-  Cuts cut(c, text);
-  if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t(),:"));
-  ReportColumn(cut.Next(" \t(),:"));
+  steps::Tokens cut(c, text);
+  cut.NextFile(" \t");
+  cut.NextLine(" \t(),:");
+  cut.NextColumn(" \t(),:");
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }
 
 // «a.cpp(12:5) : error EDC0123: text», strict; every message is an error.
-DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
+DOVIRIVA_PARSER(VisualAgeErrorInfo, "_VISUALAGEERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:", 0x12)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  char* file = cut.Next(" \t()");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
-  char* line = cut.Next(" \t():");
-  if (!line) return steps::StandardExit(c);
-  ReportLine(line);
-  char* column = cut.Next(" \t()");
-  if (!column) return steps::StandardExit(c);
-  ReportColumn(column);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:");
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
+  if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
+  if (!cut.NextLine(" \t():")) return steps::StandardExit(c);
+  if (!cut.NextColumn(" \t()")) return steps::StandardExit(c);
   cut.SkipRestOf(": \t\n\v\f\r");
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
@@ -265,24 +205,16 @@ DOVIRIVA_PARSER(VisualAge, "_VISUALAGEERRORINFO") {
 
 // «(test.mod 12,5) Undeclared identifier», strict; the column is optional and
 // every message is an error.
-DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
+DOVIRIVA_PARSER(TopSpeedErrorInfo, "_TOPSPEEDERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)", 0x12)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  char* file = cut.Next(" \t()");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
-  char* line = cut.Next(" \t(),");
-  if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\\(\\c[^ \t\n]+[ \t]+[0-9]+.*\\)");
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
+  if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
+  if (!cut.NextLine(" \t(),")) return steps::StandardExit(c);
   if (cut.RestStartsWithDigit()) {
-    char* column = cut.Next(" \t()");
-    if (!column) return steps::StandardExit(c);
-    ReportColumn(column);
+    if (!cut.NextColumn(" \t()")) return steps::StandardExit(c);
   }
   cut.SkipRestOf(") \t\n\v\f\r");
   ERRORMSGLINE(cut.rest);
@@ -292,41 +224,35 @@ DOVIRIVA_PARSER(TopSpeed, "_TOPSPEEDERRORINFO") {
 // «*** ERROR #1 IN 12 (a.asm, 12) text», strict. In the form «*** ERROR #1
 // IN 3, LINE 12 text» the listing names no file: it comes from the
 // «ASSEMBLER INVOKED BY:» line at the top of the listing.
-DOVIRIVA_PARSER(IntelAsm86, "_INTELASM86ERRORINFO") {
+DOVIRIVA_PARSER(IntelAsm86ErrorInfo, "_INTELASM86ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*[ \t]+\\c(ERROR|WARNING)");
+  if (!text) return c.result;
   const char* delims = " \t,()";
-  Cuts cut(c, text);
-  c.result = ErrorOrWarning(cut.Next(delims));
+  steps::Tokens cut(c, text);
+  c.result = steps::ErrorOrWarning(cut.Next(delims));
   if (c.result == 0) return steps::StandardExit(c);
   for (int i = 0; i < 2; ++i)
     if (!cut.Skip(delims)) return steps::StandardExit(c);
 
   if (cut.RestStartsWith("LINE ")) {
     const char* after = cut.rest + 5;
-    if (*after) ReportLine(after);
+    if (*after) steps::ReportLine(after);
     PushPosition();
     GotoBufferStart();
     char* invocation = nullptr;
-    if (SearchBuffer("^ASSEMBLER INVOKED BY:[ \t]+.+[ \t]+\\c.+$", 0x12, nullptr))
+    if (SearchBuffer("^ASSEMBLER INVOKED BY:[ \t]+.+[ \t]+\\c.+$", steps::kForwardRegex, nullptr))
       invocation = steps::ReadRest(c);
     PopPosition();
-    Cuts name(c, invocation);
+    steps::Tokens name(c, invocation);
     ERRORSRCFILE(name.Next(delims));  // null: no file
     ERRORMSGLINE(after);
     return steps::StandardExit(c);
   }
 
-  char* file = cut.Next(delims);
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
+  if (!cut.NextFile(delims)) return steps::StandardExit(c);
   if (!cut.Skip(delims)) return steps::StandardExit(c);
-  char* line = cut.Next(delims);
-  if (!line) return steps::StandardExit(c);
-  ReportLine(line);
+  if (!cut.NextLine(delims)) return steps::StandardExit(c);
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
 }

@@ -5,15 +5,11 @@
 #include <cstring>
 
 #include "frame/names.h"
-#include "parsers/set_c/cuts.h"
 #include "parsers/set_c/file_lookup.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // --- Lod180 state ----------------------------------------------------------------
 char* g_lod_ext = nullptr;            // put after the dot of every reported file
@@ -34,8 +30,8 @@ constexpr const char* kLodErrorLine = "^ERROR:?[ \t]+\\([0-9]+\\)";
 // one (it ends the list and is found as the next message).
 bool IsLodModuleLine(const char* line) {
   char first = line[0];
-  if (!(IsLetter(first) || IsDigit(first) || first == '_')) return false;
-  return MatchString(kLodErrorLine, line, 0x12, nullptr) <= 0;
+  if (!(steps::IsLetter(first) || steps::IsDigit(first) || first == '_')) return false;
+  return MatchString(kLodErrorLine, line, steps::kForwardRegex, nullptr) <= 0;
 }
 
 }  // namespace
@@ -68,9 +64,6 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
     return c.result;
   };
 
-  // Without a work block nothing can be cut: the walk ends.
-  if (!steps::WorkBlock(c)) return finish();
-
   bool module = false;
   if (g_lod_module_count != 0) {
     // When the last module line is the buffer's last line the list ends there.
@@ -83,11 +76,11 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
   }
 
   if (!module) {
-    if (!SearchBuffer(kLodErrorLine, 0x12, nullptr)) return finish();
+    if (!SearchBuffer(kLodErrorLine, steps::kForwardRegex, nullptr)) return finish();
     c.Release(line);
     line = steps::ReadRest(c);
     if (!line) return finish();
-    set_c::Cuts cut(c, line);
+    steps::Tokens cut(c, line);
     cut.Skip(" \t:()");  // ERROR
     cut.Skip(" \t:()");  // the message number
     const char* rest = cut.rest ? cut.rest : "";
@@ -100,7 +93,7 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
     c.Release(line);
     line = steps::ReadRest(c);
     if (!line) return finish();
-    if (MatchString(kLodErrorLine, line, 0x12, nullptr) > 0) {
+    if (MatchString(kLodErrorLine, line, steps::kForwardRegex, nullptr) > 0) {
       // The next ERROR line already: this one lists no module. The cursor
       // stays at its start, where the next search finds it.
       g_lod_module_count = 0;
@@ -111,7 +104,7 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
 
   ++g_lod_module_count;
   c.result = 2;
-  set_c::Cuts cut(c, line);
+  steps::Tokens cut(c, line);
   char* message = DupString(g_lod_saved_message);
   if (const char* name = cut.Next(" \t")) {
     message = AppendString(message, " ");
@@ -164,7 +157,7 @@ int32_t SourceLineAboveBlock(steps::Call& c) {
     BufferHandle previous = SetCurrentBuffer(other);
     PushPosition();
     SetOffset(0);
-    if (SearchBuffer(source, 0x02, nullptr)) line = GetLine();
+    if (SearchBuffer(source, steps::kForwardText, nullptr)) line = GetLine();
     PopPosition();
     SetCurrentBuffer(previous);
   }
@@ -181,13 +174,13 @@ DOVIRIVA_PARSER(P4GLErrorInfo, "_4GLERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   int32_t line = 0;
-  if (!steps::FindMessage("^\\|[^_]", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\\|[^_]", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
 
   // The block ends before the next line that does not start with '|' (an
   // empty line included), or at the buffer end.
   PushPosition();  // line A
-  if (!SearchBuffer("^([^|]|$)", 0x12, nullptr)) GotoBufferEnd();
+  if (!SearchBuffer("^([^|]|$)", steps::kForwardRegex, nullptr)) GotoBufferEnd();
   // The mark runs from its anchor to the cursor: anchored at the block's
   // end, it is taken once the cursor is back at the start of line A.
   BeginMark(3);
@@ -204,7 +197,7 @@ DOVIRIVA_PARSER(P4GLErrorInfo, "_4GLERRORINFO") {
   ERRORMSGLINE(text);
 
   char* digit = text;
-  while (*digit && !IsDigit(*digit)) ++digit;
+  while (*digit && !steps::IsDigit(*digit)) ++digit;
   if (*digit) {
     if (digit > text && digit[-1] == '-')
       line = SourceLineAboveBlock(c);
@@ -221,7 +214,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   PushPosition();
-  if (!SearchBuffer("^(Error|Warning) \\c", 0x13, nullptr)) {
+  if (!SearchBuffer("^(Error|Warning) \\c", steps::kForwardRegexNoCase, nullptr)) {
     PopPosition();
     GotoLineEnd();
     return 0;
@@ -233,7 +226,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
     return 0;
   }
   char* whole = steps::ReadWholeLine(c);
-  c.result = whole && steps::SeverityByKeyword(whole, "Error", 5, true) ? 2 : 1;
+  c.result = whole && steps::StartsWithNoCase(whole, "Error") ? 2 : 1;
   c.Release(whole);
   ERRORMSGLINE(message);
   c.Release(message);
@@ -249,7 +242,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
   if (!LineUp(1)) return finish();
   GotoLineStart();
   int32_t caret_line = GetLine();
-  if (!SearchBuffer(".*\\c\\^", 0x12, nullptr) || GetLine() != caret_line) return finish();
+  if (!SearchBuffer(".*\\c\\^", steps::kForwardRegex, nullptr) || GetLine() != caret_line) return finish();
   ERRORCOLUMN(GetColumn());
 
   // The source text line above the caret line.
@@ -260,7 +253,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
   if (!source || !*source) return finish();
   if (BufferHandle buffer = GETSOURCEBUFFERHANDLE()) {
     BufferHandle previous = SetCurrentBuffer(buffer);
-    if (SearchBuffer(source, 0x02, nullptr)) ERRORLINE(GetLine());
+    if (SearchBuffer(source, steps::kForwardText, nullptr)) ERRORLINE(GetLine());
     SetCurrentBuffer(previous);
   }
   return finish();
@@ -270,10 +263,9 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
 // is looked up as a C, C++ or assembler source.
 DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage(".*.exe:.*(defined in|in file)[ \t]+\\c", 0x93)) return steps::NotFoundExit(c);
-  char* name = steps::ReadRest(c);
-  if (!name) return steps::StandardExit(c);
+  char* name = steps::OpenMessage(c, steps::Clear::kFields,
+                                  ".*.exe:.*(defined in|in file)[ \t]+\\c", steps::kForwardRegexNoCaseLongest);
+  if (!name) return c.result;
   // A library member «lib.a(mod.o)» is looked up by the library's name.
   char* end = name;
   while (*end && !steps::IsBlank(static_cast<unsigned char>(*end)) && *end != '(') ++end;
@@ -296,7 +288,7 @@ DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
   GotoLineStart();
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  set_c::Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   cut.Skip("\" \t");
   ERRORMSGLINE(cut.rest ? cut.rest : "");
   c.result = 2;
@@ -307,16 +299,15 @@ DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
 // line above, looked up in its own directory.
 DOVIRIVA_PARSER(SofttoolsLinkErrorInfo, "_SOFTTOOLSLINKERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^(fatal[ \t]+)?(error|warning)( [0-9]+)?: \\c", 0x13)) return steps::NotFoundExit(c);
   c.result = 2;
-  char* message = steps::ReadRest(c);
-  if (!message) return steps::StandardExit(c);
+  char* message = steps::OpenMessage(
+      c, steps::Clear::kFields, "^(fatal[ \t]+)?(error|warning)( [0-9]+)?: \\c", steps::kForwardRegexNoCase);
+  if (!message) return c.result;
   ERRORMSGLINE(message);
   c.Release(message);
 
   PushPosition();
-  if (!SearchBuffer("^pass[ \t]+[0-9]:[ \t]+\\c", 0x91, nullptr)) {
+  if (!SearchBuffer("^pass[ \t]+[0-9]:[ \t]+\\c", steps::kBackwardRegexNoCaseLongest, nullptr)) {
     PopPosition();
     return steps::StandardExit(c);
   }

@@ -8,25 +8,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "parsers/set_c/cuts.h"
 #include "parsers/steps.h"
 
-using set_c::Cuts;
-using set_c::EqualsNoCase;
-using set_c::StartsWithNoCase;
-
 namespace {
-
-void ReportLine(const char* token) {
-  if (token) ERRORLINE(steps::ParseLong(token));
-}
-
-// Error and warning words: "error..." gives 2, "warning..." 1, else 0.
-ParserResult ErrorOrWarning(const char* word) {
-  if (StartsWithNoCase(word, "error")) return 2;
-  if (StartsWithNoCase(word, "warning")) return 1;
-  return 0;
-}
 
 // A severity letter, upper-cased: 'W' gives 1, 'E' 2, anything else 0.
 ParserResult SeverityLetter(const char* token) {
@@ -35,23 +19,26 @@ ParserResult SeverityLetter(const char* token) {
   return letter == 'W' ? 1 : letter == 'E' ? 2 : 0;
 }
 
-// The message from the search's mark to the line end, reported at once;
-// then the whole line, read from its start, for the cuts. Null when either
-// text is missing (the call then ends with 0).
-char* MessageThenLine(steps::Call& c) {
-  char* message = steps::ReadRest(c);
+// The opening these parsers share: line and column cleared, the message
+// found and reported from the search's mark to the line end; then the whole
+// line, read from its start, for the cuts. Null when the parser ends there
+// and returns c.result.
+char* MessageThenLine(steps::Call& c, const char* pattern, int32_t flags = steps::kForwardRegex) {
+  char* message = steps::OpenMessage(c, steps::Clear::kFields, pattern, flags);
   if (!message) return nullptr;
   ERRORMSGLINE(message);
   c.Release(message);
   GotoLineStart();
-  return steps::ReadRest(c);
+  char* text = steps::ReadRest(c);
+  if (!text) c.result = steps::StandardExit(c);
+  return text;
 }
 
 // A file token that may have lost its drive to the colon delimiter: a token
 // of one character is a drive letter, joined with ':' and the next token.
 // Returns the file (the work block, or a string owned by the call) or null
 // when there is no token; report it before the next cut.
-char* FileWithDrive(steps::Call& c, Cuts& cut, const char* delimiters) {
+char* FileWithDrive(steps::Call& c, steps::Tokens& cut, const char* delimiters) {
   char* token = cut.Next(delimiters);
   if (!token || std::strlen(token) >= 2) return token;
   char* file = AppendString(DupString(token), ":");  // consumes the copy
@@ -63,64 +50,55 @@ char* FileWithDrive(steps::Call& c, Cuts& cut, const char* delimiters) {
 
 // «C:\hitech\a.c: 12: undefined identifier: x». A drive letter cut off by
 // the colon delimiter is put back in front of the path.
-DOVIRIVA_PARSER(AvocetHiTech, "_AVOCETHITECHERRORINFO") {
+DOVIRIVA_PARSER(AvocetHiTechErrorInfo, "_AVOCETHITECHERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c", 0x12)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c");
+  if (!text) return c.result;
   c.result = 2;
-  Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t:"));
+  cut.NextLine(" \t:");
   return steps::StandardExit(c);
 }
 
 // «"a.vsl"(12.5): syntax error». The column, after a point, is optional.
-DOVIRIVA_PARSER(VSL, "_VSLERRORINFO") {
+DOVIRIVA_PARSER(VSLErrorInfo, "_VSLERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\"\\([0-9]+.*\\): \\c", 0x12)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^\"[^ \t]+\"\\([0-9]+.*\\): \\c");
+  if (!text) return c.result;
   c.result = 2;
-  Cuts cut(c, text);
-  if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t().\""));
+  steps::Tokens cut(c, text);
+  cut.NextFile("\" \t");
+  cut.NextLine(" \t().\"");
   if (cut.RestStartsWithDigit())
-    if (char* column = cut.Next(" \t().")) ERRORCOLUMN(steps::ParseLong(column));
+    cut.NextColumn(" \t().");
   return steps::StandardExit(c);
 }
 
 // «"a.c", line 12: error (dcc:1525): identifier x not declared».
-DOVIRIVA_PARSER(DiabCpp, "_DIABCPPERRORINFO") {
+DOVIRIVA_PARSER(DiabCppErrorInfo, "_DIABCPPERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\", line [0-9]+: \\c", 0x12)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^\"[^ \t]+\", line [0-9]+: \\c");
+  if (!text) return c.result;
   c.result = 2;
-  Cuts cut(c, text);
-  if (char* file = cut.Next("\" \t")) ERRORSRCFILE(file);
+  steps::Tokens cut(c, text);
+  cut.NextFile("\" \t");
   cut.Skip(" \t\",:");  // the word "line"
-  ReportLine(cut.Next(" \t\",:"));
+  cut.NextLine(" \t\",:");
   return steps::StandardExit(c);
 }
 
 // «test.z80[12] - Error 23: Undefined symbol». The file is all text before
 // the bracket, blanks included.
-DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
+DOVIRIVA_PARSER(SofttoolsZ80ErrorInfo, "_SOFTTOOLSZ80ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", 0x13))
-    return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  if (char* file = cut.Next("[]")) ERRORSRCFILE(file);
-  ReportLine(cut.Next("[]- \t"));
-  c.result = ErrorOrWarning(cut.rest);
+  char* text =
+      MessageThenLine(c, "^.*\\[[0-9]+\\].*(Error|Warning) [0-9]+:? \\c[^ \t]", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
+  cut.NextFile("[]");
+  cut.NextLine("[]- \t");
+  c.result = steps::ErrorOrWarning(cut.rest);
   return steps::StandardExit(c);
 }
 
@@ -128,20 +106,16 @@ DOVIRIVA_PARSER(SofttoolsZ80, "_SOFTTOOLSZ80ERRORINFO") {
 // line «  ----^» above it giving the column. Only the line right above
 // counts: a caret further down belongs to a later message, and the cursor
 // stays on this message line so that the next call finds that message.
-DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
+DOVIRIVA_PARSER(IARCErrorInfo, "_IARCERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c", 0x12))
-    return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  if (char* file = cut.Next("\" \t,")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t\",:"));
-  c.result = StartsWithNoCase(cut.rest, "warning") ? 1 : 2;
+  char* text = MessageThenLine(c, "\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c");
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
+  cut.NextFile("\" \t,");
+  cut.NextLine(" \t\",:");
+  c.result = steps::StartsWithNoCase(cut.rest, "warning") ? 1 : 2;
   if (char* above = steps::ReadLineAbove(c, true)) {
-    int32_t caret = MatchString("\\^$", above, 0x12, nullptr);
+    int32_t caret = MatchString("\\^$", above, steps::kForwardRegex, nullptr);
     if (caret > 0) ERRORCOLUMN(caret);
   }
   return steps::StandardExit(c);
@@ -150,24 +124,21 @@ DOVIRIVA_PARSER(IARC, "_IARCERRORINFO") {
 // «Warning in 2/14 of "inc.s": text» names the file; «Error in 12 : text»
 // does not (the source buffer's) and takes its column from the caret line
 // two below, «    ^», where the cursor is then left.
-DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
+DOVIRIVA_PARSER(IARAsmErrorInfo, "_IARASMERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("^(Error|Warning) in [0-9]+.*: \\c", 0x12)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  c.result = StartsWithNoCase(cut.Next(" \t"), "warning") ? 1 : 2;
+  char* text = MessageThenLine(c, "^(Error|Warning) in [0-9]+.*: \\c");
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
+  c.result = steps::StartsWithNoCase(cut.Next(" \t"), "warning") ? 1 : 2;
   cut.Skip(" \t");  // the word "in"
   char* number = cut.Next(" \t/:");
   if (cut.RestStartsWithDigit()) {
-    ReportLine(cut.Next(" \t/"));
+    cut.NextLine(" \t/");
     cut.Skip(" \t\"");
-    if (char* file = cut.Next(" \t\"\r")) ERRORSRCFILE(file);
+    cut.NextFile(" \t\"\r");
     return steps::StandardExit(c);
   }
-  ReportLine(number);
+  steps::ReportLine(number);
   steps::FileFromSourceBuffer();
   // The caret line must be the line two below, a caret behind blanks only;
   // otherwise the lines below are left for the next call (they may be
@@ -190,39 +161,33 @@ DOVIRIVA_PARSER(IARAsm, "_IARASMERRORINFO") {
 // «Unit1.pas(12) Error: Undeclared identifier: 'x'». The file is the first
 // token of the line the message stands on; on the first line of the output
 // the buffer start stands in for the line break in front of it.
-DOVIRIVA_PARSER(Delphi, "_DELPHIERRORINFO") {
+DOVIRIVA_PARSER(DelphiErrorInfo, "_DELPHIERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("(^|[\r\n \t])[^\r \t]+\\([0-9]+\\) (Fatal|Error|Warning): \\c", 0x12))
-    return steps::NotFoundExit(c);
-  char* message = steps::ReadRest(c);
-  if (!message) return steps::StandardExit(c);
+  char* message = steps::OpenMessage(c, steps::Clear::kFields,
+                                     "(^|[\r\n \t])[^\r \t]+\\([0-9]+\\) (Fatal|Error|Warning): \\c");
+  if (!message) return c.result;
   ERRORMSGLINE(message);
   c.Release(message);
-  if (SearchBuffer("[\r\n]", 0x10, nullptr))
+  if (SearchBuffer("[\r\n]", steps::kBackwardRegex, nullptr))
     NextChar(1);
   else
     GotoLineStart();  // no line break before: the first line of the output
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  if (char* file = cut.Next(" \t\r()")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t\r()"));
-  c.result = StartsWithNoCase(cut.Next(" \t\r():"), "warning") ? 1 : 2;
+  steps::Tokens cut(c, text);
+  cut.NextFile(" \t\r()");
+  cut.NextLine(" \t\r()");
+  c.result = steps::StartsWithNoCase(cut.Next(" \t\r():"), "warning") ? 1 : 2;
   return steps::StandardExit(c);
 }
 
 // «CC86-E-SYNTAX: a.c: 12: missing ;». The file token loses the colon
 // behind it.
-DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
+DOVIRIVA_PARSER(OrganonCC86ErrorInfo, "_ORGANONCC86ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("^CC86-(W|E)-.*: [0-9]+: \\c", 0x12)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  char* text = MessageThenLine(c, "^CC86-(W|E)-.*: [0-9]+: \\c");
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
   cut.Skip(" \t-");
   c.result = SeverityLetter(cut.Next(" \t-"));
   cut.Skip(" \t-:");
@@ -231,44 +196,38 @@ DOVIRIVA_PARSER(OrganonCC86, "_ORGANONCC86ERRORINFO") {
     if (length > 0 && file[length - 1] == ':') file[length - 1] = '\0';
     ERRORSRCFILE(file);
   }
-  ReportLine(cut.Next(" \t:"));
+  cut.NextLine(" \t:");
   return steps::StandardExit(c);
 }
 
 // «AS86-E-UNDEF: C:\src\a.asm:12:undefined symbol». The drive letter cut
 // off by the colon delimiter is put back in front of the path.
-DOVIRIVA_PARSER(OrganonASM86, "_ORGANONASM86ERRORINFO") {
+DOVIRIVA_PARSER(OrganonASM86ErrorInfo, "_ORGANONASM86ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("^AS86-(W|E)-.*:[0-9]+:\\c", 0x12)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  char* text = MessageThenLine(c, "^AS86-(W|E)-.*:[0-9]+:\\c");
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
   cut.Skip(" \t-");
   c.result = SeverityLetter(cut.Next(" \t-"));
   cut.Skip(" \t-:");
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
-  ReportLine(cut.Next(" \t:"));
+  cut.NextLine(" \t:");
   return steps::StandardExit(c);
 }
 
 // «Line #12, ERROR #23: Undefined symbol». The file is the source buffer's.
-DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
+DOVIRIVA_PARSER(MetaLinkErrorInfo, "_METALINKERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]", 0x13))
-    return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
+  char* text = MessageThenLine(c, "^Line #[0-9]+,[ \t]+(ERROR|WARNING)[ \t]+#[0-9]+:[ \t]+\\c[^ \t]",
+                               steps::kForwardRegexNoCase);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
   cut.Skip(" \t#,");  // the word "Line"
-  ReportLine(cut.Next(" \t#,"));
+  cut.NextLine(" \t#,");
   char* severity = cut.Next(" \t#,");
-  if (EqualsNoCase(severity, "ERROR"))
+  if (steps::EqualsNoCase(severity, "ERROR"))
     c.result = 2;
-  else if (EqualsNoCase(severity, "WARNING"))
+  else if (steps::EqualsNoCase(severity, "WARNING"))
     c.result = 1;
   else
     return steps::StandardExit(c);
@@ -278,30 +237,25 @@ DOVIRIVA_PARSER(MetaLink, "_METALINKERRORINFO") {
 }
 
 // «test.asm Line 12 - Error 5: Undefined symbol».
-DOVIRIVA_PARSER(Avocet6502, "_AVOCET6502ERRORINFO") {
+DOVIRIVA_PARSER(Avocet6502ErrorInfo, "_AVOCET6502ERRORINFO") {
   steps::Call c;
-  steps::WorkBlock(c);
-  steps::ClearFields();
-  if (!steps::FindMessage("^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", 0x13))
-    return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
-  Cuts cut(c, text);
-  if (char* file = cut.Next(" \t")) ERRORSRCFILE(file);
+  char* text =
+      MessageThenLine(c, "^.*Line[ \t]+[0-9].*-.*(Error|Warning) [0-9]+:[ \t]\\c", steps::kForwardRegexNoCase);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text);
+  cut.NextFile(" \t");
   cut.Skip("[]- \t");  // the word "Line"
-  ReportLine(cut.Next("- \t"));
-  c.result = ErrorOrWarning(cut.rest);
+  cut.NextLine("- \t");
+  c.result = steps::ErrorOrWarning(cut.rest);
   return steps::StandardExit(c);
 }
 
 // «C:\src\a.c:12: undefined». The first two characters are kept as they
 // stand, so a drive colon survives the colon delimiter.
-DOVIRIVA_PARSER(AvocetHiTechCG, "_AVOCETHITECHCGERRORINFO") {
+DOVIRIVA_PARSER(AvocetHiTechCGErrorInfo, "_AVOCETHITECHCGERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^.+:[0-9]+:[ \t]+\\c", 0x12)) return steps::NotFoundExit(c);
-  char* text = MessageThenLine(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = MessageThenLine(c, "^.+:[0-9]+:[ \t]+\\c");
+  if (!text) return c.result;
   c.result = 2;
   char head[3] = {};
   size_t kept = 0;
@@ -309,11 +263,11 @@ DOVIRIVA_PARSER(AvocetHiTechCG, "_AVOCETHITECHCGERRORINFO") {
     head[kept] = text[kept];
     ++kept;
   }
-  Cuts cut(c, text + kept);
+  steps::Tokens cut(c, text + kept);
   char* file = DupString(head);
   if (char* token = cut.Next(" \t:")) file = AppendString(file, token);  // consumes the copy
   ERRORSRCFILE(file);
   FreeString(file);
-  ReportLine(cut.Next(" \t:"));
+  cut.NextLine(" \t:");
   return steps::StandardExit(c);
 }

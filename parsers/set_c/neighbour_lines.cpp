@@ -3,7 +3,6 @@
 // header line far above that names the source file.
 #include <cstring>
 
-#include "parsers/set_c/cuts.h"
 #include "parsers/steps.h"
 
 namespace {
@@ -14,7 +13,9 @@ char* ReadFromLineStart(steps::Call& c) {
   return steps::ReadRest(c);
 }
 
-bool Matches(const char* pattern, const char* text) { return MatchString(pattern, text, 0x10, nullptr) > 0; }
+bool Matches(const char* pattern, const char* text) {
+  return MatchString(pattern, text, steps::kBackwardRegex, nullptr) > 0;
+}
 
 }  // namespace
 
@@ -23,7 +24,8 @@ bool Matches(const char* pattern, const char* text) { return MatchString(pattern
 DOVIRIVA_PARSER(Archimedes68HC11ErrorInfo, "_ARCHIMEDES68HC11ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^\"[^ \t]+\",[0-9]+[ \t]+(E|W).*: ", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^\"[^ \t]+\",[0-9]+[ \t]+(E|W).*: ", steps::kForwardRegex))
+    return steps::NotFoundExit(c);
 
   // On the first line there is no line above, and nothing to come back from.
   if (LineUp(1)) {
@@ -36,13 +38,9 @@ DOVIRIVA_PARSER(Archimedes68HC11ErrorInfo, "_ARCHIMEDES68HC11ERRORINFO") {
 
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
-  set_c::Cuts cut(c, text);
-  const char* file = cut.Next(" \t\",");
-  if (!file) return steps::StandardExit(c);
-  ERRORSRCFILE(file);
-  const char* line = cut.Next(" \t\",");
-  if (!line) return steps::StandardExit(c);
-  ERRORLINE(steps::ParseLong(line));
+  steps::Tokens cut(c, text);
+  if (!cut.NextFile(" \t\",")) return steps::StandardExit(c);
+  if (!cut.NextLine(" \t\",")) return steps::StandardExit(c);
   const char* severity = cut.Next(" \t\",");
   if (!severity) return steps::StandardExit(c);
   c.result = (severity[0] == 'E' || severity[0] == 'e') ? 2 : 1;
@@ -54,25 +52,21 @@ DOVIRIVA_PARSER(Archimedes68HC11ErrorInfo, "_ARCHIMEDES68HC11ERRORINFO") {
 DOVIRIVA_PARSER(P2500AD_6502ErrorInfo, "_2500AD_6502ERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]+\\*\\*\\*\\*\\*", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^[ \t]+\\*\\*\\*\\*\\*", steps::kForwardRegex)) return steps::NotFoundExit(c);
   c.result = 2;
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
   {
-    set_c::Cuts cut(c, text);
-    const char* file = cut.Next(" \t*");
-    if (!file) return steps::StandardExit(c);
-    ERRORSRCFILE(file);
+    steps::Tokens cut(c, text);
+    if (!cut.NextFile(" \t*")) return steps::StandardExit(c);
     if (!cut.Skip(" \t*:")) return steps::StandardExit(c);
-    const char* line = cut.Next(" \t*:");
-    if (!line) return steps::StandardExit(c);
-    ERRORLINE(steps::ParseLong(line));
+    if (!cut.NextLine(" \t*:")) return steps::StandardExit(c);
   }
   c.Release(text);
 
   char* below = steps::ReadLineBelow(c, false);
   if (!below) return steps::StandardExit(c);
-  set_c::Cuts cut(c, below);
+  steps::Tokens cut(c, below);
   if (!cut.Skip(" \t")) return steps::StandardExit(c);
   char* message = c.Keep(TrimString(cut.rest, " \t*"));
   ERRORMSGLINE(message);
@@ -83,10 +77,9 @@ DOVIRIVA_PARSER(P2500AD_6502ErrorInfo, "_2500AD_6502ERRORINFO") {
 // the line number; the file is named by the listing header.
 DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]+\\*\\*\\*\\*\\*[ \t]+\\c", 0x92)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[ \t]+\\*\\*\\*\\*\\*[ \t]+\\c", steps::kForwardRegexLongest);
+  if (!text) return c.result;
   char* message = c.Keep(TrimString(text, " \t*"));
   ERRORMSGLINE(message);
   c.Release(message);
@@ -98,13 +91,13 @@ DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
   LineDown(1);
   if (!above) return steps::StandardExit(c);
   {
-    set_c::Cuts cut(c, above);
-    if (const char* line = cut.Next(" \t")) ERRORLINE(steps::ParseLong(line));
+    steps::Tokens cut(c, above);
+    cut.NextLine(" \t");
   }
   c.Release(above);
 
   PushPosition();
-  if (!SearchBuffer("Input  Filename : \\c", 0x10, nullptr)) {
+  if (!SearchBuffer("Input  Filename : \\c", steps::kBackwardRegex, nullptr)) {
     PopPosition();
     return steps::StandardExit(c);
   }
@@ -123,21 +116,18 @@ DOVIRIVA_PARSER(P2500AD_Z8000ErrorInfo, "_2500AD_Z8000ERRORINFO") {
 // Warnings are returned as errors.
 DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
   steps::Call c;
-  steps::ClearFields();
-  steps::WorkBlock(c);
-  if (!steps::FindMessage("^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)", 0x12))
-    return steps::NotFoundExit(c);
   c.result = 2;
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)");
+  if (!text) return c.result;
   {
-    set_c::Cuts cut(c, text);
+    steps::Tokens cut(c, text);
     if (!cut.Skip(" \t")) {
       steps::FileFromSourceBuffer();
     } else {
-      if (const char* line = cut.Next(" \t")) ERRORLINE(steps::ParseLong(line));
+      cut.NextLine(" \t");
       cut.Skip(" \t");
-      if (const char* file = cut.Next(" \t")) ERRORSRCFILE(file);
+      cut.NextFile(" \t");
     }
   }
   c.Release(text);
@@ -163,7 +153,7 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
   }
 
   if (Matches("^[ \t]*\\^", two_below)) {
-    set_c::Cuts cut(c, two_below);
+    steps::Tokens cut(c, two_below);
     cut.Skip(" \t");  // the caret
     if (!cut.rest || !*cut.rest) return no_message();
     char* message = DupString(cut.rest);
@@ -195,8 +185,8 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
 DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  steps::WorkBlock(c);
-  if (!steps::FindMessage("^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c", 0x12)) return steps::NotFoundExit(c);
+  if (!steps::FindMessage("^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c", steps::kForwardRegex))
+    return steps::NotFoundExit(c);
   PushPosition();  // where the text starts
   GotoLineEnd();
   for (;;) {
@@ -226,13 +216,13 @@ DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
 
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
-  set_c::Cuts cut(c, text);
+  steps::Tokens cut(c, text);
   const char* kind = cut.Next(" \t,");
   if (!kind || std::strlen(kind) != 1) return steps::StandardExit(c);
   c.result = kind[0] == 'E' ? 2 : 1;
-  if (const char* file = cut.Next(" \t(),")) ERRORSRCFILE(file);
-  if (const char* line = cut.Next(" \t(),")) ERRORLINE(steps::ParseLong(line));
-  if (const char* column = cut.Next(" \t(),")) ERRORCOLUMN(steps::ParseLong(column));
+  cut.NextFile(" \t(),");
+  cut.NextLine(" \t(),");
+  cut.NextColumn(" \t(),");
   return steps::StandardExit(c);
 }
 
@@ -240,7 +230,7 @@ DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
 // from the nearest «   12:» source line above.
 DOVIRIVA_PARSER(BSO_8051ErrorInfo, "_BSO_8051ERRORINFO") {
   steps::Call c;
-  if (!steps::FindMessage("^E[ \t]+|^W[ \t]+|^S[ \t]+|^F[ \t]+|^I[ \t]+", 0x12))
+  if (!steps::FindMessage("^E[ \t]+|^W[ \t]+|^S[ \t]+|^F[ \t]+|^I[ \t]+", steps::kForwardRegex))
     return steps::QuietNotFoundExit(c);
   char* text = ReadFromLineStart(c);
   if (!text) return steps::StandardExit(c);
@@ -250,7 +240,7 @@ DOVIRIVA_PARSER(BSO_8051ErrorInfo, "_BSO_8051ERRORINFO") {
   c.Release(text);
 
   PushPosition();
-  if (SearchBuffer("^([^ \t]+[ \t]+-[ \t]+)?\\c[^ \t]+:($|[ \t])", 0x11, nullptr)) {
+  if (SearchBuffer("^([^ \t]+[ \t]+-[ \t]+)?\\c[^ \t]+:($|[ \t])", steps::kBackwardRegexNoCase, nullptr)) {
     if (char* file = steps::ReadRest(c)) {
       *steps::SkipNonBlanks(file) = '\0';
       size_t n = std::strlen(file);
@@ -264,7 +254,7 @@ DOVIRIVA_PARSER(BSO_8051ErrorInfo, "_BSO_8051ERRORINFO") {
 
   int32_t line = 1;
   PushPosition();
-  if (SearchBuffer("^[ \t]+\\c[0-9]+:", 0x10, nullptr)) {
+  if (SearchBuffer("^[ \t]+\\c[0-9]+:", steps::kBackwardRegex, nullptr)) {
     if (char* number = steps::ReadRest(c)) {
       line = steps::ParseLong(number);
       c.Release(number);

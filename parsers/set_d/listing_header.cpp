@@ -3,21 +3,13 @@
 // (found by jumping to the start of the buffer and back), one from the
 // source buffer; some take the line number from a listing line above the
 // message.
-#include <cctype>
-
-#include "parsers/set_d/common_d.h"
 #include "parsers/steps.h"
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-// A punctuation character of the C locale: printable, neither a letter nor
-// a digit nor a blank. Bytes 0x80 to 0xff belong to no class.
-bool IsPunct(char ch) {
-  unsigned char u = static_cast<unsigned char>(ch);
-  return u < 0x80 && std::ispunct(u);
-}
+// A line number the tool prints as a 16-bit value: the low 16 bits of the
+// number, signed, so numbers above 32767 come out negative.
+int32_t Number16(const char* p) { return static_cast<int16_t>(steps::ParseLong(p)); }
 
 constexpr const char* kDelimiters = " \t,():\"";
 
@@ -25,13 +17,13 @@ constexpr const char* kDelimiters = " \t,():\"";
 // line number (converted by number), the text behind it the message;
 // result 2. Without such a line, or a token on it, the call ends with 0.
 ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*number)(const char*)) {
-  if (!steps::FindMessage(pattern, 0x12)) return steps::StandardExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text || !steps::LineBlock(c, text)) return steps::StandardExit(c);
-  const char* rest = text;
-  if (!steps::LineToken(c, &rest, kDelimiters)) return steps::StandardExit(c);
-  ERRORLINE(number(c.block));
-  ERRORMSGLINE(rest);
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing, pattern);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text, steps::kWholeTokens);
+  const char* token = cut.Next(kDelimiters);
+  if (!token) return steps::StandardExit(c);
+  ERRORLINE(number(token));
+  ERRORMSGLINE(cut.rest);
   c.result = 2;
   return steps::StandardExit(c);
 }
@@ -40,33 +32,25 @@ ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*n
 
 // «** ERROR (12) text» below the listing line whose leading number is the
 // line; the file is the source buffer.
-DOVIRIVA_PARSER(MicrotecNewH8, "_MICROTECNEWH8ERRORINFO") {
+DOVIRIVA_PARSER(MicrotecNewH8ErrorInfo, "_MICROTECNEWH8ERRORINFO") {
   steps::Call c;
   steps::FileFromSourceBuffer();
-  steps::ClearFields();
-  if (!steps::FindMessage("^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[ \t]*\\*+[ \t]*\\c(ERROR|WARNING)");
+  if (!text) return c.result;
 
-  char* p;
-  if (steps::SeverityByKeyword(text, "ERROR", 5, false)) {
-    c.result = 2;
-    p = text + 5;
-  } else if (steps::SeverityByKeyword(text, "WARNING", 7, false)) {
-    c.result = 1;
-    p = text + 7;
-  } else {
-    return steps::StandardExit(c);
-  }
+  size_t keyword = 0;
+  c.result = steps::LeadingSeverity(text, "ERROR", "WARNING", &keyword);
+  if (!c.result) return steps::StandardExit(c);
+  char* p = text + keyword;
   while (steps::IsBlank(static_cast<unsigned char>(*p)) || *p == '(') ++p;
-  if (!IsDigit(*p)) {
+  if (!steps::IsDigit(*p)) {
     // No number: the text behind the keyword is the message (the message
     // field is not cleared at entry, so it would else show an earlier one).
     ERRORMSGLINE(p);
     return steps::StandardExit(c);
   }
   ERRORLINE(steps::ParseLong(p));
-  while (IsDigit(*p) || steps::IsBlank(static_cast<unsigned char>(*p)) || IsPunct(*p)) ++p;
+  while (steps::IsDigit(*p) || steps::IsBlank(static_cast<unsigned char>(*p)) || steps::IsPunctuation(*p)) ++p;
   ERRORMSGLINE(p);
 
   // The listing line above replaces the number. On the first line there is
@@ -84,7 +68,7 @@ DOVIRIVA_PARSER(MicrotecNewH8, "_MICROTECNEWH8ERRORINFO") {
 
 // «*** ERROR #12 IN STMT 4 (LINE 20) text» under «SOURCE FILE: name» at the
 // top of the output.
-DOVIRIVA_PARSER(BSOAsm196, "_BSOASM196ERRORINFO") {
+DOVIRIVA_PARSER(BSOAsm196ErrorInfo, "_BSOASM196ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
   char* header = steps::HeaderFromTop(c, "^[ \\t]*SOURCE[ \\t]+FILE:[ \\t]+\\c.");
@@ -96,24 +80,22 @@ DOVIRIVA_PARSER(BSOAsm196, "_BSOASM196ERRORINFO") {
 
 // «****** text» below the listing line «12: ...» that gives the line, with
 // «File: name» at the top of the output.
-DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
+DOVIRIVA_PARSER(IntrolC68331ErrorInfo, "_INTROLC68331ERRORINFO") {
   steps::Call c;
-  steps::ClearAllFields();
-  if (!steps::FindMessage("^\\*\\*\\*\\*\\*\\*[ \\t]*\\c[^ \\t]", 0x12)) return steps::NotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
+  char* text = steps::OpenMessage(c, steps::Clear::kAllFields, "^\\*\\*\\*\\*\\*\\*[ \\t]*\\c[^ \\t]");
+  if (!text) return c.result;
   ERRORMSGLINE(text);
 
   // Every way on returns to the message line, wherever the searches below
   // left the cursor.
   int32_t saved = GetOffset();
   bool complete = false;
-  if (SearchBuffer("^\\c[0-9]+:", 0x10, nullptr)) {
+  if (SearchBuffer("^\\c[0-9]+:", steps::kBackwardRegex, nullptr)) {
     char* listing = steps::ReadRest(c);
     if (listing) {
-      ERRORLINE(common_d::Number16(listing));
+      ERRORLINE(Number16(listing));
       SetOffset(0);
-      if (SearchBuffer("^File:[ \\t]*\\c[^ \\t]", 0x12, nullptr)) {
+      if (SearchBuffer("^File:[ \\t]*\\c[^ \\t]", steps::kForwardRegex, nullptr)) {
         char* file = steps::ReadRest(c);
         if (file) {
           ERRORSRCFILE(file);
@@ -129,15 +111,14 @@ DOVIRIVA_PARSER(IntrolC68331, "_INTROLC68331ERRORINFO") {
 
 // «*** ERROR #1, LINE #20, text» under «ASSEMBLER INVOKED BY: ... PROG.A51»
 // at the top of the output.
-DOVIRIVA_PARSER(MasmA51, "_MASMA51ERRORINFO") {
+DOVIRIVA_PARSER(MasmA51ErrorInfo, "_MASMA51ERRORINFO") {
   steps::Call c;
   steps::ClearAllFields();
   char* header = steps::HeaderFromTop(c, "^ASSEMBLER INVOKED BY:.+[ \\t]+\\c([^ \\t]+.(ASM|A51)).*$");
   if (!header) return steps::NotFoundExit(c);
-  const char* pos = header;
-  if (!steps::LineBlock(c, header) || !steps::LineToken(c, &pos, kDelimiters)) return steps::StandardExit(c);
-  ERRORSRCFILE(c.block);
+  steps::Tokens name(c, header, steps::kWholeTokens);
+  if (!name.NextFile(kDelimiters)) return steps::StandardExit(c);
   return NumberTokenAndText(
       c, "^\\*\\*\\*[ \\t]+(ERROR|WARNING)[ \\t]+#[0-9]+,[ \\t]+LINE[ \\t]+#\\c([0-9]+),[ \\t]+(.+)",
-      common_d::Number16);
+      Number16);
 }

@@ -2,18 +2,15 @@
 // message line itself, separated by punctuation. Each finds the line with
 // one pattern, takes the file and the line as successive tokens and reports
 // the text behind them; every message is an error.
-#include <cstring>
-
-#include "parsers/set_d/common_d.h"
 #include "parsers/steps.h"
 
 namespace {
 
 // How a tool's message line is found and split into tokens.
 struct TokenForm {
-  const char* pattern;     // flags 0x12
+  const char* pattern;     // searched with kForwardRegex
   bool clears;             // ClearAllFields at entry and NotFoundExit; else nothing is cleared
-  bool work_block;         // tokens go to the 0x400 work block, else to one as long as the line
+  bool work_block;         // tokens go to the work block, else to one as long as the line
   const char* file;        // delimiters of the file token
   const char* word;        // delimiters of a word stepped over behind it, or null
   const char* number;      // delimiters of the line token, or null: the number at the position
@@ -29,35 +26,25 @@ ParserResult MessageIsRest(steps::Call& c, char*, const char* rest) {
   return steps::StandardExit(c);
 }
 
-bool NextToken(steps::Call& c, const TokenForm& form, const char** pos, const char* delimiters) {
-  if (form.work_block) return steps::NextField(c, pos, delimiters) != nullptr;
-  return steps::LineToken(c, pos, delimiters);
-}
-
 // Finds the message line, reports the file and the line taken as tokens and
 // hands the rest to finish. A line that runs out of tokens ends the walk
 // with 0, keeping what was reported.
 ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
   steps::Call c;
-  if (form.clears) steps::ClearAllFields();
-  if (!steps::FindMessage(form.pattern, 0x12))
-    return form.clears ? steps::NotFoundExit(c) : steps::QuietNotFoundExit(c);
-  char* text = steps::ReadRest(c);
-  if (!text) return steps::StandardExit(c);
-  if (!form.work_block && !steps::LineBlock(c, text)) return steps::StandardExit(c);
+  const steps::Clear clear = form.clears ? steps::Clear::kAllFields : steps::Clear::kNothing;
+  const steps::NotFound not_found = form.clears ? steps::NotFound::kToLineEnd : steps::NotFound::kStay;
+  char* text = steps::OpenMessage(c, clear, form.pattern, steps::kForwardRegex, not_found);
+  if (!text) return c.result;
+  steps::Tokens cut(c, text, form.work_block ? steps::kWorkBlock : steps::kWholeTokens);
 
-  const char* pos = text;
-  if (!NextToken(c, form, &pos, form.file)) return steps::StandardExit(c);
-  ERRORSRCFILE(c.block);
-  if (form.word && !NextToken(c, form, &pos, form.word)) return steps::StandardExit(c);
-  if (form.number) {
-    if (!NextToken(c, form, &pos, form.number)) return steps::StandardExit(c);
-    ERRORLINE(steps::ParseLong(c.block));
-  } else {
-    ERRORLINE(steps::ParseLong(pos));
-  }
-  if (form.skip) pos += std::strspn(pos, form.skip);
-  return finish(c, text, pos);
+  if (!cut.NextFile(form.file)) return steps::StandardExit(c);
+  if (form.word && !cut.Skip(form.word)) return steps::StandardExit(c);
+  if (!form.number)
+    ERRORLINE(steps::ParseLong(cut.rest));
+  else if (!cut.NextLine(form.number))
+    return steps::StandardExit(c);
+  cut.SkipRestOf(form.skip);
+  return finish(c, text, cut.rest);
 }
 
 constexpr const char* kPunct = " \t,():";
@@ -65,7 +52,7 @@ constexpr const char* kPunctQuote = " \t,():\"";
 
 // The message is on a later line «Fatal - text»; without one the walk ends.
 ParserResult MessageOnFatalLine(steps::Call& c, char*, const char*) {
-  if (!SearchBuffer("^Fatal[ \t]-[ \t]\\c.*$", 0x12, nullptr)) return steps::StandardExit(c);
+  if (!SearchBuffer("^Fatal[ \t]-[ \t]\\c.*$", steps::kForwardRegex, nullptr)) return steps::StandardExit(c);
   char* message = steps::ReadRest(c);
   if (!message) return steps::StandardExit(c);
   ERRORMSGLINE(message);
@@ -88,41 +75,42 @@ ParserResult MessageOnNextLine(steps::Call& c, char* text, const char*) {
 }  // namespace
 
 // «File a.for, line 12: ...», the text on a later «Fatal - text» line.
-DOVIRIVA_PARSER(F77L3, "_F77L3ERRORINFO") {
+DOVIRIVA_PARSER(F77L3ErrorInfo, "_F77L3ERRORINFO") {
   return TokenFields({"^File[ \t]\\c.*,[ \t]line[ \t][0-9]*:", true, true, ",", " \t,()", nullptr, nullptr},
                      MessageOnFatalLine);
 }
 
 // «"a.c", line 12: text»
-DOVIRIVA_PARSER(PowerPC, "_POWERPCERRORINFO") {
+DOVIRIVA_PARSER(PowerPCErrorInfo, "_POWERPCERRORINFO") {
   return TokenFields({"^\"\\c.*\",[ \t]line[ \t][0-9]*:", true, true, "\"", kPunct, kPunct, nullptr});
 }
 
 // «x.c(12): text». Nothing is cleared: fields the line does not carry keep
 // their values.
-DOVIRIVA_PARSER(HICROSS, "_HICROSSERRORINFO") {
+DOVIRIVA_PARSER(HICROSSErrorInfo, "_HICROSSERRORINFO") {
   return TokenFields({"^.*\\([0-9]+\\):[ \t]+", false, false, " \t()", nullptr, " \t():", " \t:"});
 }
 
 // «tool:ERROR:a.s, line 12: text» or «...:warning:...».
-DOVIRIVA_PARSER(D3AS, "_D3ASERRORINFO") {
-  return TokenFields({"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr});
+DOVIRIVA_PARSER(D3ASErrorInfo, "_D3ASERRORINFO") {
+  return TokenFields(
+      {"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr});
 }
 
 // «a.c: 12: text». The ':' is a delimiter, so a drive letter is taken for
 // the whole file name.
-DOVIRIVA_PARSER(D3CA, "_D3CAERRORINFO") {
+DOVIRIVA_PARSER(D3CAErrorInfo, "_D3CAERRORINFO") {
   return TokenFields({"^(.+):[\\ \\t]+([0-9]+):[\\ \\t]+(.*)", true, false, kPunct, nullptr, kPunct, nullptr});
 }
 
 // «"a.c", line 12: text»
-DOVIRIVA_PARSER(D3CB, "_D3CBERRORINFO") {
+DOVIRIVA_PARSER(D3CBErrorInfo, "_D3CBERRORINFO") {
   return TokenFields(
       {"^\\\"\\c[^\\\"]+\\\", line [0-9]+:.*", true, false, kPunctQuote, kPunctQuote, kPunctQuote, nullptr});
 }
 
 // «Warning: a.nc, 12» or «Error: ...», the text on the next line.
-DOVIRIVA_PARSER(NeuronC, "_NEURONCERRORINFO") {
+DOVIRIVA_PARSER(NeuronCErrorInfo, "_NEURONCERRORINFO") {
   return TokenFields({"^(Warning|Error):[ \\t]+\\c", true, false, kPunctQuote, nullptr, kPunctQuote, nullptr},
                      MessageOnNextLine);
 }

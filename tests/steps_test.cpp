@@ -1,0 +1,288 @@
+// The common parser steps: the token cutter, the keyword tests and the
+// call that owns a parser's host strings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "parsers/steps.h"
+#include "tests/walk.h"
+
+namespace {
+
+using testing_walk::PrepareHost;
+
+// --- the call ------------------------------------------------------------------
+
+// A call keeps every string it is given valid until it ends or releases it,
+// however many it holds: none is freed behind the back of a caller that
+// still uses it.
+TEST(StepsCall, KeepsEveryStringItHolds) {
+  PrepareHost("");
+  {
+    steps::Call c;
+    std::vector<char*> held;
+    for (int i = 0; i < 100; ++i) held.push_back(c.Keep(DupString(std::to_string(i).c_str())));
+    EXPECT_EQ(c.Keep(nullptr), nullptr);
+    EXPECT_EQ(host::CurrentBalance().strings, 100);
+    for (int i = 0; i < 100; ++i) EXPECT_STREQ(held[i], std::to_string(i).c_str());
+
+    char* released = held[3];
+    c.Release(released);
+    EXPECT_EQ(released, nullptr);
+    EXPECT_EQ(host::CurrentBalance().strings, 99);
+    EXPECT_STREQ(held[0], "0");
+    EXPECT_STREQ(held[99], "99");
+  }
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+}
+
+// --- the token cutter ----------------------------------------------------------
+
+// Both blocks cut the same tokens; they differ only for tokens longer than
+// the work block (below).
+constexpr steps::TokenBlock kBothBlocks[] = {steps::kWorkBlock, steps::kWholeTokens};
+
+TEST(StepsTokens, TokensOneByOneThenNothing) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    SCOPED_TRACE(kind);
+    {
+      steps::Call c;
+      steps::Tokens cut(c, "  ab,cd ", kind);
+      ASSERT_TRUE(cut.ready());
+      EXPECT_STREQ(cut.Next(" ,"), "ab");
+      EXPECT_STREQ(cut.rest, "cd ");
+      EXPECT_STREQ(cut.Next(" ,"), "cd");
+      EXPECT_STREQ(cut.rest, "");
+      EXPECT_EQ(cut.Next(" ,"), nullptr);
+      EXPECT_EQ(cut.rest, nullptr);
+      // The failed cut left the block as the last cut wrote it.
+      EXPECT_STREQ(cut.block, "cd");
+      EXPECT_EQ(cut.Next(" ,"), nullptr);
+      EXPECT_FALSE(cut.Skip(" ,"));
+    }
+    EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+  }
+}
+
+TEST(StepsTokens, SkipStepsOverWithoutCopying) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    SCOPED_TRACE(kind);
+    steps::Call c;
+    steps::Tokens cut(c, "one two-three", kind);
+    EXPECT_STREQ(cut.Next(" "), "one");
+    EXPECT_TRUE(cut.Skip(" -"));
+    EXPECT_STREQ(cut.block, "one");
+    EXPECT_STREQ(cut.rest, "three");
+    EXPECT_TRUE(cut.Skip(" -"));
+    EXPECT_STREQ(cut.rest, "");
+    EXPECT_FALSE(cut.Skip(" -"));
+    EXPECT_EQ(cut.rest, nullptr);
+  }
+}
+
+TEST(StepsTokens, NullDelimitersTakeTheWholeRest) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    SCOPED_TRACE(kind);
+    steps::Call c;
+    steps::Tokens cut(c, "  a b", kind);
+    EXPECT_STREQ(cut.Next(nullptr), "  a b");
+    EXPECT_STREQ(cut.rest, "");
+  }
+}
+
+TEST(StepsTokens, NullTextHasNoTokens) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    SCOPED_TRACE(kind);
+    steps::Call c;
+    steps::Tokens cut(c, nullptr, kind);
+    EXPECT_EQ(cut.Next(" "), nullptr);
+    EXPECT_FALSE(cut.Skip(" "));
+    EXPECT_FALSE(cut.RestStartsWith(""));
+    EXPECT_FALSE(cut.RestStartsWithDigit());
+  }
+}
+
+// The work block holds 1023 characters and the NUL: a longer token is cut
+// to its first 1023 characters, and the rest still moves past all of it.
+// A block as long as the text takes every token whole.
+TEST(StepsTokens, LongTokensAreCutToTheWorkBlockOnly) {
+  PrepareHost("");
+  for (steps::TokenBlock kind : kBothBlocks) {
+    for (size_t length : {1022u, 1023u, 1024u, 5000u}) {
+      SCOPED_TRACE(testing::Message() << kind << " " << length);
+      std::string token(length, 'a');
+      token.back() = 'z';
+      std::string text = token + " next";
+      steps::Call c;
+      steps::Tokens cut(c, text.c_str(), kind);
+      char* got = cut.Next(" ");
+      ASSERT_NE(got, nullptr);
+      size_t kept = kind == steps::kWorkBlock ? std::min<size_t>(length, 1023) : length;
+      EXPECT_EQ(std::string(got), token.substr(0, kept));
+      EXPECT_STREQ(cut.rest, "next");
+      EXPECT_STREQ(cut.Next(" "), "next");
+    }
+  }
+}
+
+// A work-block cutter after a whole-token cutter of a short text in the same
+// call: the short block is not taken for the work block (a long token would
+// be written past its end).
+TEST(StepsTokens, WorkBlockAfterAShortWholeTokenBlock) {
+  PrepareHost("");
+  {
+    steps::Call c;
+    steps::Tokens whole(c, "ab", steps::kWholeTokens);
+    EXPECT_STREQ(whole.Next(" "), "ab");
+    std::string text(3000, 'x');
+    steps::Tokens work(c, text.c_str());
+    char* got = work.Next(" ");
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::string(got), text.substr(0, 1023));
+  }
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+}
+
+// The field cuts report what they cut, and nothing (false) once the text is
+// out of tokens; a field reported earlier stays.
+TEST(StepsTokens, FieldsAreReportedFromTheirTokens) {
+  PrepareHost("");
+  ERRORCOLUMN(9);
+  steps::Call c;
+  steps::Tokens cut(c, "a.c(12): x");
+  EXPECT_TRUE(cut.NextFile("()"));
+  EXPECT_TRUE(cut.NextLine("(): "));
+  EXPECT_STREQ(cut.rest, "x");
+  EXPECT_TRUE(cut.NextColumn(" "));  // "x" reads as 0
+  EXPECT_FALSE(cut.NextLine(" "));
+  EXPECT_FALSE(cut.NextFile(" "));
+  const host::Record& r = host::CurrentRecord();
+  EXPECT_TRUE(r.has_file);
+  EXPECT_EQ(r.file, "a.c");
+  EXPECT_EQ(r.line, 12);
+  EXPECT_EQ(r.column, 0);
+}
+
+TEST(StepsTokens, RestTests) {
+  PrepareHost("");
+  steps::Call c;
+  steps::Tokens cut(c, "a LINE 12");
+  cut.Skip(" ");
+  EXPECT_TRUE(cut.RestStartsWith("LINE "));
+  EXPECT_FALSE(cut.RestStartsWith("line "));
+  EXPECT_FALSE(cut.RestStartsWithDigit());
+  cut.Skip(" ");
+  EXPECT_TRUE(cut.RestStartsWithDigit());
+  steps::Tokens run(c, ":: \t x");
+  run.SkipRestOf(": \t");
+  EXPECT_STREQ(run.rest, "x");
+}
+
+// --- the common opening --------------------------------------------------------
+
+// What OpenMessage clears, where it leaves the cursor and what the parser
+// returns, for a message found and for none. The cursor starts on the first
+// line, behind "ab"; the message mark is at offset 7.
+TEST(StepsOpenMessage, ClearsFindsReadsOrEnds) {
+  struct Case {
+    const char* pattern;
+    steps::Clear clear;
+    steps::NotFound not_found;
+    const char* text;  // null: the parser ends here
+    int32_t offset;    // of the cursor afterwards: the mark, the line end or the start
+    int32_t line, column;
+    bool has_message;
+  };
+  const Case cases[] = {
+      {"^E\\c", steps::Clear::kFields, steps::NotFound::kToLineEnd, "RR x", 7, 0, 0, true},
+      {"^E\\c", steps::Clear::kAllFields, steps::NotFound::kToLineEnd, "RR x", 7, 0, 0, false},
+      {"^E\\c", steps::Clear::kNothing, steps::NotFound::kStay, "RR x", 7, 7, 3, true},
+      {"^Z", steps::Clear::kFields, steps::NotFound::kToLineEnd, nullptr, 5, 0, 0, true},
+      {"^Z", steps::Clear::kAllFields, steps::NotFound::kStay, nullptr, 2, 0, 0, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.pattern << " clear " << static_cast<int>(k.clear));
+    PrepareHost("abcde\nERR x\nnext\n");
+    SetOffset(2);
+    ERRORLINE(7);
+    ERRORCOLUMN(3);
+    ERRORMSGLINE("earlier");
+    {
+      steps::Call c;
+      c.result = 2;  // a result set before the opening stands only for a message found
+      char* text = steps::OpenMessage(c, k.clear, k.pattern, steps::kForwardRegex, k.not_found);
+      if (k.text) {
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text, k.text);
+        EXPECT_EQ(c.result, 2);
+      } else {
+        EXPECT_EQ(text, nullptr);
+        EXPECT_EQ(c.result, 0);
+      }
+      EXPECT_EQ(GetOffset(), k.offset);
+    }
+    const host::Record& r = host::CurrentRecord();
+    EXPECT_EQ(r.line, k.line);
+    EXPECT_EQ(r.column, k.column);
+    EXPECT_EQ(r.has_message, k.has_message);
+    EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+  }
+}
+
+// --- keyword tests -------------------------------------------------------------
+
+TEST(StepsKeywords, KeywordTests) {
+  EXPECT_TRUE(steps::StartsWithNoCase("Errors", "error"));
+  EXPECT_FALSE(steps::StartsWithNoCase("Err", "error"));
+  EXPECT_FALSE(steps::StartsWithNoCase(nullptr, "error"));
+  EXPECT_TRUE(steps::EqualsNoCase("LINE", "line"));
+  EXPECT_FALSE(steps::EqualsNoCase("lines", "line"));
+  EXPECT_FALSE(steps::EqualsNoCase(nullptr, "line"));
+  EXPECT_TRUE(steps::StartsWith("Error: x", "Error"));
+  EXPECT_FALSE(steps::StartsWith("error: x", "Error"));
+  EXPECT_FALSE(steps::StartsWith("Err", "Error"));
+  EXPECT_FALSE(steps::StartsWith(nullptr, "Error"));
+}
+
+TEST(StepsKeywords, Severities) {
+  struct Case {
+    const char* text;
+    ParserResult leading;  // LeadingSeverity(text, "ERROR", "WARNING")
+    size_t length;
+    ParserResult either;   // ErrorOrWarning(text)
+  };
+  const Case cases[] = {
+      {"ERROR 12", 2, 5, 2},      {"WARNING: x", 1, 7, 1}, {"Errors", 0, 0, 2},
+      {"warnings", 0, 0, 1},      {"WARN", 0, 0, 0},       {"", 0, 0, 0},
+      {"REMARK", 0, 0, 0},        {nullptr, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text ? k.text : "(null)");
+    size_t length = 99;
+    EXPECT_EQ(steps::LeadingSeverity(k.text, "ERROR", "WARNING", &length), k.leading);
+    EXPECT_EQ(length, k.length);
+    EXPECT_EQ(steps::ErrorOrWarning(k.text), k.either);
+  }
+}
+
+// One character class for every parser: punctuation is what the C locale
+// calls punctuation, and no byte above 127 is.
+TEST(StepsCharacters, PunctuationIsTheCLocaleClass) {
+  for (int c = -128; c < 256; ++c) {
+    SCOPED_TRACE(c);
+    bool expected = c >= 0 && c < 128 && std::ispunct(c);
+    EXPECT_EQ(steps::IsPunctuation(c), expected);
+  }
+  EXPECT_TRUE(steps::IsDigit('7'));
+  EXPECT_FALSE(steps::IsDigit('a'));
+  EXPECT_FALSE(steps::IsDigit(static_cast<char>(0xb9)));  // a superscript one in Latin-1
+}
+
+}  // namespace
