@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/paths.h"
 #include "cli/report.h"
 
 namespace cli {

@@ -2,10 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
-
-#include "host/make_dirs.h"
-
 namespace cli {
 
 namespace {
@@ -23,11 +19,6 @@ std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   return text;
-}
-
-bool IsAbsolute(const std::string& f) {
-  return (!f.empty() && f[0] == '/') ||
-         (f.size() >= 2 && std::isalpha(static_cast<unsigned char>(f[0])) && f[1] == ':');
 }
 
 // The length of the well-formed UTF-8 sequence at text[i]; 0 when there is
@@ -66,46 +57,6 @@ size_t Utf8Length(std::string_view text, size_t i, size_t* bad) {
 }  // namespace
 
 const char* Severity(int result) { return result == 1 ? "warning" : "error"; }
-
-bool ParsePathStyle(const std::string& name, PathStyle* style) {
-  static const struct {
-    const char* name;
-    PathStyle style;
-  } kStyles[] = {{"as-is", PathStyle::kAsIs},
-                 {"native", PathStyle::kNative},
-                 {"relative", PathStyle::kRelative},
-                 {"absolute", PathStyle::kAbsolute}};
-  for (const auto& s : kStyles)
-    if (name == s.name) {
-      *style = s.style;
-      return true;
-    }
-  return false;
-}
-
-std::string DisplayPath(const Report& report, PathStyle style, const std::string& start) {
-  const std::string& file = report.record.file;
-  if (!report.record.has_file) return "";
-  if (style == PathStyle::kAsIs || file.empty()) return file;
-  std::string name = file;
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  const bool tool_absolute = IsAbsolute(name);
-  std::string resolved = host::ResolveIn(report.directory, name);
-  switch (style) {
-    case PathStyle::kNative:
-      // A name the tool wrote relative stays relative where it can.
-      if (!tool_absolute && IsAbsolute(resolved)) resolved = host::RelativeTo(start, resolved);
-      return resolved;
-    case PathStyle::kRelative:
-      return IsAbsolute(resolved) ? host::RelativeTo(start, resolved) : resolved;
-    case PathStyle::kAbsolute:
-      return IsAbsolute(resolved) ? resolved : host::ResolveIn(start, resolved);
-    case PathStyle::kAsIs:
-      break;
-  }
-  return file;
-}
 
 std::string FormatGnu(const Report& report, const std::string* file) {
   const Record& r = report.record;

@@ -31,25 +31,6 @@ struct Report {
 // "warning" for 1, "error" for every other nonzero result.
 const char* Severity(int result);
 
-// How file names are shown.
-enum class PathStyle {
-  kAsIs,      // exactly as the parser reported it
-  kNative,    // '/' separators; a relative name resolved against make's
-              // directory, shown relative to the starting directory when it
-              // lies below it
-  kRelative,  // as native, and every name below the starting directory
-              // (absolute ones too) relative to it
-  kAbsolute,  // as native, and every relative name joined to the starting
-              // directory
-};
-
-// "as-is", "native", "relative", "absolute"; false for anything else.
-bool ParsePathStyle(const std::string& name, PathStyle* style);
-
-// The report's file name in `style`; `start` is the absolute directory the
-// program started in. "" when the report has no file.
-std::string DisplayPath(const Report& report, PathStyle style, const std::string& start);
-
 // GNU style, one line without its line feed: file:line:column: severity:
 // message, each part left out when the record lacks it (a column only with a
 // line, a line only with a file). The file is `file` when given, else the
