@@ -298,15 +298,14 @@ void RunTasks(size_t count, const PoolOptions& options, const std::function<void
 
 std::string EncodeReport(const Report& report) {
   std::string out;
-  const Record& r = report.record;
-  out += static_cast<char>((r.has_file ? 1 : 0) | (r.has_message ? 2 : 0));
+  out += static_cast<char>((report.file ? 1 : 0) | (report.message ? 2 : 0));
   PutU32(out, static_cast<uint32_t>(report.result));
-  PutU32(out, static_cast<uint32_t>(r.line));
-  PutU32(out, static_cast<uint32_t>(r.column));
+  PutU32(out, static_cast<uint32_t>(report.line));
+  PutU32(out, static_cast<uint32_t>(report.column));
   PutU32(out, static_cast<uint32_t>(report.output_line));
   PutText(out, report.tool);
-  PutText(out, r.file);
-  PutText(out, r.message);
+  PutText(out, report.file.value_or(""));
+  PutText(out, report.message.value_or(""));
   PutText(out, report.directory);
   return out;
 }
@@ -316,15 +315,14 @@ bool DecodeReport(const std::string& payload, Report* report) {
   Reader in{payload, 1};
   Report out;
   const int flags = static_cast<unsigned char>(payload[0]);
-  out.record.has_file = (flags & 1) != 0;
-  out.record.has_message = (flags & 2) != 0;
   out.result = static_cast<int32_t>(in.U32());
-  out.record.line = static_cast<int32_t>(in.U32());
-  out.record.column = static_cast<int32_t>(in.U32());
+  out.line = static_cast<int32_t>(in.U32());
+  out.column = static_cast<int32_t>(in.U32());
   out.output_line = static_cast<int32_t>(in.U32());
   out.tool = in.Text();
-  out.record.file = in.Text();
-  out.record.message = in.Text();
+  std::string file = in.Text(), message = in.Text();
+  if (flags & 1) out.file = std::move(file);
+  if (flags & 2) out.message = std::move(message);
   out.directory = in.Text();
   if (!in.ok || in.at != payload.size()) return false;
   *report = std::move(out);

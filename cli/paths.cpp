@@ -59,8 +59,8 @@ bool ParsePathStyle(const std::string& name, PathStyle* style) {
 }
 
 std::string DisplayPath(const Report& report, PathStyle style, const std::string& start) {
-  const std::string& file = report.record.file;
-  if (!report.record.has_file) return "";
+  if (!report.file) return "";
+  const std::string& file = *report.file;
   if (style == PathStyle::kAsIs || file.empty()) return file;
   std::string name = file;
   for (char& c : name)

@@ -10,9 +10,7 @@ std::string JsonValue(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string JsonText(bool present, const std::string& text) {
-  return present ? JsonValue(text) : "null";
-}
+std::string JsonText(const std::optional<std::string>& text) { return text ? JsonValue(*text) : "null"; }
 
 // A gathered message may span lines; the GNU form keeps one per message.
 std::string OneLine(std::string text) {
@@ -58,34 +56,32 @@ size_t Utf8Length(std::string_view text, size_t i, size_t* bad) {
 
 const char* Severity(int result) { return result == 1 ? "warning" : "error"; }
 
-std::string FormatGnu(const Report& report, const std::string* file) {
-  const Record& r = report.record;
+std::string FormatGnu(const Report& r, const std::string* file) {
   std::string out;
-  if (r.has_file) {
-    out = OneLine(file ? *file : r.file) + ":";
+  if (r.file) {
+    out = OneLine(file ? *file : *r.file) + ":";
     if (r.line != 0) {
       out += std::to_string(r.line) + ":";
       if (r.column != 0) out += std::to_string(r.column) + ":";
     }
     out += " ";
   }
-  out += Severity(report.result);
-  if (r.has_message) out += ": " + OneLine(r.message);
+  out += Severity(r.result);
+  if (r.message) out += ": " + OneLine(*r.message);
   return out;
 }
 
-std::string FormatJson(const Report& report, const std::string* resolved_file) {
-  const Record& r = report.record;
+std::string FormatJson(const Report& r, const std::string* resolved_file) {
   // Written field by field to keep this order and the ", " / ": " spacing.
-  std::string out = "{\"tool\": " + JsonValue(report.tool);
-  out += ", \"result\": " + std::to_string(report.result);
-  out += ", \"severity\": " + JsonValue(Severity(report.result));
-  out += ", \"file\": " + JsonText(r.has_file, r.file);
+  std::string out = "{\"tool\": " + JsonValue(r.tool);
+  out += ", \"result\": " + std::to_string(r.result);
+  out += ", \"severity\": " + JsonValue(Severity(r.result));
+  out += ", \"file\": " + JsonText(r.file);
   out += ", \"line\": " + std::to_string(r.line);
   out += ", \"column\": " + std::to_string(r.column);
-  out += ", \"message\": " + JsonText(r.has_message, r.message);
-  out += ", \"output_line\": " + std::to_string(report.output_line);
-  if (r.has_file && resolved_file && *resolved_file != r.file) out += ", \"resolved_file\": " + JsonValue(*resolved_file);
+  out += ", \"message\": " + JsonText(r.message);
+  out += ", \"output_line\": " + std::to_string(r.output_line);
+  if (r.file && resolved_file && *resolved_file != *r.file) out += ", \"resolved_file\": " + JsonValue(*resolved_file);
   out += "}";
   return out;
 }

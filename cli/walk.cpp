@@ -14,12 +14,10 @@ int OnRecord(const dv_record* r, void* user) {
   Report report;
   report.tool = ctx->tool->base;
   report.result = r->result;
-  report.record.has_file = r->file != nullptr;
-  report.record.file = r->file ? r->file : "";
-  report.record.line = r->line;
-  report.record.column = r->column;
-  report.record.has_message = r->message != nullptr;
-  report.record.message = r->message ? r->message : "";
+  if (r->file) report.file = r->file;
+  report.line = r->line;
+  report.column = r->column;
+  if (r->message) report.message = r->message;
   report.output_line = r->output_line;
   (*ctx->emit)(report);
   return 0;
