@@ -9,6 +9,8 @@
 #include <cstring>
 #include <map>
 
+#include "cli/errors.h"
+#include "cli/jobs.h"
 #include "host/doviriva.h"
 
 namespace cli {
@@ -362,7 +364,7 @@ bool SameReports(const std::vector<Report>& a, const std::vector<Report>& b) {
 }  // namespace
 
 std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::string& seen,
-                           const std::vector<Tool>& tools, int jobs, const LogWalker& walk) {
+                           const Tools& tools, int jobs, const LogWalker& walk) {
   std::vector<const Tool*> candidates;
   for (const Tool& t : tools)
     if (dv_parser_available(t.base.c_str())) candidates.push_back(&t);
@@ -378,7 +380,7 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
       [&](size_t i, FrameWriter& writer) {
         LogTask log;
         log.name = name;
-        log.tool = candidates[i]->base;
+        log.tool = candidates[i];
         log.text = &sample;
         SendWalk(log, walk, writer);
       },
@@ -420,5 +422,35 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
 }
 
 bool Recognised(const std::vector<Evidence>& ranking) { return !ranking.empty() && ranking[0].score > 0; }
+
+bool SampleOf(const LogTask& log, LogSample* sample, std::string* problem) {
+  if (log.text) {
+    *sample = SampleOfText(*log.text);
+    return true;
+  }
+  std::string error;
+  if (SampleOfFile(log.name, sample, &error)) return true;
+  *problem = "cannot read the log " + error;
+  return false;
+}
+
+std::vector<Evidence> RankSample(const std::string& name, const std::string& sample, const Tools& tools, int jobs,
+                                 const LogWalker& walk) {
+  size_t length = 0;
+  const char* decoded = dv_decode(sample.data(), sample.size(), &length);
+  return Rank(name, sample, std::string(decoded, length), tools, jobs, walk);
+}
+
+void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs) {
+  for (LogTask& log : logs) {
+    LogSample sample;
+    if (!SampleOf(log, &sample, &log.problem)) {
+      log.problem_code = kExitUsage;
+      continue;
+    }
+    std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk);
+    log.tool = Recognised(ranking) ? FindTool(tools, ranking[0].tool) : nullptr;
+  }
+}
 
 }  // namespace cli

@@ -357,7 +357,7 @@ class DirectEvents : public LogEvents {
  public:
   DirectEvents(const LogTask& log, Output& out) : log_(log), out_(out) {}
   void Begin() override {
-    out_.BeginLog(log_.name, log_.tool);
+    out_.BeginLog(log_.name, log_.tool->base);
     begun_ = true;
   }
   void Message(const Report& report) override { out_.Message(report); }
@@ -443,7 +443,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
         Report report;
         switch (ReadWalkFrame(frame, &report, &s.outcome)) {
           case WalkFrame::kBegin:
-            out.BeginLog(logs[i].name, logs[i].tool);
+            out.BeginLog(logs[i].name, logs[i].tool->base);
             s.begun = true;
             break;
           case WalkFrame::kMessage:

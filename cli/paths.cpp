@@ -42,22 +42,6 @@ std::string Normalise(const std::string& path) {
 
 }  // namespace
 
-bool ParsePathStyle(const std::string& name, PathStyle* style) {
-  static const struct {
-    const char* name;
-    PathStyle style;
-  } kStyles[] = {{"as-is", PathStyle::kAsIs},
-                 {"native", PathStyle::kNative},
-                 {"relative", PathStyle::kRelative},
-                 {"absolute", PathStyle::kAbsolute}};
-  for (const auto& s : kStyles)
-    if (name == s.name) {
-      *style = s.style;
-      return true;
-    }
-  return false;
-}
-
 std::string DisplayPath(const Report& report, PathStyle style, const std::string& start) {
   if (!report.file) return "";
   const std::string& file = *report.file;

@@ -21,9 +21,6 @@ enum class PathStyle {
               // directory
 };
 
-// "as-is", "native", "relative", "absolute"; false for anything else.
-bool ParsePathStyle(const std::string& name, PathStyle* style);
-
 // The report's file name in `style`; `start` is the absolute directory the
 // program started in. "" when the report has no file.
 std::string DisplayPath(const Report& report, PathStyle style, const std::string& start);

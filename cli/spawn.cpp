@@ -1,4 +1,4 @@
-#include "cli/run.h"
+#include "cli/spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
