@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+
 #include "cli/fd_io.h"
 
 namespace cli {
