@@ -284,9 +284,8 @@ class Pool {
     Clock::time_point now = Clock::now();
     for (Running* r : owners) {
       if (r->end.timed_out) continue;
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(r->started + std::chrono::milliseconds(timeout_ms_) - now)
-              .count();
+      const Clock::time_point deadline = r->started + std::chrono::milliseconds(timeout_ms_);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
       int ms = left < 0 ? 0 : static_cast<int>(left);
       wait_ms = wait_ms < 0 ? ms : std::min(wait_ms, ms);
     }

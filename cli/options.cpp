@@ -30,7 +30,8 @@ constexpr Named<PathStyle> kPathStyles[] = {{"as-is", PathStyle::kAsIs},
                                             {"native", PathStyle::kNative},
                                             {"relative", PathStyle::kRelative},
                                             {"absolute", PathStyle::kAbsolute}};
-constexpr Named<FailOn> kFailOns[] = {{"never", FailOn::kNever}, {"warning", FailOn::kWarning}, {"error", FailOn::kError}};
+constexpr Named<FailOn> kFailOns[] = {
+    {"never", FailOn::kNever}, {"warning", FailOn::kWarning}, {"error", FailOn::kError}};
 
 template <typename E, size_t N>
 const std::vector<std::string>& Names(const Named<E> (&table)[N]) {
@@ -90,7 +91,8 @@ struct WalkFlags {
 
 void DeclareTool(CLI::App* command, ToolFlag& tool) {
   command
-      ->add_option("--tool", tool.name, "Tool: base name (any case), registered or exported function name, or auto (detected)")
+      ->add_option("--tool", tool.name,
+                   "Tool: base name (any case), registered or exported function name, or auto (detected)")
       ->required();
 }
 
@@ -103,7 +105,9 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
   walk.other_given = command->add_option("--other", walk.other, "The host's other buffer");
   // One value per --buffer and --set: the logs after them stay logs.
   command->add_option("--buffer", walk.options.buffers, "A further open buffer (repeatable)")->allow_extra_args(false);
-  command->add_option("--set", walk.options.settings, std::string("Call setting function NAME before the ") + walks + " (repeatable)")
+  command
+      ->add_option("--set", walk.options.settings,
+                   std::string("Call setting function NAME before the ") + walks + " (repeatable)")
       ->allow_extra_args(false)
       ->type_name("NAME[=VALUE]");
   walk.exec_dir_given =
@@ -155,7 +159,8 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
 
   Invocation invocation;
   app.add_option("--library", invocation.library,
-                 "Parser library to load (default: " + std::string(kLibraryName) + " next to this program, else the build's)");
+                 "Parser library to load (default: " + std::string(kLibraryName) +
+                     " next to this program, else the build's)");
 
   ParseArgs parse_args;
   ToolFlag parse_tool;
@@ -184,7 +189,8 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   WalkFlags detect_walk;
   CLI::App* detect = app.add_subcommand("detect", "Tell which tool wrote each log: every parser ranked by evidence");
   DeclareWalkOptions(detect, detect_walk, "walks", nullptr);
-  detect->add_option("--jobs,-j", detect_args.jobs, "Parsers tried at once, each in its own process (default: processors)");
+  detect->add_option("--jobs,-j", detect_args.jobs,
+                     "Parsers tried at once, each in its own process (default: processors)");
   detect->add_option("log", detect_args.logs, "The logs; - for standard input")->required();
 
   CLI::App* list = app.add_subcommand("list", "List the tools: base name, exported function, set");
