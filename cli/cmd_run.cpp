@@ -11,17 +11,12 @@
 #include "cli/errors.h"
 #include "cli/jobs.h"
 #include "cli/spawn.h"
+#include "cli/text.h"
 #include "host/doviriva.h"
 
 namespace cli::commands {
 
 namespace {
-
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
-  return out;
-}
 
 // The absolute directory the command runs in; a usage error when there is
 // none.

@@ -11,6 +11,7 @@
 
 #include "cli/errors.h"
 #include "cli/jobs.h"
+#include "cli/text.h"
 #include "host/doviriva.h"
 
 namespace cli {
@@ -199,12 +200,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
     at = lf + 1;
   }
   return lines;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 // The severity a line's own words name: 1 for a warning, 2 for an error, 0

@@ -1,9 +1,9 @@
 #include "cli/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
 
 #include "cli/errors.h"
+#include "cli/text.h"
 #include "host/doviriva.h"
 
 #ifndef DOVIRIVA_VERSION
@@ -49,14 +49,6 @@ E ValueOf(const Named<E> (&table)[N], const std::string& name) {
   for (const Named<E>& n : table)
     if (name == n.name) return n.value;
   return table[0].value;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 // What CLI11 fills for one command; Typed() once the command line is read.

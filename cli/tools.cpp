@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "cli/errors.h"
+#include "cli/text.h"
 #include "host/doviriva.h"
 
 #ifndef DOVIRIVA_BUILD_LIBRARY
@@ -16,17 +16,6 @@
 namespace cli {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
-  return out;
-}
 
 std::string ProgramDir(const char* argv0) {
   std::error_code ec;

@@ -1,28 +1,14 @@
 #include "cli/walk.h"
 
-#include <cctype>
 
 #include "cli/errors.h"
 #include "cli/input.h"
+#include "cli/text.h"
 #include "host/doviriva.h"
 
 namespace cli {
 
 namespace {
-
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : separator) + item;
-  return out;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 
 std::vector<std::string> SettingNames() {
   std::vector<std::string> names;
