@@ -40,9 +40,8 @@ void PrintRanking(const std::vector<Evidence>& ranking) {
 }  // namespace
 
 int Detect(const DetectArgs& args, const Tools& tools) {
-  if (args.jobs < 0) Fail("--jobs wants a positive number, not " + std::to_string(args.jobs));
+  const int jobs = JobsToRun(args.jobs);
   PrepareWalks(args.walk);
-  const int jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
   const LogWalker walk = Walker(args.walk);
   StandardInput standard_input;
   int code = kExitOk;

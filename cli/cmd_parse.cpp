@@ -2,7 +2,6 @@
 // are several, the messages in the order of the logs.
 #include "cli/commands.h"
 #include "cli/detect.h"
-#include "cli/errors.h"
 #include "cli/input.h"
 #include "cli/jobs.h"
 
@@ -10,13 +9,12 @@ namespace cli::commands {
 
 int Parse(const ParseArgs& args, const Tools& tools) {
   const Tool* tool = ChooseTool(tools, args.tool);
-  if (args.jobs < 0) Fail("--jobs wants a positive number, not " + std::to_string(args.jobs));
+  const int jobs = JobsToRun(args.jobs);
   PrepareWalks(args.walk);
 
   StandardInput standard_input;
   std::vector<LogTask> logs;
   for (const std::string& name : args.logs) logs.push_back(LogToWalk(name, tool, standard_input));
-  const int jobs = args.jobs > 0 ? args.jobs : DefaultJobs();
   const LogWalker walk = Walker(args.walk);
   if (args.tool.detect) DetectTools(tools, jobs, walk, logs);
 

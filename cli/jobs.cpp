@@ -400,6 +400,11 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
+int JobsToRun(int jobs) {
+  if (jobs < 0) Fail("--jobs wants a positive number, not " + std::to_string(jobs));
+  return jobs > 0 ? jobs : DefaultJobs();
+}
+
 namespace {
 
 constexpr char kBeginFrame = 'B';

@@ -67,6 +67,9 @@ bool DecodeReport(const std::string& payload, Report* report);
 // The number of processors this process may run on (at least 1).
 int DefaultJobs();
 
+// --jobs: `jobs` itself, DefaultJobs() for 0; a usage error when negative.
+int JobsToRun(int jobs);
+
 // A walk in a worker, as frames: SendWalk walks the log in the child and
 // sends its beginning, its messages and its outcome; ReadWalkFrame tells the
 // parent what one of those frames holds.
