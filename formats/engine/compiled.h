@@ -50,8 +50,15 @@ struct HeaderRule {
   std::unique_ptr<RE2> until;  // a line that ends the header's scope, or null
 };
 
+// A run of lines that are never messages (a closing summary that repeats
+// the messages above it): from a line `from` matches through the next line
+// `until` matches, or to the end of the log when there is no `until`.
+struct SkipRule {
+  std::unique_ptr<RE2> from, until;
+};
+
 // What a pattern of the top-level set stands for.
-enum class TopKind { kNever, kUntil, kDirectory, kHeader, kMessage };
+enum class TopKind { kNever, kSkip, kUntil, kDirectory, kHeader, kMessage };
 
 struct Compiled {
   std::string name, description, sample, origin;
@@ -60,6 +67,7 @@ struct Compiled {
   Level default_level = Level::kError;
   std::vector<std::pair<std::string, Level>> levels;  // lower-case tool word -> level
   std::vector<std::unique_ptr<RE2>> never;
+  std::vector<SkipRule> skips;
   std::vector<DirectoryRule> directories;
   std::vector<HeaderRule> headers;
   std::vector<MessageRule> messages;

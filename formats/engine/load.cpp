@@ -244,10 +244,20 @@ HeaderRule LoadHeader(const toml::table& t) {
   return r;
 }
 
+SkipRule LoadSkip(const toml::table& t) {
+  CheckKeys(t, {"from", "until"}, " in [[skip]]");
+  const toml::node* f = t.get("from");
+  if (!f) Refuse(t.source(), "missing key 'from' in [[skip]]");
+  SkipRule r;
+  r.from = CompilePattern(*f, "from pattern", 0).re;
+  if (auto n = t.get("until")) r.until = CompilePattern(*n, "until pattern", 0).re;
+  return r;
+}
+
 std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& origin) {
   CheckKeys(root,
             {"name", "aliases", "description", "sample", "column_base", "default_level", "levels",
-             "never", "directory", "header", "message"},
+             "never", "skip", "directory", "header", "message"},
             "");
   auto c = std::make_shared<Compiled>();
   c->origin = origin;
@@ -280,6 +290,8 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
     for (const toml::node& p : *n->as_array())
       c->never.push_back(std::move(CompilePattern(p, "never pattern", 0).re));
   }
+  if (const toml::array* a = TableArray(root, "skip"))
+    for (const toml::node& n : *a) c->skips.push_back(LoadSkip(*n.as_table()));
   if (const toml::array* a = TableArray(root, "directory"))
     for (const toml::node& n : *a) c->directories.push_back(LoadDirectory(*n.as_table()));
   if (const toml::array* a = TableArray(root, "header"))
@@ -296,6 +308,7 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
     c->top_rules.emplace_back(kind, index);
   };
   for (size_t i = 0; i < c->never.size(); ++i) add(*c->never[i], TopKind::kNever, static_cast<int>(i));
+  for (size_t i = 0; i < c->skips.size(); ++i) add(*c->skips[i].from, TopKind::kSkip, static_cast<int>(i));
   for (size_t i = 0; i < c->headers.size(); ++i)
     if (c->headers[i].until) add(*c->headers[i].until, TopKind::kUntil, static_cast<int>(i));
   for (size_t i = 0; i < c->directories.size(); ++i)

@@ -3,7 +3,8 @@
 // At the top level every line goes through one set of all the format's
 // top-level patterns. A line that is never a message is passed over; a
 // directory line enters or leaves a directory; a header line gives its file
-// (and line) to the messages below it; a message line opens a message. An
+// (and line) to the messages below it; a message line opens a message; a
+// skip line starts a run of lines that are passed over up to its end line. An
 // open message then takes each following line that one of its `then` rules
 // matches, and ends at the first line none matches (that line is read again
 // at the top level) or after a rule that ends it. No rule looks further
@@ -112,6 +113,7 @@ struct Walker::State {
   std::string header_file;
   int32_t header_line = 0;
   std::vector<std::string> dirs;
+  const SkipRule* skip = nullptr;  // inside the run of lines this rule skips
   std::vector<int> hits;
   std::vector<re2::StringPiece> subs;
   std::vector<const RE2*> top_each;
@@ -123,6 +125,9 @@ struct Walker::State {
       switch (kind) {
         case TopKind::kNever:
           top_each.push_back(c.never[i].get());
+          break;
+        case TopKind::kSkip:
+          top_each.push_back(c.skips[i].from.get());
           break;
         case TopKind::kUntil:
           top_each.push_back(c.headers[i].until.get());
@@ -265,10 +270,20 @@ struct Walker::State {
       size_t start = pos;
       pos = next;
       ++line_no;
+      if (skip) {
+        if (skip->until &&
+            skip->until->Match(re2::StringPiece(line.data(), line.size()), 0, line.size(), RE2::UNANCHORED, nullptr, 0))
+          skip = nullptr;
+        continue;
+      }
       MatchAll(*c.top, top_each, line, &hits);
       for (int h : hits) {
         auto [kind, i] = c.top_rules[h];
         if (kind == TopKind::kNever) break;
+        if (kind == TopKind::kSkip) {
+          skip = &c.skips[i];
+          break;
+        }
         if (kind == TopKind::kUntil) {
           header = false;
           continue;
