@@ -122,6 +122,7 @@ TEST_P(FixtureWalk, MessagesAsPrinted) {
 
   fs::path expected_file = fx.log;
   expected_file.replace_extension(".expected.jsonl");
+  ASSERT_TRUE(fs::exists(expected_file)) << expected_file;
   std::vector<Got> expected;
   std::istringstream lines(ReadFile(expected_file));
   for (std::string l; std::getline(lines, l);) {
@@ -131,7 +132,6 @@ TEST_P(FixtureWalk, MessagesAsPrinted) {
                         j.at("column").get<int>(), j.at("level").get<std::string>(),
                         j.at("code").get<std::string>(), j.at("text").get<std::string>()});
   }
-  ASSERT_FALSE(expected.empty()) << "no expected messages in " << expected_file;
 
   std::string log = host::DecodeLog(ReadFile(fx.log));
   formats::Walker w(r.format(), log);

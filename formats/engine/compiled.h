@@ -31,6 +31,7 @@ struct ThenRule {
   bool replace = false;  // its groups replace values taken from earlier lines
   bool append = false;   // its text is added to the message's text
   bool ends = false;     // the message ends with this line
+  int within = 0;        // only on the first `within` lines after the message line (0: any)
 };
 
 struct MessageRule {

@@ -238,10 +238,12 @@ struct Walker::State {
     if (r.then_set) {
       std::string_view line;
       size_t next;
-      while (Peek(&line, &next)) {
+      for (int after = 1; Peek(&line, &next); ++after) {
         MatchAll(*r.then_set, then_each[rule_index], line, &hits);
-        if (hits.empty()) break;
-        const ThenRule& t = r.then[hits.front()];
+        auto in_reach = [&](int h) { return r.then[h].within == 0 || after <= r.then[h].within; };
+        auto hit = std::find_if(hits.begin(), hits.end(), in_reach);
+        if (hit == hits.end()) break;
+        const ThenRule& t = r.then[*hit];
         if (Capture(t.pattern, line)) Fill(d, t.pattern, line, t.replace, t.append);
         ++line_no;
         // Blank lines at the end are not part of the message's text.
