@@ -252,8 +252,10 @@ struct Walker::State {
         if (t.ends) break;
       }
     }
-    m->file = d.has_file ? std::string(d.file) : (header ? header_file : std::string());
-    m->line = d.has_line ? d.line : (header ? header_line : 0);
+    // The header's place stands in for a message that names no file of its own.
+    bool from_header = header && !d.has_file;
+    m->file = d.has_file ? std::string(d.file) : (from_header ? header_file : std::string());
+    m->line = d.has_line ? d.line : (from_header ? header_line : 0);
     m->column = d.has_column ? d.column : 0;
     m->end_line = d.has_end_line ? d.end_line : 0;
     m->end_column = d.has_end_column ? d.end_column : 0;
