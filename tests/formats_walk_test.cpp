@@ -70,8 +70,9 @@ const WalkCase kWalkCases[] = {
      {{1, "a.c", 1, 0, "note", "", "n1", "a.c:1: note: n1"}, {2, "b.c", 2, 0, "note", "", "n2", "b.c:2: note: n2"}}},
     {"empty_log", kPlain, "", {}},
     {"level_words",
+     "default_level = \"note\"\n"
      "[[message]]\npattern = '^(?P<file>\\w+):(?P<line>\\d+): (?:(?P<level>fatal error|\\w+): )?(?P<text>.*)$'\n"
-     "default_level = \"note\"\n[levels]\nHint = \"note\"\n\"fatal error\" = \"error\"\n",
+     "[levels]\nHint = \"note\"\n\"fatal error\" = \"error\"\n",
      "a:1: HINT: h\na:2: fatal error: f\na:3: Warning: w\na:4: remark: r\na:5: plain\na:6: ERROR: e\n",
      {{1, "a", 1, 0, "note", "", "h"},
       {2, "a", 2, 0, "error", "", "f"},
