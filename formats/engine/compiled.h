@@ -22,7 +22,8 @@ struct Groups {
 struct Pattern {
   std::unique_ptr<RE2> re;
   Groups groups;
-  int captures = 0;  // number of capturing groups
+  int captures = 0;     // number of capturing groups
+  bool named = false;   // it has a named group
 };
 
 // A line that belongs to the message open above it.
@@ -76,6 +77,10 @@ struct Compiled {
   // costs one pass; top_rules[i] says what the set's i-th pattern is.
   std::unique_ptr<RE2::Set> top;
   std::vector<std::pair<TopKind, int>> top_rules;
+  // The same patterns as one expression over many lines at once (never
+  // across a line end), which finds the next line any of them matches
+  // without a call per line; null when it does not compile.
+  std::unique_ptr<RE2> finder;
 };
 
 // Options every format pattern is compiled with: bytes (Latin-1), so that a

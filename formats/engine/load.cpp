@@ -125,6 +125,39 @@ void CheckClasses(const toml::node& node, const std::string& p) {
   }
 }
 
+// The pattern with its named groups unnamed, so that the patterns of
+// several rules can stand in one expression.
+std::string WithoutNames(const std::string& p) {
+  std::string out;
+  bool in_class = false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    char c = p[i];
+    if (c == '\\' && i + 1 < p.size()) {
+      out += c;
+      out += p[++i];
+      continue;
+    }
+    if (!in_class && c == '[') {
+      in_class = true;
+      out += c;
+      if (i + 1 < p.size() && p[i + 1] == '^') out += p[++i];
+      if (i + 1 < p.size() && p[i + 1] == ']') out += p[++i];
+      continue;
+    }
+    if (in_class && c == ']') in_class = false;
+    if (!in_class && p.compare(i, 4, "(?P<") == 0) {
+      size_t close = p.find('>', i);
+      if (close != std::string::npos) {
+        out += '(';
+        i = close;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
 enum GroupSet : unsigned {
   kMessageGroups = 1,  // file line column end_line end_column level code text caret
   kHeaderGroups = 2,   // file line
@@ -168,6 +201,7 @@ Pattern CompilePattern(const toml::node& node, const std::string& what, unsigned
                                                : " (known: " + known + ")"));
     }
     p.groups.*(k->field) = index;
+    p.named = true;
   }
   return p;
 }
@@ -323,6 +357,23 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
   for (size_t i = 0; i < c->messages.size(); ++i)
     add(*c->messages[i].pattern.re, TopKind::kMessage, static_cast<int>(i));
   if (!c->top->Compile()) Refuse(root.source(), "patterns too large to compile together");
+
+  std::string all = "(?m)";
+  for (size_t i = 0; i < c->top_rules.size(); ++i) {
+    auto [kind, index] = c->top_rules[i];
+    const RE2* re = kind == TopKind::kNever       ? c->never[index].get()
+                    : kind == TopKind::kSkip      ? c->skips[index].from.get()
+                    : kind == TopKind::kUntil     ? c->headers[index].until.get()
+                    : kind == TopKind::kDirectory ? c->directories[index].pattern.re.get()
+                    : kind == TopKind::kHeader    ? c->headers[index].pattern.re.get()
+                                                  : c->messages[index].pattern.re.get();
+    all += (i ? "|(?:" : "(?:") + WithoutNames(re->pattern()) + ")";
+  }
+  RE2::Options many = PatternOptions();
+  many.set_never_nl(true);
+  many.set_max_mem(64 << 20);
+  c->finder = std::make_unique<RE2>(all, many);
+  if (!c->finder->ok()) c->finder.reset();
   return c;
 }
 

@@ -74,6 +74,10 @@ void MatchAll(const RE2::Set& set, const std::vector<const RE2*>& each, std::str
               std::vector<int>* hits) {
   hits->clear();
   re2::StringPiece text(line.data(), line.size());
+  if (each.size() == 1) {  // one pattern: a plain match test is cheaper than the set
+    if (each[0]->Match(text, 0, text.size(), RE2::UNANCHORED, nullptr, 0)) hits->push_back(0);
+    return;
+  }
   RE2::Set::ErrorInfo info;
   if (set.Match(text, hits, &info)) {
     std::sort(hits->begin(), hits->end());
@@ -101,6 +105,13 @@ struct Draft {
   int32_t line = 0, column = 0, end_line = 0, end_column = 0;
   bool has_file = false, has_level = false, has_code = false, has_text = false;
   bool has_line = false, has_column = false, has_end_line = false, has_end_column = false;
+  // Empty again, keeping the text's storage for the next message.
+  void Reset() {
+    std::string keep = std::move(text);
+    keep.clear();
+    *this = Draft();
+    text = std::move(keep);
+  }
 };
 
 struct Walker::State {
@@ -114,6 +125,8 @@ struct Walker::State {
   int32_t header_line = 0;
   std::vector<std::string> dirs;
   const SkipRule* skip = nullptr;  // inside the run of lines this rule skips
+  bool fast = false;  // top-level lines are found by the finder
+  Draft draft;        // the message being read
   std::vector<int> hits;
   std::vector<re2::StringPiece> subs;
   std::vector<const RE2*> top_each;
@@ -121,6 +134,9 @@ struct Walker::State {
 
   State(std::shared_ptr<const Compiled> k, std::string_view text)
       : keep(std::move(k)), c(*keep), log(text) {
+    // The finder reads line ends as "\n" only; a log with carriage returns
+    // goes line by line.
+    fast = c.finder && log.find('\r') == std::string_view::npos;
     for (auto [kind, i] : c.top_rules) {
       switch (kind) {
         case TopKind::kNever:
@@ -160,7 +176,10 @@ struct Walker::State {
     return true;
   }
 
+  // Matches the line again for its groups; a pattern without named groups
+  // gives nothing to take, and its match is known already.
   bool Capture(const Pattern& p, std::string_view line) {
+    if (!p.named) return false;
     subs.assign(p.captures + 1, re2::StringPiece());
     return p.re->Match(re2::StringPiece(line.data(), line.size()), 0, line.size(), RE2::UNANCHORED,
                        subs.data(), static_cast<int>(subs.size()));
@@ -231,7 +250,8 @@ struct Walker::State {
   // with rule r; pos is already past that line.
   void Read(const MessageRule& r, size_t rule_index, std::string_view first, size_t start,
             Message* m) {
-    Draft d;
+    Draft& d = draft;
+    d.Reset();
     int32_t output_line = line_no;
     size_t raw_end = start + first.size();
     if (Capture(r.pattern, first)) Fill(d, r.pattern, first, false, false);
@@ -254,23 +274,52 @@ struct Walker::State {
     }
     // The header's place stands in for a message that names no file of its own.
     bool from_header = header && !d.has_file;
-    m->file = d.has_file ? std::string(d.file) : (from_header ? header_file : std::string());
+    if (d.has_file)
+      m->file.assign(d.file);
+    else if (from_header)
+      m->file.assign(header_file);
+    else
+      m->file.clear();
     m->line = d.has_line ? d.line : (from_header ? header_line : 0);
     m->column = d.has_column ? d.column : 0;
     m->end_line = d.has_end_line ? d.end_line : 0;
     m->end_column = d.has_end_column ? d.end_column : 0;
     m->level = LevelOf(d, r);
-    m->code = d.has_code ? std::string(d.code) : std::string();
-    m->text = std::string(Trim(d.text));
+    m->code.assign(d.has_code ? d.code : std::string_view());
+    m->text.assign(Trim(d.text));
     m->output_line = output_line;
     m->raw = log.substr(start, raw_end - start);
-    m->directory = dirs.empty() ? std::string() : dirs.back();
+    if (dirs.empty())
+      m->directory.clear();
+    else
+      m->directory.assign(dirs.back());
+  }
+
+  // Moves pos to the start of the next line that a top-level pattern
+  // matches (or to the end), counting the lines passed over.
+  void FindCandidate() {
+    re2::StringPiece rest(log.data() + pos, log.size() - pos), found;
+    if (!c.finder->Match(rest, 0, rest.size(), RE2::UNANCHORED, &found, 1)) {
+      line_no += static_cast<int32_t>(std::count(log.begin() + pos, log.end(), '\n'));
+      pos = log.size();
+      return;
+    }
+    size_t at = static_cast<size_t>(found.data() - log.data());
+    size_t start = pos;
+    if (at > pos) {
+      size_t nl = log.rfind('\n', at - 1);
+      if (nl != std::string_view::npos && nl >= pos) start = nl + 1;
+    }
+    line_no += static_cast<int32_t>(std::count(log.begin() + pos, log.begin() + start, '\n'));
+    pos = start;
   }
 
   bool Next(Message* m) {
     std::string_view line;
     size_t next;
-    while (Peek(&line, &next)) {
+    while (true) {
+      if (fast && !skip) FindCandidate();
+      if (!Peek(&line, &next)) break;
       size_t start = pos;
       pos = next;
       ++line_no;
