@@ -358,16 +358,18 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
     add(*c->messages[i].pattern.re, TopKind::kMessage, static_cast<int>(i));
   if (!c->top->Compile()) Refuse(root.source(), "patterns too large to compile together");
 
+  // A line that only a never pattern matches does nothing: the finder
+  // looks for the others (the set still weighs the never patterns).
   std::string all = "(?m)";
   for (size_t i = 0; i < c->top_rules.size(); ++i) {
     auto [kind, index] = c->top_rules[i];
-    const RE2* re = kind == TopKind::kNever       ? c->never[index].get()
-                    : kind == TopKind::kSkip      ? c->skips[index].from.get()
+    if (kind == TopKind::kNever) continue;
+    const RE2* re = kind == TopKind::kSkip        ? c->skips[index].from.get()
                     : kind == TopKind::kUntil     ? c->headers[index].until.get()
                     : kind == TopKind::kDirectory ? c->directories[index].pattern.re.get()
                     : kind == TopKind::kHeader    ? c->headers[index].pattern.re.get()
                                                   : c->messages[index].pattern.re.get();
-    all += (i ? "|(?:" : "(?:") + WithoutNames(re->pattern()) + ")";
+    all += (all.size() > 4 ? "|(?:" : "(?:") + WithoutNames(re->pattern()) + ")";
   }
   RE2::Options many = PatternOptions();
   many.set_never_nl(true);
