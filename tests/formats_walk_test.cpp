@@ -134,6 +134,12 @@ const WalkCase kWalkCases[] = {
      // a rule that reaches one line takes whatever line is there: "T.java:7"
      // is read as the source line of "T.java:6"
      {{1, "T.java", 5, 13, "error", "", "bad"}, {4, "T.java", 6, 0, "error", "", "no caret"}}},
+    {"source_line_that_is_a_message_is_not_taken",
+     "[[message]]\npattern = '^(?P<file>\\S+):(?P<line>\\d+): (?P<text>.*)$'\n"
+     "[[message.then]]\npattern = '.*'\nwithin = 1\nnot_message = true\n",
+     "a.rb:1: x\n  source\nb.rb:2: y\nc.rb:3: z\n",
+     {{1, "a.rb", 1, 0, "error", "", "x", "a.rb:1: x\n  source"}, {3, "b.rb", 2, 0, "error", "", "y", "b.rb:2: y"},
+      {4, "c.rb", 3, 0, "error", "", "z"}}},
     {"header_gives_file_and_line",
      "[[header]]\npattern = '^In (?P<file>\\S+) line (?P<line>\\d+):$'\nuntil = '^--$'\n"
      "[[message]]\npattern = '^\\s*(?P<caret>\\^)-* (?P<text>.*)$'\n"

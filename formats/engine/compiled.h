@@ -33,6 +33,7 @@ struct ThenRule {
   bool append = false;   // its text is added to the message's text
   bool ends = false;     // the message ends with this line
   int within = 0;        // only on the first `within` lines after the message line (0: any)
+  bool not_message = false;  // never a line that a message pattern matches
 };
 
 struct MessageRule {

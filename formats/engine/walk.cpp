@@ -246,6 +246,14 @@ struct Walker::State {
     return rule.level ? *rule.level : c.default_level;
   }
 
+  // True when a message pattern of the format matches the line.
+  bool StartsMessage(std::string_view line) {
+    std::vector<int> top_hits;
+    MatchAll(*c.top, top_each, line, &top_hits);
+    return std::any_of(top_hits.begin(), top_hits.end(),
+                       [&](int h) { return c.top_rules[h].first == TopKind::kMessage; });
+  }
+
   // Reads the message that opens at the line [start, start + first.size())
   // with rule r; pos is already past that line.
   void Read(const MessageRule& r, size_t rule_index, std::string_view first, size_t start,
@@ -264,6 +272,7 @@ struct Walker::State {
         auto hit = std::find_if(hits.begin(), hits.end(), in_reach);
         if (hit == hits.end()) break;
         const ThenRule& t = r.then[*hit];
+        if (t.not_message && StartsMessage(line)) break;
         if (Capture(t.pattern, line)) Fill(d, t.pattern, line, t.replace, t.append);
         ++line_no;
         // Blank lines at the end are not part of the message's text.
