@@ -59,6 +59,10 @@ const BadCase kBadCases[] = {
     {"replace_not_bool", kHead + kMessage + "[[message.then]]\npattern = 'x'\nreplace = \"yes\"\n", 8,
      "expected true or false"},
     {"skip_without_from", kHead + "[[skip]]\nuntil = '^x'\n" + kMessage, 4, "missing key 'from'"},
+    {"code_at_end_without_code", kHead + kMessage + "code_at_end = ' \\[(\\w+)\\]$'\n", 6,
+     "one group, 'code'"},
+    {"code_at_end_with_text", kHead + kMessage + "code_at_end = ' \\[(?P<text>\\w+)\\]$'\n", 6,
+     "unknown group 'text'"},
     {"non_ascii_in_class", kHead + "[[message]]\npattern = '^[\u2018\u2019](?P<text>.*)$'\n", 5, "beyond ASCII"},
 };
 

@@ -140,6 +140,14 @@ const WalkCase kWalkCases[] = {
      "a.rb:1: x\n  source\nb.rb:2: y\nc.rb:3: z\n",
      {{1, "a.rb", 1, 0, "error", "", "x", "a.rb:1: x\n  source"}, {3, "b.rb", 2, 0, "error", "", "y", "b.rb:2: y"},
       {4, "c.rb", 3, 0, "error", "", "z"}}},
+    {"code_at_the_end_of_the_text",
+     "[[message]]\npattern = '^(?P<file>\\w+):(?P<line>\\d+): (?:\\[(?P<code>\\w+)\\] )?(?P<text>.*)$'\n"
+     "code_at_end = ' \\[(?P<code>-W[^\\]]+)\\]'\n",
+     "a:1: unused x [-Wunused]\na:2: [E1] given first [-Wother]\na:3: no [-Wcode] here\na:4: [-Wonly]\n",
+     {{1, "a", 1, 0, "error", "-Wunused", "unused x"},
+      {2, "a", 2, 0, "error", "E1", "given first"},
+      {3, "a", 3, 0, "error", "", "no [-Wcode] here"},
+      {4, "a", 4, 0, "error", "", "[-Wonly]"}}},
     {"header_gives_file_and_line",
      "[[header]]\npattern = '^In (?P<file>\\S+) line (?P<line>\\d+):$'\nuntil = '^--$'\n"
      "[[message]]\npattern = '^\\s*(?P<caret>\\^)-* (?P<text>.*)$'\n"

@@ -39,6 +39,9 @@ struct ThenRule {
 struct MessageRule {
   Pattern pattern;
   std::optional<Level> level;  // when the line gives no level word the table knows
+  // A code printed at the end of the text ("... [-Wformat=]"): its group
+  // `code` is the code, and the part it matched is cut from the text.
+  std::unique_ptr<RE2> code_at_end;
   std::vector<ThenRule> then;
   std::unique_ptr<RE2::Set> then_set;  // all `then` patterns, in order
 };

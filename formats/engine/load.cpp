@@ -162,6 +162,7 @@ enum GroupSet : unsigned {
   kMessageGroups = 1,  // file line column end_line end_column level code text caret
   kHeaderGroups = 2,   // file line
   kDirGroups = 4,      // dir
+  kCodeGroup = 8,      // code
 };
 
 Pattern CompilePattern(const toml::node& node, const std::string& what, unsigned allowed) {
@@ -184,7 +185,7 @@ Pattern CompilePattern(const toml::node& node, const std::string& what, unsigned
       {"end_line", &Groups::end_line, kMessageGroups},
       {"end_column", &Groups::end_column, kMessageGroups},
       {"level", &Groups::level, kMessageGroups},
-      {"code", &Groups::code, kMessageGroups},
+      {"code", &Groups::code, kMessageGroups | kCodeGroup},
       {"text", &Groups::text, kMessageGroups},
       {"caret", &Groups::caret, kMessageGroups},
       {"dir", &Groups::dir, kDirGroups},
@@ -234,12 +235,18 @@ ThenRule LoadThen(const toml::table& t) {
 }
 
 MessageRule LoadMessage(const toml::table& t) {
-  CheckKeys(t, {"pattern", "level", "then"}, " in [[message]]");
+  CheckKeys(t, {"pattern", "level", "code_at_end", "then"}, " in [[message]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message]]");
   MessageRule r;
   r.pattern = CompilePattern(*p, "message pattern", kMessageGroups);
   if (auto n = t.get("level")) r.level = ParseLevel(*n, "level");
+  if (auto n = t.get("code_at_end")) {
+    Pattern code = CompilePattern(*n, "code_at_end pattern", kCodeGroup);
+    if (code.groups.code != 1 || code.captures != 1)
+      Refuse(n->source(), "a code_at_end pattern has one group, 'code'");
+    r.code_at_end = std::move(code.re);
+  }
   if (const toml::array* then = TableArray(t, "then")) {
     r.then_set = std::make_unique<RE2::Set>(PatternOptions(), RE2::UNANCHORED);
     for (const toml::node& n : *then) {

@@ -295,7 +295,16 @@ struct Walker::State {
     m->end_column = d.has_end_column ? d.end_column : 0;
     m->level = LevelOf(d, r);
     m->code.assign(d.has_code ? d.code : std::string_view());
-    m->text.assign(Trim(d.text));
+    std::string_view text = Trim(d.text);
+    if (r.code_at_end && !text.empty()) {
+      re2::StringPiece t(text.data(), text.size()), cut[2];
+      if (r.code_at_end->Match(t, 0, t.size(), RE2::UNANCHORED, cut, 2) &&
+          cut[0].data() + cut[0].size() == text.data() + text.size()) {
+        if (!d.has_code && cut[1].data()) m->code.assign(cut[1].data(), cut[1].size());
+        text = Trim(text.substr(0, static_cast<size_t>(cut[0].data() - text.data())));
+      }
+    }
+    m->text.assign(text);
     m->output_line = output_line;
     m->raw = log.substr(start, raw_end - start);
     if (dirs.empty())
