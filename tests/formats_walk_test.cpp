@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -254,6 +257,101 @@ TEST(FormatCatalog, UserFormatReplacesShippedOneWithANote) {
   fs::remove_all(dir);
 
   EXPECT_FALSE(catalog.AddDirectory((dir / "gone").string(), &notes).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Every shipped format over damaged copies of every fixture log (lines cut,
+// joined, repeated, bytes changed): the walk ends, messages come in log
+// order, each one's raw text lies in the log and starts at its line.
+TEST(FormatWalkSize, DamagedLogsWithEveryShippedFormat) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(DOVIRIVA_SOURCE_DIR) / "formats";
+  std::vector<std::string> logs;
+  for (const auto& dir : fs::directory_iterator(root / "fixtures"))
+    for (const auto& f : fs::directory_iterator(dir.path()))
+      if (f.path().extension() == ".log") {
+        std::ifstream in(f.path(), std::ios::binary);
+        logs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+  ASSERT_FALSE(logs.empty());
+  std::mt19937 rng(99);
+  std::vector<std::string> damaged;
+  for (int i = 0; i < 40; ++i) {
+    std::string a = logs[rng() % logs.size()], b = logs[rng() % logs.size()];
+    std::string s = a.substr(0, rng() % (a.size() + 1)) + b.substr(rng() % (b.size() + 1));
+    for (int k = 0; k < 6 && !s.empty(); ++k) s[rng() % s.size()] = "\n\r \t:^|[]x9\xff"[rng() % 13];
+    damaged.push_back(s + s);
+  }
+  damaged.push_back(std::string(3000, '\n'));
+  damaged.push_back("\r\n\r\n");
+
+  for (const auto& f : fs::directory_iterator(root / "tools")) {
+    formats::LoadResult r = formats::Load(f.path().string());
+    ASSERT_TRUE(r.ok()) << r.error().ToString();
+    for (const std::string& log : damaged) {
+      formats::Walker w(r.format(), log);
+      formats::Message m;
+      int32_t last = 0;
+      size_t count = 0;
+      while (w.Next(&m)) {
+        ASSERT_LT(++count, log.size() + 2) << f.path();
+        EXPECT_GT(m.output_line, last) << f.path();
+        last = m.output_line;
+        ASSERT_GE(m.raw.data(), log.data());
+        ASSERT_LE(m.raw.data() + m.raw.size(), log.data() + log.size());
+        size_t at = static_cast<size_t>(m.raw.data() - log.data());
+        EXPECT_EQ(std::count(log.data(), log.data() + at, '\n') + 1, m.output_line) << f.path();
+        EXPECT_GE(m.line, 0);
+        EXPECT_GE(m.column, 0);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A log with CRLF line ends is read line by line, one with LF ends through
+// the finder that skips to the next candidate line: both give the same
+// messages, for every shipped format over every fixture log.
+TEST(FormatWalkSize, FinderAndLineByLineAgree) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(DOVIRIVA_SOURCE_DIR) / "formats";
+  std::vector<std::string> logs;
+  for (const auto& dir : fs::directory_iterator(root / "fixtures"))
+    for (const auto& f : fs::directory_iterator(dir.path()))
+      if (f.path().extension() == ".log") {
+        std::ifstream in(f.path(), std::ios::binary);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        logs.push_back(text);
+      }
+  auto walk = [](const formats::Format& f, const std::string& log) {
+    std::vector<Msg> out;
+    formats::Walker w(f, log);
+    formats::Message m;
+    while (w.Next(&m))
+      out.push_back({m.output_line, m.file, m.line, m.column, formats::LevelName(m.level), m.code, m.text, "",
+                     m.directory});
+    return out;
+  };
+  size_t messages = 0;
+  for (const auto& f : fs::directory_iterator(root / "tools")) {
+    formats::LoadResult r = formats::Load(f.path().string());
+    ASSERT_TRUE(r.ok()) << r.error().ToString();
+    for (const std::string& log : logs) {
+      std::string crlf;
+      for (char c : log) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      auto fast = walk(r.format(), log);
+      EXPECT_EQ(fast, walk(r.format(), crlf)) << f.path();
+      messages += fast.size();
+    }
+  }
+  EXPECT_GT(messages, 0u);
 }
 
 }  // namespace
