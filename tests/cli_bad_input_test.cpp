@@ -19,12 +19,7 @@ using cli_run::Quote;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-class CliBadInputTest : public cli_run::TempDirSuite {
- protected:
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
-  }
-};
+class CliBadInputTest : public cli_run::TempDirSuite {};
 
 // Problems the user has to fix: exit 2, nothing on standard output, one
 // line that names the problem. (Missing and directory logs: cli_test.)

@@ -33,9 +33,6 @@ class CliFormatsTest : public cli_run::TempDirSuite {
   }
   void SetUp() override { ASSERT_EQ(echo_error_, ""); }
 
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
-  }
   static Outcome Echo(const std::string& args, const std::string& input = "") {
     return Cli("parse --library ./echo.so --tool Echo " + args, input);
   }

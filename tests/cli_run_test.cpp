@@ -17,27 +17,21 @@ using cli_run::Quote;
 
 // One message per walk: what ExecQCmndDir answers and the log's first line.
 const char kWhereLibrary[] = R"stub(
-#include <stdint.h>
-#include <stdio.h>
-void RegisterFunction(const char*);
-void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
-void ERRORSRCFILE(const char*);
-void ERRORLINE(int32_t);
-void ERRORMSGLINE(const char*);
-char* GetLineText(int32_t);
-void FreeString(char*);
-void GotoLineEnd(void);
-intptr_t CallFunction(const char*);
+#include <cstdint>
+#include <cstdio>
 
-void stub_init(void) __asm__("_INIT");
-void stub_init(void) {
+#include "frame/names.h"
+#include "host/kesboot.h"
+#include "host/kestrel.h"
+#include "parsers/parser.h"
+
+void FrameInit(void) {
   RegisterFunction("int _WhereErrorInfo");
   AddErrorInfoName("_WhereErrorInfo");
 }
 
 static int done;
-int16_t where(void) __asm__("_WHEREERRORINFO");
-int16_t where(void) {
+DOVIRIVA_PARSER(WhereErrorInfo, "_WHEREERRORINFO") {
   if (done++) return 0;
   char* first = GetLineText(0x7fff);
   char message[2048];
@@ -45,7 +39,7 @@ int16_t where(void) {
            first ? first : "");
   FreeString(first);
   GotoLineEnd();
-  ERRORSRCFILE(0);
+  ERRORSRCFILE(nullptr);
   ERRORLINE(0);
   ERRORMSGLINE(message);
   return 1;
@@ -56,15 +50,9 @@ class CliRunTest : public cli_run::TempDirSuite {
  protected:
   static void SetUpTestSuite() {
     TempDirSuite::SetUpTestSuite();
-    File("where.c", kWhereLibrary);
-    std::string command = "cc -shared -fPIC -o " + Quote((dir_ / "where.so").string()) + " " +
-                          Quote((dir_ / "where.c").string()) + " 2>" + Quote((dir_ / "where.err").string());
-    built_ = std::system(command.c_str()) == 0;
+    where_error_ = BuildStub("where", kWhereLibrary);
   }
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
-  }
-  static inline bool built_ = false;
+  static inline std::string where_error_;
 };
 
 // Standard output and error of the command go through one pipe: on our
@@ -117,7 +105,7 @@ TEST_F(CliRunTest, ExitStatusIsTheCommands) {
 // ExecQCmndDir answers the directory the command ran in; relative names in
 // its output are relative to that directory.
 TEST_F(CliRunTest, TheDirectoryTheCommandRanIn) {
-  ASSERT_TRUE(built_) << cli_run::ReadAll(dir_ / "where.err");
+  ASSERT_EQ(where_error_, "");
   std::filesystem::create_directories(dir_ / "sub" / "deeper");
   const std::string top = dir_.string(), sub = (dir_ / "sub").string();
   struct Case {
