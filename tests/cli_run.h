@@ -1,7 +1,9 @@
 // Running the command line as a separate program in tests: a temporary
 // directory per suite, shell commands run there with their output captured,
-// and an "Echo" parser library whose parser reports exactly what each log
-// line spells out, so that output formats can be fed any record.
+// tables of runs with what each must end with, stand-in parser libraries
+// built from C++ source, and the "Echo" one whose parser reports exactly
+// what each log line spells out, so that output formats can be fed any
+// record.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,9 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/walk.h"
 
 namespace cli_run {
 
@@ -65,6 +71,35 @@ inline Outcome Shell(const fs::path& dir, const std::string& script, const std::
   run.out = ReadAll(dir / "stdout.txt");
   run.err = ReadAll(dir / "stderr.txt");
   return run;
+}
+
+// One run of a table and what it must end with: the exit status, and
+// standard output and error where given.
+struct Case {
+  std::string name;
+  std::string args;  // shell words
+  int status;
+  std::optional<std::string> out = std::nullopt;
+  std::optional<std::string> err = std::nullopt;
+  std::string input = "";  // standard input
+};
+
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.args; }
+
+// A run the program refuses: exit 2, nothing on standard output, and one
+// line on standard error that names the problem.
+inline Case Refused(std::string name, std::string args, const std::string& problem) {
+  return {std::move(name), std::move(args), 2, "", "doviriva: " + problem + "\n"};
+}
+
+inline void ExpectOutcome(const Outcome& run, const Case& c) {
+  EXPECT_EQ(run.status, c.status) << run.err;
+  if (c.out) {
+    EXPECT_EQ(run.out, *c.out);
+  }
+  if (c.err) {
+    EXPECT_EQ(run.err, *c.err);
+  }
 }
 
 #ifdef DOVIRIVA_CLI

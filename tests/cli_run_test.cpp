@@ -77,30 +77,34 @@ TEST_F(CliRunTest, StandardInputReachesTheCommand) {
 
 // The exit status is the command's own; a command that cannot be run
 // exits as a shell reports it.
-TEST_F(CliRunTest, ExitStatusIsTheCommands) {
-  File("plain.txt", "not a program\n");
-  chmod((dir_ / "plain.txt").c_str(), 0644);
-  struct Case {
-    std::string command;
-    int status;
-    std::string err;
-  } cases[] = {
-      // A command that prints nothing leaves an empty log, which is noted.
-      {"true", 0, "doviriva: the log true is empty\n"},
-      {"sh -c 'echo a.c:1: bad; exit 3'", 3, "a.c:1: bad\n"},
-      {"sh -c 'echo a.c:1: bad; kill -TERM $$'", 128 + 15, "a.c:1: bad\n"},
-      // An interrupt meant for the command does not end the walk after it.
-      {"sh -c 'kill -INT $PPID; echo a.c:1: late'", 0, "a.c:1: late\n"},
-      {"./no-such-program", 127, "doviriva: cannot run ./no-such-program: No such file or directory\n"},
-      {"no-such-program-on-path", 127, "doviriva: cannot run no-such-program-on-path: No such file or directory\n"},
-      {"./plain.txt", 126, "doviriva: cannot run ./plain.txt: Permission denied\n"},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Cli("run --tool Gcc -- " + c.command);
-    EXPECT_EQ(run.status, c.status) << c.command << ": " << run.err;
-    EXPECT_EQ(run.err, c.err) << c.command;
+class CliRunExitStatus : public CliRunTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    File("plain.txt", "not a program\n");
+    chmod((dir_ / "plain.txt").c_str(), 0644);
   }
+};
+
+TEST_P(CliRunExitStatus, OfTheCommand) {
+  const cli_run::Case& c = GetParam();
+  cli_run::ExpectOutcome(Cli("run --tool Gcc -- " + c.args), c);
 }
+
+const cli_run::Case kCommands[] = {
+    // A command that prints nothing leaves an empty log, which is noted.
+    {"prints_nothing", "true", 0, std::nullopt, "doviriva: the log true is empty\n"},
+    {"exit_3", "sh -c 'echo a.c:1: bad; exit 3'", 3, std::nullopt, "a.c:1: bad\n"},
+    {"killed", "sh -c 'echo a.c:1: bad; kill -TERM $$'", 128 + 15, std::nullopt, "a.c:1: bad\n"},
+    // An interrupt meant for the command does not end the walk after it.
+    {"interrupt_for_the_command", "sh -c 'kill -INT $PPID; echo a.c:1: late'", 0, std::nullopt, "a.c:1: late\n"},
+    {"no_such_program", "./no-such-program", 127, std::nullopt,
+     "doviriva: cannot run ./no-such-program: No such file or directory\n"},
+    {"not_on_the_path", "no-such-program-on-path", 127, std::nullopt,
+     "doviriva: cannot run no-such-program-on-path: No such file or directory\n"},
+    {"not_executable", "./plain.txt", 126, std::nullopt, "doviriva: cannot run ./plain.txt: Permission denied\n"},
+};
+
+TABLE_TESTS(CliRun, CliRunExitStatus, kCommands);
 
 // ExecQCmndDir answers the directory the command ran in; relative names in
 // its output are relative to that directory.
@@ -135,25 +139,22 @@ TEST_F(CliRunTest, AutoToolWalksWithTheDetectedTool) {
 }
 
 // Problems with the options are found before the command runs.
-TEST_F(CliRunTest, UsageErrorsDoNotRunTheCommand) {
-  struct Case {
-    std::string args, err;
-  } cases[] = {
-      {"run --tool Gcc", "doviriva: command is required (see doviriva --help)\n"},
-      {"run --tool Gcc --cwd no-such-dir -- echo ran", "doviriva: --cwd no-such-dir: no such directory\n"},
-      {"run --tool gcx -- echo ran",
-       "doviriva: unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)\n"},
-      {"run --tool Gcc --set NoSuch -- echo ran",
-       "doviriva: unknown setting 'NoSuch' in --set NoSuch (settings: RealiaSetCopybookExt, Asm80Debug, "
-       "LodSetExt)\n"},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Cli(c.args);
-    EXPECT_EQ(run.status, 2) << c.args;
-    EXPECT_EQ(run.out, "") << c.args;
-    EXPECT_EQ(run.err, c.err) << c.args;
-  }
-}
+class CliRunUsageErrors : public CliRunTest, public ::testing::WithParamInterface<cli_run::Case> {};
+
+TEST_P(CliRunUsageErrors, CommandNotRun) { cli_run::ExpectOutcome(Cli(GetParam().args), GetParam()); }
+
+const cli_run::Case kUsageErrors[] = {
+    cli_run::Refused("no_command", "run --tool Gcc", "command is required (see doviriva --help)"),
+    cli_run::Refused("no_such_cwd", "run --tool Gcc --cwd no-such-dir -- echo ran",
+                     "--cwd no-such-dir: no such directory"),
+    cli_run::Refused("unknown_tool", "run --tool gcx -- echo ran",
+                     "unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)"),
+    cli_run::Refused("unknown_setting", "run --tool Gcc --set NoSuch -- echo ran",
+                     "unknown setting 'NoSuch' in --set NoSuch (settings: RealiaSetCopybookExt, Asm80Debug, "
+                     "LodSetExt)"),
+};
+
+TABLE_TESTS(CliRun, CliRunUsageErrors, kUsageErrors);
 
 }  // namespace
 

@@ -104,38 +104,41 @@ TEST_F(CliTest, LogWithoutMessagesPrintsNothing) {
 
 // Usage and input errors: exit 2, nothing on standard output, one line
 // naming the problem.
-TEST_F(CliTest, UsageAndInputErrors) {
-  File("ok.log", "a.c:1: x\n");
-  fs::create_directories(dir_ / "adir");
-  struct Case {
-    std::string args, message;
-  } cases[] = {
-      {"parse --tool gcx ok.log",
-       "doviriva: unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)"},
-      {"parse --tool _GccErorInfo ok.log",
-       "doviriva: unknown tool '_GccErorInfo'; closest known names: Gcc, VLC, CFW ('doviriva list' shows all)"},
-      {"parse --tool Gcc missing.log", "doviriva: cannot read the log missing.log: No such file or directory"},
-      {"parse --tool Gcc adir", "doviriva: cannot read the log adir: is a directory"},
-      {"parse --tool Gcc --set NoSuchSetting=1 ok.log",
-       "doviriva: unknown setting 'NoSuchSetting' in --set NoSuchSetting=1 (settings: RealiaSetCopybookExt, "
-       "Asm80Debug, LodSetExt)"},
-      // A parser is not a setting function.
-      {"parse --tool Gcc --set _GccErrorInfo ok.log",
-       "doviriva: unknown setting '_GccErrorInfo' in --set _GccErrorInfo (settings: RealiaSetCopybookExt, "
-       "Asm80Debug, LodSetExt)"},
-      {"parse ok.log", "doviriva: --tool is required (see doviriva --help)"},
-      {"parse --tool Gcc --format xml ok.log", "doviriva: --format: xml not in {gnu,json,sarif,github,checkstyle} (see doviriva --help)"},
-      {"--library ./none.so list",
-       "doviriva: cannot load the parser library: ./none.so: cannot open shared object file: No such file or "
-       "directory"},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Cli(c.args);
-    EXPECT_EQ(run.status, 2) << c.args;
-    EXPECT_EQ(run.out, "") << c.args;
-    EXPECT_EQ(run.err, c.message + "\n") << c.args;
+class CliUsageErrors : public CliTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    File("ok.log", "a.c:1: x\n");
+    fs::create_directories(dir_ / "adir");
   }
-}
+};
+
+TEST_P(CliUsageErrors, Refused) { cli_run::ExpectOutcome(Cli(GetParam().args), GetParam()); }
+
+const cli_run::Case kUsageErrors[] = {
+    cli_run::Refused("unknown_tool", "parse --tool gcx ok.log",
+                     "unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)"),
+    cli_run::Refused(
+        "unknown_function_name", "parse --tool _GccErorInfo ok.log",
+        "unknown tool '_GccErorInfo'; closest known names: Gcc, VLC, CFW ('doviriva list' shows all)"),
+    cli_run::Refused("missing_log", "parse --tool Gcc missing.log",
+                     "cannot read the log missing.log: No such file or directory"),
+    cli_run::Refused("directory_as_log", "parse --tool Gcc adir", "cannot read the log adir: is a directory"),
+    cli_run::Refused("unknown_setting", "parse --tool Gcc --set NoSuchSetting=1 ok.log",
+                     "unknown setting 'NoSuchSetting' in --set NoSuchSetting=1 (settings: RealiaSetCopybookExt, "
+                     "Asm80Debug, LodSetExt)"),
+    // A parser is not a setting function.
+    cli_run::Refused("parser_as_setting", "parse --tool Gcc --set _GccErrorInfo ok.log",
+                     "unknown setting '_GccErrorInfo' in --set _GccErrorInfo (settings: RealiaSetCopybookExt, "
+                     "Asm80Debug, LodSetExt)"),
+    cli_run::Refused("no_tool", "parse ok.log", "--tool is required (see doviriva --help)"),
+    cli_run::Refused("unknown_format", "parse --tool Gcc --format xml ok.log",
+                     "--format: xml not in {gnu,json,sarif,github,checkstyle} (see doviriva --help)"),
+    cli_run::Refused("library_not_found", "--library ./none.so list",
+                     "cannot load the parser library: ./none.so: cannot open shared object file: No such file or "
+                     "directory"),
+};
+
+TABLE_TESTS(Cli, CliUsageErrors, kUsageErrors);
 
 TEST_F(CliTest, ListNamesEveryToolWithItsExportAndSet) {
   Outcome run = Cli("list");

@@ -21,10 +21,11 @@ TEST_P(CursorTable, AfterOneCall) {
   PrepareHost(c.log, c.setup);
   EXPECT_EQ(CallParser(c.parser), c.result);
   EXPECT_EQ(GetLine(), c.line);
-  if (c.column == kLineEnd)
+  if (c.column == kLineEnd) {
     EXPECT_EQ(GetChar(), -1) << "not at the line end";
-  else
+  } else {
     EXPECT_EQ(GetColumn(), c.column);
+  }
 }
 
 TEST_P(RepeatTable, CursorPastTheMessage) {
