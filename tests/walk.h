@@ -113,13 +113,17 @@ inline Setup WithSource(const std::string& name, const std::string& text = "") {
   return s;
 }
 
-// Prepares the host (fresh state, library registered) with the log as the
-// current output buffer, cursor at its start. Returns the output buffer.
-inline BufferHandle PrepareHost(const std::string& log, const Setup& setup = {}) {
+// A fresh host with the library registered, and the parsers' state reset.
+inline void ResetHost() {
   state::ResetAll();
   host::Reset();
   host::CaptureMessages(true);
   FrameInit();
+}
+
+// Loads the log as the current output buffer, cursor at its start, with the
+// setup's buffers, directories and settings. Returns the output buffer.
+inline BufferHandle LoadLog(const std::string& log, const Setup& setup = {}) {
   BufferHandle out = host::CreateBuffer(setup.output_name, log, true);
   if (setup.source_name) {
     BufferHandle src = host::CreateBuffer(*setup.source_name, setup.source_text);
@@ -138,6 +142,13 @@ inline BufferHandle PrepareHost(const std::string& log, const Setup& setup = {})
     EXPECT_TRUE(host::Call(name, args, &result, &error)) << error;
   }
   return out;
+}
+
+// Prepares the host (fresh state, library registered) with the log as the
+// current output buffer, cursor at its start. Returns the output buffer.
+inline BufferHandle PrepareHost(const std::string& log, const Setup& setup = {}) {
+  ResetHost();
+  return LoadLog(log, setup);
 }
 
 // Calls the parser once through the host registry; asserts that it left no

@@ -2,6 +2,7 @@
 // every registered parser must have on every log the tests know: each
 // tool's sample log and the logs of each walk table.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -103,6 +104,24 @@ size_t MostMessages(const std::string& parser, const std::string& log) {
   return most;
 }
 
+// The host as ResetHost leaves it, without registering the library again
+// for each of the thousands of walks below: the parsers' state reset, every
+// buffer dropped, the record and the directories as a fresh host has them.
+// (The messages shown so far stay.)
+void ClearHost() {
+  state::ResetAll();
+  for (BufferHandle b : host::Buffers()) DeleteBuffer(b);
+  ERRORSRCFILE(nullptr);
+  ERRORLINE(0);
+  ERRORCOLUMN(0);
+  ERRORMSGLINE(nullptr);
+  char buf[4096];
+  const std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
+  host::SetHostCurrentDir(cwd);
+  host::SetExecDir(cwd);
+  host::SetProgramDir("");
+}
+
 class EveryParser : public ::testing::TestWithParam<Tool> {};
 
 // From every line of every log on (a result 0 ends a walk early), with and
@@ -112,12 +131,16 @@ class EveryParser : public ::testing::TestWithParam<Tool> {};
 TEST_P(EveryParser, EndsOnEveryLog) {
   const std::string& parser = GetParam().parser;
   const WalkSetup bare, with_source = WithSource("prog.a51", "source\n");
-  for (const Log& log : EveryLog()) {
+  const std::vector<Log>& logs = EveryLog();
+  ResetHost();
+  for (const Log& log : logs) {
     for (const WalkSetup* setup : {&bare, &with_source}) {
       SCOPED_TRACE(log.name + (setup->source_name ? ", with a source buffer" : ""));
       for (size_t start = 0; start < log.text.size();) {
         std::string rest = log.text.substr(start);
-        EXPECT_LE(Walk(parser, rest, *setup).size(), MostMessages(parser, rest)) << "from offset " << start;
+        ClearHost();
+        LoadLog(rest, *setup);
+        EXPECT_LE(WalkCurrent(parser, setup->max_calls).size(), MostMessages(parser, rest)) << "from offset " << start;
         start = log.text.find('\n', start);
         if (start == std::string::npos) break;
         ++start;
