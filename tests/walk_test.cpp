@@ -149,13 +149,15 @@ TEST_P(EveryParser, EndsOnEveryLog) {
   }
 }
 
-TEST_P(EveryParser, ReportsNothingWithoutMessages) {
-  const std::string& parser = GetParam().parser;
-  for (const char* log : {"", "\n", "  \n", "\t\n\n"})
-    EXPECT_EQ(Walk(parser, log), std::vector<Step>{}) << "log \"" << log << "\"";
-}
-
 TABLE_TESTS(AllTools, EveryParser, RegisteredTools());
+
+TEST(AllTools, ReportNothingWithoutMessages) {
+  for (const Tool& tool : RegisteredTools()) {
+    SCOPED_TRACE(tool.parser);
+    for (const char* log : {"", "\n", "  \n", "\t\n\n"})
+      EXPECT_EQ(Walk(tool.parser, log), std::vector<Step>{}) << "log \"" << log << "\"";
+  }
+}
 
 }  // namespace
 }  // namespace testing_walk
