@@ -21,7 +21,7 @@ const testing_walk::Case kGccCases[] = {
      {{2, "src/main.c", 1, 0, "no input files"}},
      testing_walk::WithSource("src/main.c")},
     {"program_name_without_source_buffer", "Gcc", "gcc.exe:1: no input files\n", {{2, kNone, 1, 0, "no input files"}}},
-    {"field_without_file_ends_walk", "Gcc", ":12:3: x\nb.c:1: later\n", {}},
+    {"field_without_file_is_skipped", "Gcc", ":12:3: x\nb.c:1: later\n", {{2, "b.c", 1, 0, "later"}}},
     {"each_message_once_in_order", "Gcc",
      "In file included from x.h:1,\na.c: In function 'f':\na.c:1: first\n   1 | int f\nb.c:2:3: warning: second\n",
      {{2, "a.c", 1, 0, "first"}, {1, "b.c", 2, 3, ": second"}}},

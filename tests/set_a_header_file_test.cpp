@@ -97,7 +97,8 @@ std::vector<testing_walk::Case> Cases() {
       {"PCLint1_parenthesised_line", "PCLint1",
        "\t _\nb.c (21) : Error 10: Expecting ';'\n  _\nc.c(5) : Warning 1: odd\n",
        {{2, "b.c", 21, 10, "Error 10: Expecting ';'"}, {1, "c.c", 5, 3, "Warning 1: odd"}}},
-      {"PCLint1_no_module_header_ends_walk", "PCLint1", "Error 129: x\n--- Module: a.c\nError 1: y\n", {}},
+      {"PCLint1_no_module_header_is_skipped", "PCLint1", "Error 129: x\n--- Module: a.c\nError 1: y\n",
+       {{2, "a.c", 0, 0, "y"}}},
       {"PCLint1_no_marker_line_ends_walk", "PCLint1", "a.c  14  Warning 522: x\n", {}},
 
       // PCLint2
@@ -106,7 +107,8 @@ std::vector<testing_walk::Case> Cases() {
        {{2, "a.c", 14, 7, "Error 10: Expecting ';'"}, {1, "b.c", 0, 0, "x y"}}},
       {"PCLint2_column_is_16_bit", "PCLint2", "a.c 3:70000 Info 1: x\n", {{1, "a.c", 3, 4464, "Info 1: x"}}},
       // A line number without a column.
-      {"PCLint2_colon_without_column_ends_walk", "PCLint2", "a.c 14: Error 10: x\na.c 1:1 Error 1: y\n", {}},
+      {"PCLint2_colon_without_column_is_skipped", "PCLint2", "a.c 14: Error 10: x\na.c 1:1 Error 1: y\n",
+       {{2, "a.c", 1, 1, "Error 1: y"}}},
   };
 }
 

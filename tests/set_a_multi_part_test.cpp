@@ -52,7 +52,8 @@ std::vector<testing_walk::Case> Cases() {
       {"White68_error_and_warning", "White68",
        "#error p1 a.c:42 missing ;\n#warning p2 C:\\x\\b.c:7  unused x\n",
        {{2, "a.c", 42, 0, "missing ;"}, {1, "C:\\x\\b.c", 7, 0, "unused x"}}},
-      {"WhitesmithC_keyword_case_ends_walk", "WhitesmithC", "#ERROR p1 a.c:42 x\n#error p1 a.c:1 y\n", {}},
+      {"WhitesmithC_keyword_case_is_skipped", "WhitesmithC", "#ERROR p1 a.c:42 x\n#error p1 a.c:1 y\n",
+       {{2, "a.c", 1, 0, "y"}}},
       // Nothing behind the location word, or no pass name before it.
       {"WhitesmithC_short_lines", "WhitesmithC", "#error p1 a.c:42 \n#warning b.c:5\t\n",
        {{2, "a.c", 42, 0, ""}, {1, "b.c", 5, 0, ""}}},
@@ -100,9 +101,9 @@ std::vector<testing_walk::Case> Cases() {
       {"Intermet_message_on_last_line", "Intermet", "header\n:E1:a.c:5: last",
        {{2, "a.c", 5, 0, "last"}}},
       {"Intermet_warning_in_any_case", "Intermet", ":W1:a.c:1: see WARNING\n", {{1, "a.c", 1, 0, "see WARNING"}}},
-      {"Intermet_word_without_message_ends_walk", "Intermet", ":E1:a.c:5:\n:E1:a.c:6: x\n", {}},
+      {"Intermet_word_without_message_is_skipped", "Intermet", ":E1:a.c:5:\n:E1:a.c:6: x\n", {{2, "a.c", 6, 0, "x"}}},
       // A ':' in front of offset 4 leaves no room for a file.
-      {"Intermet_no_file_ends_walk", "Intermet", ":11: x\n:E1:a.c:6: y\n", {}},
+      {"Intermet_no_file_is_skipped", "Intermet", ":11: x\n:E1:a.c:6: y\n", {{2, "a.c", 6, 0, "y"}}},
 
       // MapInfo
       {"MapInfo_messages_of_one_line", "MapInfo", "(a.mb:7) Bad name. Missing quote.\n",
@@ -126,14 +127,11 @@ const testing_walk::CursorCase kCursorCases[] = {
 
 CURSOR_TABLE(SetAMultiPart, kCursorCases);
 
-// A MicrotecC line without ';' returns 0 after reporting file and line.
+// A MicrotecC line without ';' is skipped after it reported file, line and
+// column; the next message shows none of them.
 TEST(SetAMultiPart, MicrotecCWithoutSemicolon) {
-  EXPECT_EQ(Walk("MicrotecC", "\"c.c\", line 4 pos 2 oops\n\"d.c\", line 5 ; x\n"), std::vector<Step>{});
-  const host::Record& r = host::CurrentRecord();
-  EXPECT_EQ(r.file, "c.c");
-  EXPECT_EQ(r.line, 4);
-  EXPECT_EQ(r.column, 2);
-  EXPECT_FALSE(r.has_message);
+  EXPECT_EQ(Walk("MicrotecC", "\"c.c\", line 4 pos 2 oops\n\"d.c\", line 5 ; x\n"),
+            (std::vector<Step>{{1, "d.c", 5, 0, "x"}}));
 }
 
 // CrossCode looks an included file up along INC only when it does not exist

@@ -68,7 +68,8 @@ std::vector<testing_walk::Case> Cases() {
       {"iC96_keywords_in_any_case", "iC96",
        "*** Remark 3 of a.c: text\n*** error 12 OF b.c: x\n*** WARNING 1 of c.c:   y\n",
        {{1, "a.c", 3, 0, "text"}, {2, "b.c", 12, 0, "x"}, {1, "c.c", 1, 0, "y"}}},
-      {"iC96_unknown_keyword_ends_walk", "iC96", "*** Note 4 of a.c: y\n*** Error 1 of a.c: z\n", {}},
+      {"iC96_unknown_keyword_is_skipped", "iC96", "*** Note 4 of a.c: y\n*** Error 1 of a.c: z\n",
+       {{2, "a.c", 1, 0, "z"}}},
       // Lines longer than a common line read are taken whole.
       {"iC96_long_line", "iC96", "*** Error 2 of a.c: " + std::string(40000, 'x') + "\n",
        {{2, "a.c", 2, 0, std::string(40000, 'x')}}},
@@ -109,8 +110,9 @@ std::vector<testing_walk::Case> Cases() {
        {{2, "main.c", 17, 4, "undefined name"}}},
       {"UNIBench_55_characters_one_character_message", "UNIBench", UniBenchLine("m.c", "2", "9", "x"),
        {{2, "m.c", 2, 9, "x"}}},
-      {"UNIBench_54_characters_ends_walk", "UNIBench",
-       UniBenchLine("m.c", "2", "9", "") + "\n" + UniBenchLine("m.c", "3", "1", "later") + "\n", {}},
+      {"UNIBench_54_characters_is_skipped", "UNIBench",
+       UniBenchLine("m.c", "2", "9", "") + "\n" + UniBenchLine("m.c", "3", "1", "later") + "\n",
+       {{2, "m.c", 3, 1, "later"}}},
 
       // ALink
       {"ALink_object_as_file", "ALink", "Error[12]: undefined symbol (mod.obj)\n",
@@ -153,14 +155,10 @@ TEST(SetASingleLine, NoMessagesAndCursorAtLineEnd) {
   }
 }
 
-// A line VLC accepts without a '(' is reported as the file, and the call
-// returns 0.
+// A line VLC accepts without a '(' cannot be cut: it is skipped, and the
+// message below it is reported with its own file.
 TEST(SetASingleLine, VLCLineWithoutParenthesis) {
-  EXPECT_EQ(Walk("VLC", "version 2 ready\nfoo.c(1): E1 x\n"), std::vector<Step>{});
-  const host::Record& r = host::CurrentRecord();
-  EXPECT_TRUE(r.has_file);
-  EXPECT_EQ(r.file, "version 2 ready");
-  EXPECT_FALSE(r.has_message);
+  EXPECT_EQ(Walk("VLC", "version 2 ready\nfoo.c(1): E1 x\n"), (std::vector<Step>{{2, "foo.c", 1, 0, "x"}}));
 }
 
 }  // namespace

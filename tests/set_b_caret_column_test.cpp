@@ -36,7 +36,7 @@ std::vector<testing_walk::Case> Cases() {
        {}, Shown{"_MotorolaErrorInfo: garbled filename: WARNING"}},
       {"motorola_garbled_line_number", "Motorola", "ERROR x.asm\n", {{2, "x.asm", 0, 0, std::nullopt}},
        {}, Shown{"_MotorolaErrorInfo: garbled line number:  x.asm"}},
-      {"motorola_other_keyword_ends_walk", "Motorola", "errors: 3\nERROR x.asm 1: y\n", {}},
+      {"motorola_other_keyword_is_skipped", "Motorola", "errors: 3\nERROR x.asm 1: y\n", {{2, "x.asm", 1, 0, "y"}}},
 
       // MicroStation
       {"microstation", "MicroStation",

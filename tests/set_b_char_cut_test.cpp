@@ -50,11 +50,11 @@ std::vector<testing_walk::Case> Cases() {
        "a.c(11) : warning C4101: unused\n"
        "A.C(12) : WARNING C1234: level one\n",
        {{2, "a.c", 10, 0, "'x': undeclared"}, {2, "a.c", 11, 0, "unused"}, {1, "A.C", 12, 0, "level one"}}},
-      {"grok_level_five_ends_walk", "Grok",
+      {"grok_level_five_is_skipped", "Grok",
        "a.c(1) : warning C2001: w2\n"
        "a.c(2) : warning C5001: w5\n"
        "a.c(3) : error C1: after\n",
-       {{1, "a.c", 1, 0, "w2"}}},
+       {{1, "a.c", 1, 0, "w2"}, {2, "a.c", 3, 0, "after"}}},
 
       // WLink
       {"wlink", "WLink",
@@ -75,8 +75,9 @@ std::vector<testing_walk::Case> Cases() {
        "+++ bar.c: 7: Serious error: x\n",
        {{1, "foo.c", 12, 0, "Warning: unused"}, {2, "bar.c", 7, 0, "Serious error: x"}}},
       // No blank after the file's colon: no line number follows the word.
-      {"armcc_no_blank_ends_walk", "ArmCC", "foo.c:12: error\nbar.c: 3: later\n", {}},
-      {"armcc_word_without_colon_ends_walk", "ArmCC", "foo.c:12:x bar\nbar.c: 3: later\n", {}},
+      {"armcc_no_blank_is_skipped", "ArmCC", "foo.c:12: error\nbar.c: 3: later\n", {{2, "bar.c", 3, 0, "later"}}},
+      {"armcc_word_without_colon_is_skipped", "ArmCC", "foo.c:12:x bar\nbar.c: 3: later\n",
+       {{2, "bar.c", 3, 0, "later"}}},
 
       // CvtIni
       {"cvtini", "CvtIni",

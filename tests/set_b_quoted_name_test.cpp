@@ -60,7 +60,8 @@ std::vector<testing_walk::Case> Cases() {
        "\"a.c\", line 4: no code\n"
        "\"a.c\", line 5: [E2] after\n",
        {{1, "a.c", 3, 0, "[W1] x"}}},
-      {"tms320c_unknown_code_ends_walk", "TMS320C", "\"a.c\", line 3: [X1] x\n\"a.c\", line 5: [E2] z\n", {}},
+      {"tms320c_unknown_code_is_skipped", "TMS320C", "\"a.c\", line 3: [X1] x\n\"a.c\", line 5: [E2] z\n",
+       {{2, "a.c", 5, 0, "[E2] z"}}},
 
       // DSPA
       {"dspa", "DSPA",

@@ -23,9 +23,11 @@ std::vector<testing_walk::Case> Cases() {
        "setup.rul (line 12): Error 3: x\n"
        "setup.rul (line 40): Warning 201: unused variable\n",
        {{2, "setup.rul", 12, 0, "x"}, {1, "setup.rul", 40, 0, "unused variable"}}},
-      // Without a number after the keyword the severity is not found: 0.
-      {"installshield_without_number_ends_walk", "InstallShield",
-       "setup.rul (line 5): Error: no number\nsetup.rul (line 6): Error 1: later\n", {}},
+      // Without a number after the keyword the severity is not found: the
+      // line is skipped.
+      {"installshield_without_number_is_skipped", "InstallShield",
+       "setup.rul (line 5): Error: no number\nsetup.rul (line 6): Error 1: later\n",
+       {{2, "setup.rul", 6, 0, "later"}}},
 
       // TLink: the module name is the file; the message ends before the phrase.
       {"tlink", "TLink",

@@ -100,9 +100,10 @@ std::vector<testing_walk::Case> Cases() {
       {"PowerBASIC_error_and_warning", "PowerBASIC",
        "C:\\PB\\TEST.BAS(12:5): Error 426: Variable expected\n  MY PROG.BAS(3:1): Warning 12: Unused\n",
        {{2, "C:\\PB\\TEST.BAS", 12, 5, "426: Variable expected"}, {1, "MY PROG.BAS", 3, 1, "12: Unused"}}},
-      // Nothing behind the file in the line text: no severity word, result 0.
+      // Nothing behind the file in the line text: no severity word, the line
+      // is skipped.
       {"PowerBASIC_fields_beyond_line_text", "PowerBASIC",
-       x40000 + "(12:5): Error 1: x\nb.bas(1:1): Error 2: y\n", {}},
+       x40000 + "(12:5): Error 1: x\nb.bas(1:1): Error 2: y\n", {{2, "b.bas", 1, 1, "2: y"}}},
 
       // ViewLogic: a column only with blanks before the colon.
       {"ViewLogic_both_forms", "ViewLogic",

@@ -56,8 +56,8 @@ const testing_walk::Case kLookupCases[] = {
      "ERROR (1) A\nh\n-\nm1 f1\nERROR (2) B\nh\n-\nm2 f2\n",
      {{2, "f1.src", 0, 0, "A m1"}, {2, "f2.src", 0, 0, "B m2"}}},
     {"lod180_module_line_without_file", "Lod180", "ERROR (1) A\nh\n-\nm1\n", {{2, kNone, 0, 0, "A m1"}}},
-    {"lod180_no_module_line_ends_walk", "Lod180",
-     "ERROR (1) A\nh\n-\n  indented\nERROR (2) B\nh\n-\nm2 f2\n", {}},
+    {"lod180_no_module_line_is_skipped", "Lod180",
+     "ERROR (1) A\nh\n-\n  indented\nERROR (2) B\nh\n-\nm2 f2\n", {{2, "f2.src", 0, 0, "B m2"}}},
     {"lod180_too_few_lines_below", "Lod180", "ERROR (1) A\nh\n", {}},
 
     // 4GL: a block of '|' lines is one message; each later line of the
@@ -147,13 +147,12 @@ TEST(SetCLookupState, Lod180StartsEachWalkWithASearch) {
 }
 
 TEST(SetCLookupState, Lod180ErrorLineThreeBelowIsLeftForTheNextSearch) {
-  // The ERROR line lists no module: the walk ends, with the cursor at the
-  // start of the next ERROR line rather than past it.
+  // The ERROR line lists no module: it is skipped, and the next ERROR line,
+  // three below it, is not stepped over but reported by the same call.
   testing_walk::PrepareHost("ERROR (1) A\nh\n-\nERROR (2) B\nh\n-\nm2 f2\n");
-  EXPECT_EQ(testing_walk::CallParser("Lod180"), 0);
-  EXPECT_EQ(GetLine(), 4);
-  EXPECT_EQ(GetColumn(), 1);
-  EXPECT_EQ(testing_walk::WalkCurrent("Lod180"), (std::vector<Step>{{2, "f2.src", 0, 0, "B m2"}}));
+  EXPECT_EQ(testing_walk::CallParser("Lod180"), 2);
+  EXPECT_EQ(testing_walk::CurrentStep(2), (Step{2, "f2.src", 0, 0, "B m2"}));
+  EXPECT_EQ(testing_walk::WalkCurrent("Lod180"), std::vector<Step>{});
 }
 
 TEST(SetCLookupState, FourGLLeavesTheCursorOnLineA) {

@@ -35,12 +35,13 @@ std::vector<testing_walk::Case> Cases() {
       {"DiabCpp_message", "DiabCpp", "\"a.c\", line 12: error (dcc:1525): identifier x not declared\n",
        {{2, "a.c", 12, 0, "error (dcc:1525): identifier x not declared"}}},
 
-      // SofttoolsZ80: blanks before the name stay; an unknown severity word
-      // gives 0 and ends the walk.
+      // SofttoolsZ80: blanks before the name stay; a line with an unknown
+      // severity word is skipped.
       {"SofttoolsZ80_severities", "SofttoolsZ80",
        "  test.z80[12] - Error 23: Undefined symbol\nlib.z80[7] WARNING 4 Truncated\n"
        "x.z80[3] see Error 5: y\nx.z80[4] - Error 6: not reached\n",
-       {{2, "  test.z80", 12, 0, "Undefined symbol"}, {1, "lib.z80", 7, 0, "Truncated"}}},
+       {{2, "  test.z80", 12, 0, "Undefined symbol"}, {1, "lib.z80", 7, 0, "Truncated"},
+        {2, "x.z80", 4, 0, "not reached"}}},
 
       // IARC: the caret line right above gives the column.
       {"IARC_caret_above", "IARC",

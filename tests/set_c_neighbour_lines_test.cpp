@@ -60,7 +60,7 @@ const testing_walk::Case kNeighbourCases[] = {
      {{2, "test.asm", 45, 0, "Undefined symbol"}, {2, "test.asm", 47, 0, "Out of range"}}},
     {"2500ad_z8000_without_header_ends_walk", "2500AD_Z8000", "   45  0012  LD R1,#FOO\n      ***** x\n", {}},
     {"2500ad_z8000_first_line_has_no_header", "2500AD_Z8000",
-     "      ***** x\nInput  Filename : t.asm\n      ***** y\n", {}},
+     "      ***** x\nInput  Filename : t.asm\n      ***** y\n", {{2, "t.asm", 0, 0, "y"}}},
 
     // Silos3: the text below the error line; warnings count as errors.
     {"silos3_line_below", "Silos3",

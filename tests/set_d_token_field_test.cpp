@@ -53,7 +53,7 @@ std::vector<testing_walk::Case> Cases() {
        "Error: a.nc, 12\n  missing semicolon\nWarning: \"b.nc\" (3)\n  unused\nWarning: c.nc, 4",
        {{2, "a.nc", 12, 0, "  missing semicolon"}, {2, "b.nc", 3, 0, "  unused"},
         {2, "c.nc", 4, 0, "Warning: c.nc, 4"}}},
-      {"NeuronC_tokens_run_out", "NeuronC", "Error: a.nc\nx\nError: b.nc, 2\ny\n", {}},
+      {"NeuronC_tokens_run_out", "NeuronC", "Error: a.nc\nx\nError: b.nc, 2\ny\n", {{2, "b.nc", 2, 0, "y"}}},
   };
 }
 
