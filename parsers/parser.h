@@ -19,8 +19,13 @@ namespace steps {
 ParserResult SkipUncutLines(ParserResult (*body)());
 }
 
+// DOVIRIVA_EXPORT(function, exported) { ... }: the bare export, a function
+// called as it is; for stand-in parser libraries that have no steps.
+#define DOVIRIVA_EXPORT(function, exported)                  \
+  extern "C" ParserResult function(void) __asm__(exported); \
+  extern "C" ParserResult function(void)
+
 #define DOVIRIVA_PARSER(function, exported)                                           \
   static ParserResult function##Body();                                               \
-  extern "C" ParserResult function(void) __asm__(exported);                          \
-  extern "C" ParserResult function(void) { return steps::SkipUncutLines(function##Body); } \
+  DOVIRIVA_EXPORT(function, exported) { return steps::SkipUncutLines(function##Body); } \
   static ParserResult function##Body()

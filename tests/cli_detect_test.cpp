@@ -41,9 +41,9 @@ void FrameInit(void) {
 
 static int poisoned;
 
-DOVIRIVA_PARSER(PoisonErrorInfo, "_POISONERRORINFO") { poisoned = 1; return 0; }
+DOVIRIVA_EXPORT(PoisonErrorInfo, "_POISONERRORINFO") { poisoned = 1; return 0; }
 
-DOVIRIVA_PARSER(CleanErrorInfo, "_CLEANERRORINFO") {
+DOVIRIVA_EXPORT(CleanErrorInfo, "_CLEANERRORINFO") {
   if (poisoned) return 0;
   if (GetChar() == -1) {
     int32_t before = GetOffset();

@@ -40,7 +40,7 @@ void FrameInit(void) {
 
 static int calls;
 
-DOVIRIVA_PARSER(CountsErrorInfo, "_COUNTSERRORINFO") {
+DOVIRIVA_EXPORT(CountsErrorInfo, "_COUNTSERRORINFO") {
   if (GetChar() == -1) {
     int32_t before = GetOffset();
     NextChar(1);

@@ -157,7 +157,7 @@ static int next_line(void) {
   return GetOffset() != before;
 }
 
-DOVIRIVA_PARSER(EchoErrorInfo, "_ECHOERRORINFO") {
+DOVIRIVA_EXPORT(EchoErrorInfo, "_ECHOERRORINFO") {
   while (next_line()) {
     char* text = GetLineText(0x7fff);
     if (!text || !*text) { FreeString(text); return 0; }

@@ -31,7 +31,7 @@ void FrameInit(void) {
 }
 
 static int done;
-DOVIRIVA_PARSER(WhereErrorInfo, "_WHEREERRORINFO") {
+DOVIRIVA_EXPORT(WhereErrorInfo, "_WHEREERRORINFO") {
   if (done++) return 0;
   char* first = GetLineText(0x7fff);
   char message[2048];

@@ -223,21 +223,21 @@ int16_t StubSet(const char* v) {
 }
 
 /* The same message at the same cursor, for ever. */
-DOVIRIVA_PARSER(StallErrorInfo, "_STALLERRORINFO") {
+DOVIRIVA_EXPORT(StallErrorInfo, "_STALLERRORINFO") {
   ERRORSRCFILE("a.c"); ERRORLINE(1); ERRORMSGLINE("stuck");
   return 2;
 }
 
 /* Five messages without moving the cursor, each with its own line. */
 static int count;
-DOVIRIVA_PARSER(CountErrorInfo, "_COUNTERRORINFO") {
+DOVIRIVA_EXPORT(CountErrorInfo, "_COUNTERRORINFO") {
   if (count == 5) return 0;
   ERRORSRCFILE(nullptr); ERRORLINE(++count); ERRORMSGLINE(nullptr);
   return 1;
 }
 
 /* The cursor back and forth between two places. */
-DOVIRIVA_PARSER(CycleErrorInfo, "_CYCLEERRORINFO") { SetOffset(GetOffset() == 0 ? 1 : 0); ERRORLINE(1); return 2; }
+DOVIRIVA_EXPORT(CycleErrorInfo, "_CYCLEERRORINFO") { SetOffset(GetOffset() == 0 ? 1 : 0); ERRORLINE(1); return 2; }
 
 static void add_name(char* out, size_t size, BufferHandle b) {
   BufferHandle was = SetCurrentBuffer(b);
@@ -249,7 +249,7 @@ static void add_name(char* out, size_t size, BufferHandle b) {
 
 /* One message that tells what the host set up for the walk. */
 static int host_done;
-DOVIRIVA_PARSER(HostErrorInfo, "_HOSTERRORINFO") {
+DOVIRIVA_EXPORT(HostErrorInfo, "_HOSTERRORINFO") {
   if (host_done++) return 0;
   char msg[1024] = "buffers:";
   BufferHandle out = GetCurrentBuffer(), b = out;
