@@ -106,7 +106,9 @@ void CheckSideFiles(const WalkOptions& options) {
   for (const std::string& name : options.buffers) files.emplace_back("--buffer", name);
   for (const auto& [option, path] : files) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (stat(path.c_str(), &st) != 0) continue;  // no such file: an empty buffer of that name
+    if (S_ISDIR(st.st_mode)) Fail(option + " " + path + ": is a directory, not a file");
+    if (!S_ISREG(st.st_mode)) continue;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) Fail("cannot read the " + option + " file " + path + ": " + std::strerror(errno));
     std::fclose(f);

@@ -1,5 +1,6 @@
 #include "cli/walk.h"
 
+#include <sys/stat.h>
 
 #include "cli/errors.h"
 #include "cli/input.h"
@@ -82,8 +83,22 @@ LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(Rep
 
 }  // namespace
 
+namespace {
+
+// --exec-dir names the build's directory, which need not exist here (a log
+// from another machine); a file in its place is a mistake.
+void CheckExecDir(const std::optional<std::string>& dir) {
+  if (!dir) return;
+  if (dir->empty()) Fail("--exec-dir wants a directory, not an empty name");
+  struct stat st;
+  if (stat(dir->c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) Fail("--exec-dir " + *dir + ": not a directory");
+}
+
+}  // namespace
+
 void PrepareWalks(const WalkOptions& options) {
   CheckSideFiles(options);
+  CheckExecDir(options.exec_dir);
   ApplySettings(options.settings);
   if (dv_set_strip_prefix(options.strip_prefix.c_str()) != DV_OK) Fail(dv_last_error());
 }
