@@ -52,11 +52,11 @@ void ApplySettings(const std::vector<std::string>& sets) {
 
 struct Context {
   const Tool* tool;
-  const std::function<void(Report)>* emit;
+  const std::function<bool(Report)>* emit;
 };
 
 // The library's record, its strings copied: the one conversion from
-// dv_record.
+// dv_record. Non-zero ends the walk.
 int OnRecord(const dv_record* r, void* user) {
   auto* ctx = static_cast<Context*>(user);
   Report report;
@@ -67,13 +67,12 @@ int OnRecord(const dv_record* r, void* user) {
   report.column = r->column;
   if (r->message) report.message = r->message;
   report.output_line = r->output_line;
-  (*ctx->emit)(std::move(report));
-  return 0;
+  return (*ctx->emit)(std::move(report)) ? 0 : 1;
 }
 
 // Walks `output` from its start with `tool`'s parser; `emit` receives each
-// report.
-LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(Report)>& emit) {
+// report, and returns false to end the walk there.
+LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<bool(Report)>& emit) {
   Context ctx{&tool, &emit};
   int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
   if (rc == DV_OK) return {};
@@ -119,6 +118,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
       const char* directory = dv_directory_at(output, report.output_line);
       report.directory = directory ? directory : options.exec_dir.value_or("");
       events.Message(report);
+      return !events.Stopped();
     });
   } catch (const UsageError& e) {
     return {kExitUsage, e.message};

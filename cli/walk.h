@@ -40,6 +40,9 @@ class LogEvents {
   // The log has been read and its walk begins.
   virtual void Begin() = 0;
   virtual void Message(const Report& report) = 0;
+  // True when nothing more is wanted (the output has gone away): the walk
+  // ends after the message at hand.
+  virtual bool Stopped() const { return false; }
 };
 
 // The outcome of one log: its exit code (0 when the walk completed) and, when
