@@ -268,6 +268,40 @@ TEST_F(CliLimitsTest, AReaderThatGoesAwayEndsTheWalks) {
   }
 }
 
+// `run` keeps the command's output once, as parse keeps a log: its peak
+// memory is that of parse on the same text, not one or two copies more.
+TEST_F(CliLimitsTest, RunHoldsTheOutputOnce) {
+  constexpr size_t kSize = 48 << 20;
+  {
+    std::string log = "a.c:1: warning: first\n";
+    while (log.size() < kSize) log += "compiling unit " + std::to_string(log.size()) + " of the build\n";
+    File("big.log", log);
+  }
+  auto peak_kb = [](const std::string& script) {
+    cli_run::WriteAll(dir_ / "peak.sh", script + "\n");
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0) _exit(126);
+      int null_fd = open("/dev/null", O_RDWR);
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      execl("/bin/bash", "bash", "peak.sh", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return -1L;
+    return static_cast<long>(usage.ru_maxrss);
+  };
+  const long parse = peak_kb("exec " + Program() + " parse --tool Gcc big.log");
+  const long run = peak_kb("exec " + Program() + " run --tool Gcc -- cat big.log");
+  ASSERT_GT(parse, static_cast<long>(kSize / 1024)) << "parse holds the log";
+  ASSERT_GT(run, 0);
+  EXPECT_LT(run, parse + static_cast<long>(kSize / 1024 / 2)) << "run " << run << " KB, parse " << parse << " KB";
+}
+
 }  // namespace
 
 #endif  // DOVIRIVA_CLI
