@@ -130,8 +130,7 @@ struct Running {
 using Clock = std::chrono::steady_clock;
 
 // The pids of the live children, for a signal handler to kill: 0 marks a
-// free slot. A pid is written before the child can be reaped and cleared
-// after, so a handler never kills a process that is no child of ours.
+// free slot.
 volatile sig_atomic_t* g_children = nullptr;
 volatile sig_atomic_t g_child_slots = 0;
 
@@ -409,10 +408,7 @@ class Pool {
 
   void Reap(Running& r) {
     if (r.reaped) return;
-    int status = 0;
-    while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    Release(r);
+    const int status = Wait(r);
     if (WIFSIGNALED(status)) {
       r.end.signal = WTERMSIG(status);
       r.end.completed = false;
@@ -421,14 +417,22 @@ class Pool {
     }
   }
 
-  // A child reaped: its slot is free, and a task refused a child may try
-  // again.
-  void Release(Running& r) {
-    r.reaped = true;
+  // Waits for the child to end and reaps it: its slot is free then, and a
+  // task refused a child may try again. The slot is cleared while the ended
+  // child still holds its pid, so that no other process can have it yet.
+  int Wait(Running& r) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(r.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
     slots_[r.slot] = 0;
+    int status = 0;
+    while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.reaped = true;
     free_slots_.push_back(r.slot);
     --alive_;
     waiting_for_room_ = false;
+    return status;
   }
 
   // Hands on what the head task has, and finished head tasks in turn.
@@ -466,9 +470,7 @@ class Pool {
       if (r.fd >= 0) ::close(r.fd);
       r.fd = -1;
       r.eof = true;
-      while (::waitpid(r.pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-      Release(r);
+      Wait(r);
     }
   }
 
