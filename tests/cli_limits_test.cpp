@@ -157,10 +157,25 @@ TEST_F(CliLimitsTest, OptionValuesThatCannotWork) {
   }
 }
 
+// The sanitizers' runtime checks memory through a pipe of its own: short of
+// descriptors it reports faults that are none.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Short of file descriptors, the logs wait for a worker to end; with none
 // to be had at all they are walked in this process. Either way every log is
 // walked, in order.
 TEST_F(CliLimitsTest, EveryLogIsWalkedWhenDescriptorsRunShort) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer runtime needs descriptors of its own";
   std::string logs;
   for (int i = 1; i <= 300; ++i) logs += " " + File("one" + std::to_string(i) + ".log",
                                                     "f" + std::to_string(i) + ".c:" + std::to_string(i) + ": oops\n");
