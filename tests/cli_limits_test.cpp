@@ -97,13 +97,12 @@ class CliLimitsTest : public cli_run::TempDirSuite {
 // user: as the user nobody when this runs as root (root is not held to the
 // limit), else as this user. Empty when that cannot be arranged.
 std::string UnderProcessLimit(int processes, const std::string& args) {
-  const std::string limited = "ulimit -u " + std::to_string(processes) + " && exec " +
+  // (The sanitizers' leak check needs a process of its own at exit.)
+  const std::string limited = "ulimit -u " + std::to_string(processes) + " && ASAN_OPTIONS=detect_leaks=0 exec " +
                               Quote(cli_run::kProgram) + " " + args;
   if (geteuid() != 0) return limited;
-  if (!cli_run::HaveProgram("setpriv")) return "";
-  // Sanitizer leak checks need a process of their own at exit.
-  return "ASAN_OPTIONS=detect_leaks=0 exec setpriv --reuid=65534 --regid=65534 --clear-groups bash -c " +
-         Quote(limited);
+  if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true >/dev/null 2>&1") != 0) return "";
+  return "exec setpriv --reuid=65534 --regid=65534 --clear-groups bash -c " + Quote(limited);
 }
 
 // Each a one-line problem and exit 2, before any log is walked or any
@@ -217,7 +216,7 @@ TEST_F(CliLimitsTest, EveryCandidateIsTriedWhenProcessesRunShort) {
   for (int processes : {1, 3}) {
     SCOPED_TRACE(processes);
     const std::string detect_script = UnderProcessLimit(processes, "detect gcc.log watcom.log");
-    if (detect_script.empty()) GTEST_SKIP() << "setpriv is needed to run as another user";
+    if (detect_script.empty()) GTEST_SKIP() << "cannot run as the user nobody (setpriv)";
     Outcome limited = Shell(detect_script);
     EXPECT_EQ(limited.status, 0) << limited.err;
     EXPECT_EQ(limited.out, detect.out);
