@@ -66,6 +66,9 @@ int OnRecord(const dv_record* r, void* user) {
   report.column = r->column;
   if (r->message) report.message = r->message;
   report.output_line = r->output_line;
+  if (r->level) report.level = r->level;
+  if (r->code) report.code = r->code;
+  if (r->text) report.text = r->text;
   (*ctx->emit)(std::move(report));
   return 0;
 }
