@@ -223,7 +223,10 @@ int16_t StubSet(const char* v) {
 }
 
 /* The same message at the same cursor, for ever. */
-DOVIRIVA_PARSER(StallErrorInfo, "_STALLERRORINFO") { ERRORSRCFILE("a.c"); ERRORLINE(1); ERRORMSGLINE("stuck"); return 2; }
+DOVIRIVA_PARSER(StallErrorInfo, "_STALLERRORINFO") {
+  ERRORSRCFILE("a.c"); ERRORLINE(1); ERRORMSGLINE("stuck");
+  return 2;
+}
 
 /* Five messages without moving the cursor, each with its own line. */
 static int count;

@@ -115,7 +115,8 @@ std::set<std::string> GlobalNames(const std::string& script) {
   size_t global = text.find("global:");
   if (global == std::string::npos) return names;
   size_t local = text.find("local:", global);
-  std::istringstream entries(text.substr(global + 7, local == std::string::npos ? std::string::npos : local - global - 7));
+  const size_t from = global + 7;
+  std::istringstream entries(text.substr(from, local == std::string::npos ? std::string::npos : local - from));
   for (std::string entry; std::getline(entries, entry, ';');) {
     size_t first = entry.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) continue;

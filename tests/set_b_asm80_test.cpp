@@ -105,72 +105,72 @@ std::vector<testing_walk::Case> Quiet(std::vector<testing_walk::Case> cases) {
 
 std::vector<testing_walk::Case> Asm80Cases() {
   return Quiet({
-    {"main_file_line", "MicrotecAsm80", kMainListing, {{2, "main.asm", 41, 0, "Undefined symbol"}}},
-    {"include_file_line", "MicrotecAsm80", kIncludeListing, {{2, "C:\\src\\defs.inc", 16, 0, "Bad register"}}},
-    {"macro_expansion_line", "MicrotecAsm80", kMacroListing, {{2, "main.asm", 13, 0, "Bad jump"}}},
-    {"field_ending_in_dot", "MicrotecAsm80", kDotListing, {{1, kNone, 0, 0, "Value truncated"}}},
-    // Without ')' the message is all that follows the keyword's colon, and
-    // no source is looked for. A marker right below is the next message.
-    {"markers_without_parenthesis", "MicrotecAsm80",
-     "Cmdline: asm80 main.asm\n"
-     "5       NOP\n"
-     " ** WARNING: no closing parenthesis here\n"
-     " ** ERROR: second marker\n"
-     "6       NOP\n",
-     {{1, kNone, 0, 0, " no closing parenthesis here"}, {2, kNone, 0, 0, " second marker"}}},
-    {"message_after_code_and_colons", "MicrotecAsm80",
-     "Cmdline: asm80 a.asm\n7   JMP X\n ** ERROR:\t(E12)LABEL: : undefined label\n",
-     {{2, "a.asm", 6, 0, "undefined label"}}},
-    {"no_cmdline_line", "MicrotecAsm80", "42      MOV A,B\n ** ERROR: (1) x\n", {{2, kNone, 0, 0, "x"}}},
-    {"cmdline_with_trailing_blanks", "MicrotecAsm80", "Cmdline: asm80 -v  src/m.asm  \t\n9 NOP\n ** ERROR: (1) x\n",
-     {{2, "src/m.asm", 8, 0, "x"}}},
-    {"macro_definition_missing", "MicrotecAsm80",
-     "Cmdline: asm80 main.asm\n57              NOSUCH\n57.1            NOP\n ** ERROR: (1) y\n",
-     {{2, kNone, 0, 0, "y"}}},
-    // The invoking line writes LOOP1 with a colon; the definition without.
-    {"macro_name_with_colon", "MicrotecAsm80",
-     "Cmdline: asm80 main.asm\n"
-     "10      LOOP1   MACRO\n"
-     "11              NOP\n"
-     "20      LOOP1:\n"
-     "20.1            NOP\n"
-     " ** ERROR: (2) z\n",
-     {{2, "main.asm", 11, 0, "z"}}},
-    // A name with a character the expression syntax treats specially is
-    // looked for literally.
-    {"macro_name_with_dollar", "MicrotecAsm80",
-     "Cmdline: asm80 main.asm\n"
-     "10      PR$T:   MACRO\n"
-     "11              NOP\n"
-     "20      PR$T\n"
-     "20.1            NOP\n"
-     " ** ERROR: (2) z\n",
-     {{2, "main.asm", 11, 0, "z"}}},
-    // A macro whose expansion leads back to itself, and a cycle of two: the
-    // walk gives up after a bounded number of macro steps.
-    {"macro_invoking_itself", "MicrotecAsm80",
-     "Cmdline: asm80 main.asm\n"
-     "5       X       MACRO\n"
-     "5.1     X\n"
-     "6.1     NOP\n"
-     " ** ERROR: (1) loop\n",
-     {{2, kNone, 0, 0, "loop"}}},
-    {"two_macros_in_a_cycle", "MicrotecAsm80",
-     "Cmdline: asm80 main.asm\n"
-     "5       A       MACRO\n"
-     "5.1     B\n"
-     "5.1.2   NOP\n"
-     "6       B       MACRO\n"
-     "6.1     A\n"
-     "6.1.2   NOP\n"
-     " ** ERROR: (1) loop\n"
-     " ** WARNING: (2) after\n",
-     {{2, kNone, 0, 0, "loop"}, {1, kNone, 0, 0, "after"}}},
-    {"several_markers", "MicrotecAsm80",
-     std::string(kMainListing) + "43      MOV B,C\n ** WARNING: (4) Odd\n",
-     {{2, "main.asm", 41, 0, "Undefined symbol"}, {1, "main.asm", 42, 0, "Odd"}}},
-    {"marker_needs_one_leading_blank", "MicrotecAsm80",
-     "Cmdline: asm80 main.asm\n1 NOP\n** ERROR: (1) x\n  ** ERROR: (1) y\n", {}},
+      {"main_file_line", "MicrotecAsm80", kMainListing, {{2, "main.asm", 41, 0, "Undefined symbol"}}},
+      {"include_file_line", "MicrotecAsm80", kIncludeListing, {{2, "C:\\src\\defs.inc", 16, 0, "Bad register"}}},
+      {"macro_expansion_line", "MicrotecAsm80", kMacroListing, {{2, "main.asm", 13, 0, "Bad jump"}}},
+      {"field_ending_in_dot", "MicrotecAsm80", kDotListing, {{1, kNone, 0, 0, "Value truncated"}}},
+      // Without ')' the message is all that follows the keyword's colon, and
+      // no source is looked for. A marker right below is the next message.
+      {"markers_without_parenthesis", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "5       NOP\n"
+       " ** WARNING: no closing parenthesis here\n"
+       " ** ERROR: second marker\n"
+       "6       NOP\n",
+       {{1, kNone, 0, 0, " no closing parenthesis here"}, {2, kNone, 0, 0, " second marker"}}},
+      {"message_after_code_and_colons", "MicrotecAsm80",
+       "Cmdline: asm80 a.asm\n7   JMP X\n ** ERROR:\t(E12)LABEL: : undefined label\n",
+       {{2, "a.asm", 6, 0, "undefined label"}}},
+      {"no_cmdline_line", "MicrotecAsm80", "42      MOV A,B\n ** ERROR: (1) x\n", {{2, kNone, 0, 0, "x"}}},
+      {"cmdline_with_trailing_blanks", "MicrotecAsm80", "Cmdline: asm80 -v  src/m.asm  \t\n9 NOP\n ** ERROR: (1) x\n",
+       {{2, "src/m.asm", 8, 0, "x"}}},
+      {"macro_definition_missing", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n57              NOSUCH\n57.1            NOP\n ** ERROR: (1) y\n",
+       {{2, kNone, 0, 0, "y"}}},
+      // The invoking line writes LOOP1 with a colon; the definition without.
+      {"macro_name_with_colon", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "10      LOOP1   MACRO\n"
+       "11              NOP\n"
+       "20      LOOP1:\n"
+       "20.1            NOP\n"
+       " ** ERROR: (2) z\n",
+       {{2, "main.asm", 11, 0, "z"}}},
+      // A name with a character the expression syntax treats specially is
+      // looked for literally.
+      {"macro_name_with_dollar", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "10      PR$T:   MACRO\n"
+       "11              NOP\n"
+       "20      PR$T\n"
+       "20.1            NOP\n"
+       " ** ERROR: (2) z\n",
+       {{2, "main.asm", 11, 0, "z"}}},
+      // A macro whose expansion leads back to itself, and a cycle of two: the
+      // walk gives up after a bounded number of macro steps.
+      {"macro_invoking_itself", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "5       X       MACRO\n"
+       "5.1     X\n"
+       "6.1     NOP\n"
+       " ** ERROR: (1) loop\n",
+       {{2, kNone, 0, 0, "loop"}}},
+      {"two_macros_in_a_cycle", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "5       A       MACRO\n"
+       "5.1     B\n"
+       "5.1.2   NOP\n"
+       "6       B       MACRO\n"
+       "6.1     A\n"
+       "6.1.2   NOP\n"
+       " ** ERROR: (1) loop\n"
+       " ** WARNING: (2) after\n",
+       {{2, kNone, 0, 0, "loop"}, {1, kNone, 0, 0, "after"}}},
+      {"several_markers", "MicrotecAsm80",
+       std::string(kMainListing) + "43      MOV B,C\n ** WARNING: (4) Odd\n",
+       {{2, "main.asm", 41, 0, "Undefined symbol"}, {1, "main.asm", 42, 0, "Odd"}}},
+      {"marker_needs_one_leading_blank", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n1 NOP\n** ERROR: (1) x\n  ** ERROR: (1) y\n", {}},
   });
 }
 

@@ -113,7 +113,8 @@ TEST(SetCCharScan, IARXLinkLooksTheModuleUp) {
       {"exec_dir_and_warning", "IARXLink", "noise\nWarning[6]: Type conflict in module util (util.r90 )\n",
        {{1, tree.root + "/exec/util.asm", 0, 0, "Type conflict in module util (util.r90 )"}}},
       // A ')' right after the name stays part of the name looked up.
-      {"paren_kept_in_name", "IARXLink", "error[27]: Entry redefined (lib)\n", {{2, kNone, 0, 0, "Entry redefined (lib)"}}},
+      {"paren_kept_in_name", "IARXLink", "error[27]: Entry redefined (lib)\n",
+       {{2, kNone, 0, 0, "Entry redefined (lib)"}}},
       {"blank_before_paren", "IARXLink", "error[27]: Entry redefined ( lib )\n",
        {{2, tree.root + "/work/lib.c", 0, 0, "Entry redefined ( lib )"}}},
       // Found in the directory of the last command, then in the current one.

@@ -2,7 +2,6 @@
 // every registered parser must have on every log the tests know: each
 // tool's sample log and the logs of each walk table.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -95,29 +94,27 @@ const std::vector<Log>& EveryLog() {
   return logs;
 }
 
-// The most messages a walk may report on `log`: one a line, and for
-// MapInfo, which cuts a line into its sentences, one more for each ". ".
-size_t MostMessages(const std::string& parser, const std::string& log) {
-  size_t most = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
-  if (parser == "MapInfo")
-    for (size_t at = log.find(". "); at != std::string::npos; at = log.find(". ", at + 1)) ++most;
-  return most;
+// Where the messages of a log may end, in order: one message a line, and
+// for MapInfo, which cuts a line into its sentences, one more for each ". ".
+std::vector<size_t> MessageEnds(const std::string& parser, const std::string& log) {
+  std::vector<size_t> ends;
+  for (size_t at = 0; at < log.size(); ++at)
+    if (log[at] == '\n' || (parser == "MapInfo" && log.compare(at, 2, ". ") == 0)) ends.push_back(at);
+  return ends;
 }
 
 // The host as ResetHost leaves it, without registering the library again
 // for each of the thousands of walks below: the parsers' state reset, every
 // buffer dropped, the record and the directories as a fresh host has them.
 // (The messages shown so far stay.)
-void ClearHost() {
+void ClearHost(const std::string& cwd) {
   state::ResetAll();
   for (BufferHandle b : host::Buffers()) DeleteBuffer(b);
   ERRORSRCFILE(nullptr);
   ERRORLINE(0);
   ERRORCOLUMN(0);
   ERRORMSGLINE(nullptr);
-  char buf[4096];
-  const std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
-  host::SetHostCurrentDir(cwd);
+  if (host::HostCurrentDir() != cwd) host::SetHostCurrentDir(cwd);
   host::SetExecDir(cwd);
   host::SetProgramDir("");
 }
@@ -133,14 +130,16 @@ TEST_P(EveryParser, EndsOnEveryLog) {
   const WalkSetup bare, with_source = WithSource("prog.a51", "source\n");
   const std::vector<Log>& logs = EveryLog();
   ResetHost();
+  const std::string cwd = host::HostCurrentDir();
   for (const Log& log : logs) {
+    const std::vector<size_t> ends = MessageEnds(parser, log.text);
     for (const WalkSetup* setup : {&bare, &with_source}) {
       SCOPED_TRACE(log.name + (setup->source_name ? ", with a source buffer" : ""));
       for (size_t start = 0; start < log.text.size();) {
-        std::string rest = log.text.substr(start);
-        ClearHost();
-        LoadLog(rest, *setup);
-        EXPECT_LE(WalkCurrent(parser, setup->max_calls).size(), MostMessages(parser, rest)) << "from offset " << start;
+        const size_t most = static_cast<size_t>(ends.end() - std::lower_bound(ends.begin(), ends.end(), start));
+        ClearHost(cwd);
+        LoadLog(log.text.substr(start), *setup);
+        EXPECT_LE(WalkCurrent(parser, setup->max_calls).size(), most) << "from offset " << start;
         start = log.text.find('\n', start);
         if (start == std::string::npos) break;
         ++start;
@@ -149,13 +148,15 @@ TEST_P(EveryParser, EndsOnEveryLog) {
   }
 }
 
-TEST_P(EveryParser, ReportsNothingWithoutMessages) {
-  const std::string& parser = GetParam().parser;
-  for (const char* log : {"", "\n", "  \n", "\t\n\n"})
-    EXPECT_EQ(Walk(parser, log), std::vector<Step>{}) << "log \"" << log << "\"";
-}
-
 TABLE_TESTS(AllTools, EveryParser, RegisteredTools());
+
+TEST(AllTools, ReportNothingWithoutMessages) {
+  for (const Tool& tool : RegisteredTools()) {
+    SCOPED_TRACE(tool.parser);
+    for (const char* log : {"", "\n", "  \n", "\t\n\n"})
+      EXPECT_EQ(Walk(tool.parser, log), std::vector<Step>{}) << "log \"" << log << "\"";
+  }
+}
 
 }  // namespace
 }  // namespace testing_walk
