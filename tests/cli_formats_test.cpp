@@ -25,6 +25,12 @@ using cli_run::Outcome;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
+// What the SARIF Multitool said of a document.
+struct SarifReports {
+  Outcome sarif;   // its own rules, every level
+  Outcome github;  // GitHub code scanning's rules
+};
+
 class CliFormatsTest : public cli_run::TempDirSuite {
  protected:
   static void SetUpTestSuite() {
@@ -58,9 +64,10 @@ class CliFormatsTest : public cli_run::TempDirSuite {
            "bad\\xff\\xfe.c|5|0|1|caf\\xe9 \\x01ctl\n";
   }
 
-  // The SARIF Multitool's console report on `file`, nullopt when it is not
+  // The SARIF Multitool's console reports on `file`, in its own mode (every
+  // level) and with GitHub code scanning's rules; nullopt when it is not
   // installed.
-  static std::optional<Outcome> ValidateSarif(const std::string& file) {
+  static std::optional<SarifReports> ValidateSarif(const std::string& file) {
     if (!cli_run::HaveProgram("sarif-multitool")) return std::nullopt;
     // The npm wrapper hands its arguments to a shell; call the program itself.
     Outcome where = cli_run::Shell(dir_,
@@ -68,7 +75,10 @@ class CliFormatsTest : public cli_run::TempDirSuite {
                                "process.argv[1])))\" \"$(command -v sarif-multitool)\"");
     EXPECT_EQ(where.status, 0) << where.err;
     std::string program = Lines(where.out).empty() ? "" : Lines(where.out)[0];
-    return cli_run::Shell(dir_, Quote(program) + " validate --level 'Error;Warning;Note' " + Quote(file));
+    // The kind of rules is read only after the file.
+    return SarifReports{
+        cli_run::Shell(dir_, Quote(program) + " validate --level 'Error;Warning;Note' " + Quote(file)),
+        cli_run::Shell(dir_, Quote(program) + " validate " + Quote(file) + " --rule-kind Gh")};
   }
 
   static std::string echo_error_;
@@ -78,7 +88,9 @@ std::string CliFormatsTest::echo_error_;
 
 // What a SARIF result must hold; uri "" = no location.
 struct SarifResult {
-  std::string rule, level, text, uri;
+  std::string rule;
+  int rule_index;
+  std::string level, text, uri;
   bool relative;  // a uriBaseId reference
   int line, column;  // 0 = absent from the region (no region without a line)
   std::string log;
@@ -88,7 +100,7 @@ struct SarifResult {
 void CheckSarifResult(const Json& result, const SarifResult& want) {
   SCOPED_TRACE(want.text);
   EXPECT_EQ(result.at("ruleId"), want.rule);
-  EXPECT_EQ(result.at("ruleIndex"), 0);
+  EXPECT_EQ(result.at("ruleIndex"), want.rule_index);
   EXPECT_EQ(result.at("level"), want.level);
   EXPECT_EQ(result.at("message").at("text"), want.text);
   EXPECT_EQ(result.at("properties").at("log"), want.log);
@@ -116,26 +128,38 @@ void CheckSarifResult(const Json& result, const SarifResult& want) {
     EXPECT_EQ(physical.at("region").at("startColumn"), want.column);
 }
 
-// The validator passes the document (no error or warning), and it did
-// analyse it: a document it cannot read (a level it does not know, say)
-// gets no report at all, not even the notes every run gets.
-void ExpectValidSarif(const Outcome& report) {
-  EXPECT_EQ(report.status, 0) << report.err;
+// The lines of a validator's report that name a problem.
+std::vector<std::string> SarifProblems(const Outcome& report) {
   static const std::regex kProblem(R"(: (error|warning) [A-Z]+[0-9]+: )");
-  int notes = 0;
-  for (const std::string& line : Lines(report.out)) {
-    EXPECT_FALSE(std::regex_search(line, kProblem)) << line;
-    if (line.find(": note SARIF") != std::string::npos) ++notes;
+  std::vector<std::string> problems;
+  for (const std::string& line : Lines(report.out))
+    if (std::regex_search(line, kProblem)) problems.push_back(line);
+  return problems;
+}
+
+// The validator passes the document in both modes (no error or warning), and
+// it did analyse it: a document it cannot read (a level it does not know,
+// say) gets no report at all, not even the notes every run gets in its own
+// mode.
+void ExpectValidSarif(const SarifReports& reports) {
+  for (const Outcome* report : {&reports.sarif, &reports.github}) {
+    EXPECT_EQ(report->status, 0) << report->err;
+    EXPECT_EQ(SarifProblems(*report), std::vector<std::string>()) << report->out;
+    EXPECT_NE(report->out.find("1 files scanned"), std::string::npos) << report->out;
   }
-  EXPECT_GT(notes, 0) << report.out;
-  EXPECT_NE(report.out.find("1 files scanned"), std::string::npos) << report.out;
+  int notes = 0;
+  for (const std::string& line : Lines(reports.sarif.out))
+    if (line.find(": note SARIF") != std::string::npos) ++notes;
+  EXPECT_GT(notes, 0) << reports.sarif.out;
 }
 
 TEST_F(CliFormatsTest, SarifCarriesEveryRecordAndPassesTheValidator) {
   File("e.log", RecordLog());
   Outcome run = Echo("--format sarif e.log");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "doviriva: the Echo messages with a line but no file are about the source buffer: --source FILE names "
+            "it (first at e.log line 4)\n");
   File("e.sarif", run.out);
 
   Json doc = Json::parse(run.out);  // throws on a broken document
@@ -148,30 +172,98 @@ TEST_F(CliFormatsTest, SarifCarriesEveryRecordAndPassesTheValidator) {
   EXPECT_TRUE(std::regex_match(driver.at("version").get<std::string>(), std::regex(R"(\d+\.\d+\.\d+)")));
   EXPECT_EQ(driver.at("semanticVersion"), driver.at("version"));
   EXPECT_EQ(driver.at("informationUri").get<std::string>().rfind("https://", 0), 0u);
-  ASSERT_EQ(driver.at("rules").size(), 1u);
-  EXPECT_EQ(driver.at("rules")[0].at("id"), "Echo");
+  // One rule per kind of message: without codes, one per level, in the
+  // order they first appear, each with the texts code scanning shows.
+  ASSERT_EQ(driver.at("rules").size(), 2u);
+  const char* rule_ids[] = {"Echo/error", "Echo/warning"};
+  for (size_t i = 0; i < 2; ++i) {
+    const Json& rule = driver.at("rules")[i];
+    EXPECT_EQ(rule.at("id"), rule_ids[i]);
+    for (const char* text : {"shortDescription", "fullDescription", "help"})
+      EXPECT_FALSE(rule.at(text).at("text").get<std::string>().empty()) << text;
+  }
   EXPECT_EQ(r.at("automationDetails").at("id"), "doviriva/Echo/");
   EXPECT_EQ(r.at("originalUriBaseIds").at("SRCROOT").at("uri"), "file://" + dir_.string() + "/");
   EXPECT_EQ(r.at("properties").at("logs"), Json::array({"e.log"}));
 
   const SarifResult want[] = {
-      {"Echo/error", "error", "undeclared 'x'", "proj/src/a.c", true, 12, 5, "e.log", 2},
-      {"Echo/warning", "warning", "50% done: a,b", "proj/src/win.c", true, 3, 0, "e.log", 3},
-      {"Echo/error", "error", "no input files", "", false, 0, 0, "e.log", 4},
-      {"Echo/warning", "warning", "tab\there <&> \"q\" 'a'", "proj/dir%20with%20space/%C3%BC.c", true, 1, 1,
+      {"Echo/error", 0, "error", "undeclared 'x'", "proj/src/a.c", true, 12, 5, "e.log", 2},
+      {"Echo/warning", 1, "warning", "50% done: a,b", "proj/src/win.c", true, 3, 0, "e.log", 3},
+      // No file: located in the log, at the line it was read from.
+      {"Echo/error", 0, "error", "no input files", "e.log", true, 4, 0, "e.log", 4},
+      {"Echo/warning", 1, "warning", "tab\there <&> \"q\" 'a'", "proj/dir%20with%20space/%C3%BC.c", true, 1, 1,
        "e.log", 5},
-      {"Echo/error", "error", "drive", "file:///C:/tools/x.h", false, 9, 2, "e.log", 6},
-      {"Echo/warning", "warning", "(no message text)", "file:///usr/include/stdio.h", false, 4, 0, "e.log", 7},
-      {"Echo/error", "error", "line one\nline two\rend", "ab%3Ac%2Cd.c", true, 2, 0, "e.log", 9},
-      {"Echo/warning", "warning", "caf\xef\xbf\xbd \x01" "ctl", "bad%FF%FE.c", true, 5, 0, "e.log", 10},
+      {"Echo/error", 0, "error", "drive", "file:///C:/tools/x.h", false, 9, 2, "e.log", 6},
+      {"Echo/warning", 1, "warning", "(no message text)", "file:///usr/include/stdio.h", false, 4, 0, "e.log", 7},
+      {"Echo/error", 0, "error", "line one\nline two\rend", "ab%3Ac%2Cd.c", true, 2, 0, "e.log", 9},
+      {"Echo/warning", 1, "warning", "caf\xef\xbf\xbd \x01" "ctl", "bad%FF%FE.c", true, 5, 0, "e.log", 10},
   };
   const Json& results = r.at("results");
   ASSERT_EQ(results.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) CheckSarifResult(results[i], want[i]);
+  // The line the tool named for the file-less message stays on record.
+  EXPECT_EQ(results[2].at("properties").at("line"), 7);
+  std::set<std::string> prints;
+  for (const Json& result : results) {
+    EXPECT_FALSE(result.contains("relatedLocations"));  // no notes here
+    prints.insert(result.at("partialFingerprints").at("doviriva/v1").get<std::string>());
+  }
+  EXPECT_EQ(prints.size(), results.size());
 
-  std::optional<Outcome> report = ValidateSarif("e.sarif");
+  std::optional<SarifReports> report = ValidateSarif("e.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
+}
+
+// Code scanning follows an alert from run to run by its fingerprint: lines
+// that move (a line added above) keep it; another text, kind or file does
+// not; the same message twice in a file is told apart by its count.
+TEST_F(CliFormatsTest, SarifFingerprintsStayWhenLinesMove) {
+  File("before.log", "src/a.c|10|2|1|unused x\nsrc/a.c|20|0|2|bad y\nsrc/a.c|30|0|2|bad y\nsrc/b.c|20|0|2|bad y\n");
+  File("after.log",
+       "src/a.c|11|2|1|unused x\nsrc/a.c|5|0|1|new one\nsrc/a.c|21|0|2|bad y\nsrc/a.c|31|0|2|bad y\n"
+       "src/b.c|22|0|2|bad y\nsrc/a.c|40|0|1|bad y\n");
+  auto prints = [](const std::string& log) {
+    Outcome run = Echo("--format sarif " + log);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> out;
+    const Json doc = Json::parse(run.out);
+    for (const Json& result : doc.at("runs")[0].at("results"))
+      out.push_back(result.at("partialFingerprints").at("doviriva/v1"));
+    return out;
+  };
+  std::vector<std::string> before = prints("before.log"), after = prints("after.log");
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), 6u);
+  for (const std::string& print : after) EXPECT_TRUE(std::regex_match(print, std::regex("[0-9a-f]{16}:[12]"))) << print;
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[2], before[1]);
+  EXPECT_EQ(after[3], before[2]);
+  EXPECT_EQ(after[4], before[3]);
+  // The two "bad y" errors in a.c: one hash, counted 1 and 2.
+  EXPECT_EQ(before[1].substr(0, 16), before[2].substr(0, 16));
+  EXPECT_EQ(before[1].substr(16), ":1");
+  EXPECT_EQ(before[2].substr(16), ":2");
+  // Another file, another text, another kind (a warning now).
+  EXPECT_NE(before[3].substr(0, 16), before[1].substr(0, 16));
+  EXPECT_NE(after[1].substr(0, 16), after[0].substr(0, 16));
+  EXPECT_NE(after[5].substr(0, 16), after[2].substr(0, 16));
+}
+
+// The validator's GitHub rules do read our document: without its locations
+// it is rejected, as code scanning rejects it.
+TEST_F(CliFormatsTest, SarifValidatorGithubRulesWantLocations) {
+  File("e.log", RecordLog());
+  Outcome run = Echo("--format sarif e.log");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Json doc = Json::parse(run.out);
+  for (Json& result : doc.at("runs")[0].at("results")) result.erase("locations");
+  File("nowhere.sarif", doc.dump(2));
+  std::optional<SarifReports> report = ValidateSarif("nowhere.sarif");
+  if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
+  std::vector<std::string> problems = SarifProblems(report->github);
+  ASSERT_FALSE(problems.empty()) << report->github.out;
+  for (const std::string& line : problems) EXPECT_NE(line.find("'locations'"), std::string::npos) << line;
 }
 
 TEST_F(CliFormatsTest, SarifOfLogsWithoutMessagesIsAValidLog) {
@@ -182,7 +274,7 @@ TEST_F(CliFormatsTest, SarifOfLogsWithoutMessagesIsAValidLog) {
   Json doc = Json::parse(run.out);
   ASSERT_EQ(doc.at("runs").size(), 1u);  // the tool was parsed
   EXPECT_EQ(doc.at("runs")[0].at("results"), Json::array());
-  std::optional<Outcome> report = ValidateSarif("quiet.sarif");
+  std::optional<SarifReports> report = ValidateSarif("quiet.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
 }
@@ -200,7 +292,7 @@ TEST_F(CliFormatsTest, SarifOfTheShippedGccLogPassesTheValidator) {
   EXPECT_EQ(results[0].at("locations")[0].at("physicalLocation").at("region"),
             Json::parse(R"({"startLine": 8, "startColumn": 21})"));
   EXPECT_EQ(results[1].at("level"), "warning");
-  std::optional<Outcome> report = ValidateSarif("gcc.sarif");
+  std::optional<SarifReports> report = ValidateSarif("gcc.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
 }
@@ -261,7 +353,7 @@ TEST_F(CliFormatsTest, AutoToolMakesOneSarifRunPerTool) {
   ASSERT_EQ(runs[1].at("results").size(), 2u);
   EXPECT_EQ(runs[1].at("results")[0].at("ruleId"), "Watcom/warning");
   EXPECT_EQ(runs[1].at("results")[1].at("ruleId"), "Watcom/error");
-  std::optional<Outcome> report = ValidateSarif("auto.sarif");
+  std::optional<SarifReports> report = ValidateSarif("auto.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
 }
@@ -539,10 +631,10 @@ TEST_F(CliFormatsTest, SummaryLineOnATerminal) {
   struct Case {
     std::string args, summary;
   } cases[] = {
-      {"mixed.log", "3 errors, 1 warning in mixed.log"},
-      {"one.log", "1 error, 0 warnings in one.log"},
-      {"- < clean.log", "0 errors, 0 warnings in standard input"},
-      {"mixed.log one.log clean.log", "4 errors, 1 warning in 3 logs"},
+      {"mixed.log", "3 errors, 1 warning, 0 notes in mixed.log"},
+      {"one.log", "1 error, 0 warnings, 0 notes in one.log"},
+      {"- < clean.log", "0 errors, 0 warnings, 0 notes in standard input"},
+      {"mixed.log one.log clean.log", "4 errors, 1 warning, 0 notes in 3 logs"},
   };
   for (const Case& c : cases) {
     int status = -1;

@@ -313,9 +313,14 @@ TEST_F(CliStubTest, NewRecordAtTheSameCursorIsProgress) {
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 5u) << run.out;
   EXPECT_EQ(lines[4],
-            R"({"tool": "Count", "result": 1, "severity": "warning", "file": null, "line": 5, "column": 0, "message": null, "output_line": 1})");
+            R"({"tool": "Count", "result": 1, "severity": "warning", "file": null, "line": 5, "column": 0, "message": null, "output_line": 1, "level": "warning", "code": null, "text": "", "log": "any.log"})");
   Outcome gnu = Cli("parse --library ./stub.so --tool Count " + log);
-  EXPECT_EQ(gnu.out, "warning\nwarning\nwarning\nwarning\nwarning\n");
+  // A line without a file stays visible, and the hint about --source comes
+  // once.
+  EXPECT_EQ(gnu.out, "line 1: warning\nline 2: warning\nline 3: warning\nline 4: warning\nline 5: warning\n");
+  EXPECT_EQ(gnu.err,
+            "doviriva: the Count messages with a line but no file are about the source buffer: --source FILE names "
+            "it (first at any.log line 1)\n");
 }
 
 TEST_F(CliStubTest, CursorGoingRoundInCirclesStopsWithExitThree) {
@@ -324,7 +329,10 @@ TEST_F(CliStubTest, CursorGoingRoundInCirclesStopsWithExitThree) {
   EXPECT_EQ(run.status, 3);
   EXPECT_FALSE(run.out.empty());
   EXPECT_NE(run.err.find("more than the output can hold; walk stopped\n"), std::string::npos) << run.err;
-  EXPECT_EQ(Lines(run.err).size(), 1u);
+  // The problem in one line, after the one hint about --source (its messages
+  // have a line and no file).
+  ASSERT_EQ(Lines(run.err).size(), 2u) << run.err;
+  EXPECT_EQ(Lines(run.err)[0].find("doviriva: the Cycle messages with a line but no file"), 0u) << run.err;
 }
 
 TEST_F(CliStubTest, ParserWithoutExportIsAnInputError) {
@@ -358,7 +366,8 @@ TEST_F(CliStubTest, BuffersDirectoriesAndSettingsReachTheParser) {
     EXPECT_EQ(run.status, 0) << c.options << ": " << run.err;
     EXPECT_EQ(run.out, "{\"tool\": \"Host\", \"result\": 1, \"severity\": \"warning\", \"file\": null, \"line\": 0, "
                        "\"column\": 0, \"message\": \"" +
-                           c.message + "\", \"output_line\": 1}\n")
+                           c.message + "\", \"output_line\": 1, \"level\": \"warning\", \"code\": null, \"text\": \"" +
+                           c.message + "\", \"log\": \"out.log\"}\n")
         << c.options;
     // ShowMessage text goes to standard error.
     EXPECT_EQ(run.err, "host parser called 1 time\n") << c.options;
