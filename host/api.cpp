@@ -4,9 +4,11 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +71,19 @@ std::string ParserFunction(const char* base) { return std::string("_") + base + 
 std::string ExportName(std::string function) {
   for (char& c : function) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return function;
+}
+
+// The line of a buffer that holds offset (on its line feed: the line it
+// ends), without its line feed.
+std::string_view LineAt(dv_buffer buffer, int32_t offset) {
+  const std::string* text = host::BufferText(buffer);
+  if (!text || offset < 0) return {};
+  size_t at = std::min(static_cast<size_t>(offset), text->size());
+  size_t start = at == 0 ? 0 : text->rfind('\n', at - 1);
+  start = start == std::string::npos || at == 0 ? 0 : start + 1;
+  size_t end = text->find('\n', at);
+  if (end == std::string::npos) end = text->size();
+  return std::string_view(*text).substr(start, end - start);
 }
 
 // A captured log as the parsers read it: decoded, then the prefix cut.
@@ -331,8 +346,9 @@ void dv_current(dv_record* record) {
   record->message = r.has_message ? r.message.c_str() : nullptr;
   BufferHandle previous = SetCurrentBuffer(a.output);
   record->output_line = GetLine();
+  const int32_t offset = GetOffset();
   SetCurrentBuffer(previous);
-  a.structured = host::Structure(a.tool, a.result, record->message);
+  a.structured = host::Structure(a.tool, a.result, record->message, LineAt(a.output, offset));
   record->level = a.structured.level;
   record->code = a.structured.code ? a.structured.code->c_str() : nullptr;
   record->text = a.structured.text.c_str();
