@@ -174,7 +174,7 @@ class SarifOutput : public Output {
       if (report.column > 0) result["properties"]["column"] = report.column;
     }
     run.results.push_back(std::move(result));
-    Relate(run, level, physical, text);
+    Relate(run, level, report.new_context, physical, text);
   }
 
   void Finish() override {
@@ -241,13 +241,15 @@ class SarifOutput : public Output {
   }
 
   // The notes right after an error or a warning explain it: those at
-  // another place are its related locations as well.
-  void Relate(Run& run, const std::string& level, const Json& physical, const std::string& text) {
+  // another place are its related locations as well. A note that opens a
+  // new context (the instantiation a later error is in) ends the run.
+  void Relate(Run& run, const std::string& level, bool new_context, const Json& physical, const std::string& text) {
     if (level != "note") {
       anchor_ = run.results.size() - 1;
       anchor_place_ = physical;
       return;
     }
+    if (new_context) anchor_ = kNone;
     if (anchor_ == kNone || physical == anchor_place_) return;
     Json& related = run.results[anchor_]["relatedLocations"];
     if (related.is_null()) related = Json::array();

@@ -359,7 +359,8 @@ void RunTasks(size_t count, const PoolOptions& options, const std::function<void
 
 std::string EncodeReport(const Report& report) {
   std::string out;
-  out += static_cast<char>((report.file ? 1 : 0) | (report.message ? 2 : 0) | (report.code ? 4 : 0));
+  out += static_cast<char>((report.file ? 1 : 0) | (report.message ? 2 : 0) | (report.code ? 4 : 0) |
+                           (report.new_context ? 8 : 0));
   PutU32(out, static_cast<uint32_t>(report.result));
   PutU32(out, static_cast<uint32_t>(report.line));
   PutU32(out, static_cast<uint32_t>(report.column));
@@ -391,6 +392,7 @@ bool DecodeReport(const std::string& payload, Report* report) {
   out.level = in.Text();
   std::string code = in.Text();
   if (flags & 4) out.code = std::move(code);
+  out.new_context = (flags & 8) != 0;
   out.text = in.Text();
   if (!in.ok || in.at != payload.size()) return false;
   *report = std::move(out);

@@ -24,6 +24,11 @@ struct Report {
   std::string level;
   std::optional<std::string> code;
   std::string text;
+  // A line that starts with this message's file, a colon and a blank
+  // ("a.cpp: In instantiation of ...") came between the previous message and
+  // this one: the message opens a new context instead of going on with the
+  // one before.
+  bool new_context = false;
   // The directory relative file names are relative to: make's directory at
   // output_line (dv_directory_at), else the directory the build ran in when
   // one was given; "" when neither.
