@@ -347,12 +347,18 @@ TEST_F(CliFormatsTest, AutoToolMakesOneSarifRunPerTool) {
   EXPECT_EQ(runs[0].at("properties").at("logs"),
             Json::array({DOVIRIVA_SOURCE_DIR "/samples/gcc-build.log", "gcc.log"}));
   ASSERT_EQ(runs[0].at("results").size(), 9u);
-  EXPECT_EQ(runs[0].at("results")[8].at("message").at("text"), "error: late");
+  EXPECT_EQ(runs[0].at("results")[8].at("message").at("text"), "late");
   EXPECT_EQ(runs[1].at("automationDetails").at("id"), "doviriva/Watcom/");
-  EXPECT_EQ(runs[1].at("tool").at("driver").at("rules")[0].at("id"), "Watcom");
+  // One rule per code, each result pointing at its own.
+  const Json& rules = runs[1].at("tool").at("driver").at("rules");
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].at("id"), "Watcom/W201");
+  EXPECT_EQ(rules[1].at("id"), "Watcom/E1009");
   ASSERT_EQ(runs[1].at("results").size(), 2u);
-  EXPECT_EQ(runs[1].at("results")[0].at("ruleId"), "Watcom/warning");
-  EXPECT_EQ(runs[1].at("results")[1].at("ruleId"), "Watcom/error");
+  EXPECT_EQ(runs[1].at("results")[0].at("ruleId"), "Watcom/W201");
+  EXPECT_EQ(runs[1].at("results")[0].at("ruleIndex"), 0);
+  EXPECT_EQ(runs[1].at("results")[1].at("ruleId"), "Watcom/E1009");
+  EXPECT_EQ(runs[1].at("results")[1].at("ruleIndex"), 1);
   std::optional<SarifReports> report = ValidateSarif("auto.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
