@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -297,6 +298,72 @@ TEST_F(CliFormatsTest, SarifOfTheShippedGccLogPassesTheValidator) {
   ExpectValidSarif(*report);
 }
 
+// The real gcc, g++ and clang logs (tests/data/real/gcc, made by its make.sh)
+// in one document that both validator modes pass: every result located, one
+// rule per kind of message, codes as the compiler printed them, notes as
+// notes and related to the message they explain.
+TEST_F(CliFormatsTest, SarifOfTheRealCompilerLogsPassesTheValidator) {
+  const std::string real = DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/";
+  Outcome run = Cli("parse --tool Gcc --format sarif '" + real + "'*.log");
+  ASSERT_EQ(run.status, 0) << run.err;
+  File("real.sarif", run.out);
+  Json doc = Json::parse(run.out);
+  ASSERT_EQ(doc.at("runs").size(), 1u);
+  const Json& r = doc.at("runs")[0];
+  const Json& rules = r.at("tool").at("driver").at("rules");
+  std::set<std::string> rule_ids;
+  for (const Json& rule : rules) EXPECT_TRUE(rule_ids.insert(rule.at("id")).second) << rule.at("id");
+  std::map<std::string, Json> by_text;  // text -> result
+  for (const Json& result : r.at("results")) {
+    SCOPED_TRACE(result.dump());
+    EXPECT_EQ(rules.at(result.at("ruleIndex").get<size_t>()).at("id"), result.at("ruleId"));
+    EXPECT_EQ(result.at("locations").size(), 1u);
+    EXPECT_TRUE(std::set<std::string>({"error", "warning", "note"}).count(result.at("level"))) << result.at("level");
+    by_text[result.at("message").at("text")] = result;
+  }
+  EXPECT_TRUE(rule_ids.count("Gcc/-Wunused-variable"));
+  EXPECT_TRUE(rule_ids.count("Gcc/-Werror=format="));
+  EXPECT_TRUE(rule_ids.count("Gcc/note"));
+
+  // clang: the note at another place is the error's related location.
+  const Json& error = by_text.at("cannot assign to variable 'limit' with const-qualified type 'const int'");
+  EXPECT_EQ(error.at("level"), "error");
+  ASSERT_EQ(error.at("relatedLocations").size(), 1u);
+  EXPECT_EQ(error.at("relatedLocations")[0].at("message").at("text"), "variable 'limit' declared const here");
+  EXPECT_EQ(error.at("relatedLocations")[0].at("physicalLocation").at("region"),
+            Json::parse(R"({"startLine": 7, "startColumn": 15})"));
+  EXPECT_EQ(by_text.at("variable 'limit' declared const here").at("level"), "note");
+  // A note at the warning's own place is not a related location.
+  EXPECT_FALSE(by_text.at("indirection of non-volatile null pointer will be deleted, not trap")
+                   .contains("relatedLocations"));
+  // g++: the instantiation notes belong to the error after them, not to the
+  // warning before.
+  EXPECT_FALSE(by_text.at("unused variable 'unused'").contains("relatedLocations"));
+  EXPECT_EQ(by_text.at("required from here").at("level"), "note");
+
+  std::optional<SarifReports> report = ValidateSarif("real.sarif");
+  if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
+  ExpectValidSarif(*report);
+}
+
+// Files below the starting directory are named relative to it in SARIF and
+// checkstyle unless --paths says otherwise; the line formats keep the name
+// as the tool wrote it.
+TEST_F(CliFormatsTest, SarifAndCheckstyleNameFilesRelativeByDefault) {
+  File("abs.log", dir_.string() + "/src/abs.c|4|0|2|m\n");
+  auto sarif_uri = [](const std::string& options) {
+    Outcome run = Echo("--format sarif " + options + " abs.log");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return Json::parse(run.out).at("runs")[0].at("results")[0].at("locations")[0].at("physicalLocation").at(
+        "artifactLocation");
+  };
+  EXPECT_EQ(sarif_uri(""), Json::parse(R"({"uri": "src/abs.c", "uriBaseId": "SRCROOT"})"));
+  const Json absolute = {{"uri", "file://" + dir_.string() + "/src/abs.c"}};
+  EXPECT_EQ(sarif_uri("--paths native"), absolute);
+  EXPECT_NE(Echo("--format checkstyle abs.log").out.find("<file name=\"src/abs.c\">"), std::string::npos);
+  EXPECT_EQ(Echo("abs.log").out, dir_.string() + "/src/abs.c:4: error: m\n");
+}
+
 // The logs of one invocation share one document; the logs of one tool one
 // run, in the order of the logs.
 TEST_F(CliFormatsTest, ManyLogsMakeOneSarifRunAndOneCheckstyleDocument) {
@@ -375,6 +442,65 @@ TEST_F(CliFormatsTest, MakeDirectoriesOfManyLogs) {
     EXPECT_EQ(run.out, "one/a.c:1: error: m\nb.c:2: error: m\ntwo/sub/c.c:3: error: m\none/a.c:1: error: m\n")
         << jobs;
   }
+}
+
+// The real clang log in the line formats: each level and code as clang
+// printed it, a note as a notice and as checkstyle's info, the code as
+// checkstyle's source.
+TEST_F(CliFormatsTest, RealClangLogInTheLineFormats) {
+  const std::string log = "'" DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/clang-c.log'";
+  struct Case {
+    std::string format, out;
+  } cases[] = {
+      {"gnu",
+       "src/defs.h:1:35: error: expected ';' after return statement\n"
+       "src/parse.c:8:26: error: cannot assign to variable 'limit' with const-qualified type 'const int'\n"
+       "src/parse.c:7:15: note: variable 'limit' declared const here\n"
+       "src/parse.c:9:20: warning: format specifies type 'int' but the argument has type 'const char *' "
+       "[-Wformat]\n"
+       "src/parse.c:8:5: warning: indirection of non-volatile null pointer will be deleted, not trap "
+       "[-Wnull-dereference]\n"
+       "src/parse.c:8:5: note: consider using __builtin_trap() or qualifying pointer with 'volatile'\n"},
+      {"github",
+       "::error file=src/defs.h,line=1,col=35::expected ';' after return statement\n"
+       "::error file=src/parse.c,line=8,col=26::cannot assign to variable 'limit' with const-qualified type "
+       "'const int'\n"
+       "::notice file=src/parse.c,line=7,col=15::variable 'limit' declared const here\n"
+       "::warning file=src/parse.c,line=9,col=20::format specifies type 'int' but the argument has type "
+       "'const char *' [-Wformat]\n"
+       "::warning file=src/parse.c,line=8,col=5::indirection of non-volatile null pointer will be deleted, not "
+       "trap [-Wnull-dereference]\n"
+       "::notice file=src/parse.c,line=8,col=5::consider using __builtin_trap() or qualifying pointer with "
+       "'volatile'\n"},
+      {"checkstyle",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<checkstyle version=\"4.3\">\n"
+       "  <file name=\"src/defs.h\">\n"
+       "    <error line=\"1\" column=\"35\" severity=\"error\" message=\"expected &apos;;&apos; after return "
+       "statement\" source=\"doviriva.Gcc\"/>\n"
+       "  </file>\n"
+       "  <file name=\"src/parse.c\">\n"
+       "    <error line=\"8\" column=\"26\" severity=\"error\" message=\"cannot assign to variable "
+       "&apos;limit&apos; with const-qualified type &apos;const int&apos;\" source=\"doviriva.Gcc\"/>\n"
+       "    <error line=\"7\" column=\"15\" severity=\"info\" message=\"variable &apos;limit&apos; declared const "
+       "here\" source=\"doviriva.Gcc\"/>\n"
+       "    <error line=\"9\" column=\"20\" severity=\"warning\" message=\"format specifies type &apos;int&apos; "
+       "but the argument has type &apos;const char *&apos;\" source=\"doviriva.Gcc.-Wformat\"/>\n"
+       "    <error line=\"8\" column=\"5\" severity=\"warning\" message=\"indirection of non-volatile null pointer "
+       "will be deleted, not trap\" source=\"doviriva.Gcc.-Wnull-dereference\"/>\n"
+       "    <error line=\"8\" column=\"5\" severity=\"info\" message=\"consider using __builtin_trap() or "
+       "qualifying pointer with &apos;volatile&apos;\" source=\"doviriva.Gcc\"/>\n"
+       "  </file>\n"
+       "</checkstyle>\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Cli("parse --tool Gcc --format " + c.format + " " + log);
+    EXPECT_EQ(run.status, 0) << c.format << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.format;
+  }
+  // A code the text does not end with follows it in brackets.
+  File("watcom.log", "foo.c(7): Warning! W201: unreachable code\n");
+  EXPECT_EQ(Cli("parse --tool Watcom watcom.log").out, "foo.c:7: warning: unreachable code [W201]\n");
 }
 
 TEST_F(CliFormatsTest, GithubWorkflowCommandsEscapePropertiesAndData) {
@@ -582,6 +708,26 @@ const cli_run::Case kFailOn[] = {
 
 TABLE_TESTS(CliFormats, CliFailOn, kFailOn);
 
+// Levels count, not results: a note never fails a build.
+class CliFailOnNotes : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    CliFormatsTest::SetUp();
+    File("warning_and_note.log", "a.c:3:5: warning: unused x [-Wunused-variable]\na.c:1:1: note: declared here\n");
+    File("note.log", "a.c:1:1: note: only a note\n");
+  }
+};
+
+TEST_P(CliFailOnNotes, SetsTheExitStatus) { cli_run::ExpectOutcome(Cli("parse --tool Gcc " + GetParam().args), GetParam()); }
+
+const cli_run::Case kFailOnNotes[] = {
+    {"error_passes_a_warning_and_its_note", "--fail-on error warning_and_note.log", 0},
+    {"warning_fails_on_the_warning", "--fail-on warning warning_and_note.log", 1},
+    {"warning_passes_a_note", "--fail-on warning note.log", 0},
+};
+
+TABLE_TESTS(CliFormats, CliFailOnNotes, kFailOnNotes);
+
 // run: --fail-on can fail a build that succeeded; a failed build keeps its
 // own status.
 class CliFailOnWithRun : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {};
@@ -648,6 +794,12 @@ TEST_F(CliFormatsTest, SummaryLineOnATerminal) {
     EXPECT_EQ(status, 0) << c.args;
     EXPECT_EQ(seen, c.summary + "\r\n") << c.args;  // the terminal turns LF into CR LF
   }
+  // Notes are counted apart (the real g++ log).
+  int status = -1;
+  const std::string gxx = DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/gxx-template.log";
+  EXPECT_EQ(TerminalStderr(dir_, "parse --tool Gcc " + Quote(gxx), &status),
+            "1 error, 1 warning, 2 notes in " + gxx + "\r\n");
+  EXPECT_EQ(status, 0);
   // Not on a terminal: no summary (standard error stays empty).
   EXPECT_EQ(Echo("mixed.log").err, "");
 }
