@@ -414,6 +414,12 @@ const char* FamilyOf(std::string_view tool) {
   return c ? c->family->name.data() : nullptr;
 }
 
+std::vector<std::string_view> FamilyMembers() {
+  std::vector<std::string_view> out;
+  for (const Family& f : kFamilies) out.insert(out.end(), f.tools.begin(), f.tools.end());
+  return out;
+}
+
 Structured Structure(std::string_view tool, int result, const char* message, std::string_view line) {
   Structured out;
   std::string_view s = message ? std::string_view(message) : std::string_view();
