@@ -46,7 +46,7 @@ const char kGccJson[] =
     "\n"
     R"({"tool": "Gcc", "result": 2, "severity": "error", "file": null, "line": 1, "column": 0, "message": "no input files", "output_line": 6, "level": "error", "code": null, "text": "no input files", "log": "gcc.log"})"
     "\n"
-    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "lib/c.c", "line": 40, "column": 1, "message": "note: declared here", "output_line": 7, "level": "note", "code": null, "text": "declared here", "log": "gcc.log"})"
+    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "lib/c.c", "line": 40, "column": 1, "message": "note: declared here", "output_line": 7, "level": "note", "code": null, "text": "declared here", "log": "gcc.log"})"
     "\n";
 
 // Said once, on standard error: the file of the program's line is the source
