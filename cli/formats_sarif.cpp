@@ -159,16 +159,23 @@ class SarifOutput : public Output {
     result["level"] = level;
     const std::string text = report.text.empty() ? "(no message text)" : report.text;
     result["message"]["text"] = text;
-    Json physical = Location(report);
+    const std::optional<Json> file = FileLocation(report);
+    Json physical = file && report.line > 0 ? *file : LogLocation(report);
     result["locations"] = Json::array({Json{{"physicalLocation", physical}}});
+    if (file && report.line <= 0) {
+      // A file without a line (a linker's "main.o: ..."): the log line is
+      // where to look, the file goes with it.
+      result["relatedLocations"] = Json::array(
+          {Json{{"id", 1}, {"physicalLocation", *file}, {"message", {{"text", "The file the message names."}}}}});
+    }
     // Code scanning follows an alert from run to run by this: the kind of
     // message, its file and its text, not its line, which moves when lines
     // above it do. The same message twice in a file is told apart by count.
-    const std::string print =
-        Fingerprint({rule, physical["artifactLocation"]["uri"].get<std::string>(), report.text});
+    const Json& named = file ? *file : physical;
+    const std::string print = Fingerprint({rule, named["artifactLocation"]["uri"].get<std::string>(), report.text});
     result["partialFingerprints"]["doviriva/v1"] = print + ":" + std::to_string(++run.prints[print]);
     result["properties"] = Json{{"log", log_}, {"outputLine", report.output_line}};
-    if (!report.file && report.line > 0) {
+    if (!file && report.line > 0) {
       // Located in the log: the line the tool named stays on record.
       result["properties"]["line"] = report.line;
       if (report.column > 0) result["properties"]["column"] = report.column;
@@ -220,19 +227,24 @@ class SarifOutput : public Output {
     return it->second;
   }
 
-  // Where the message is: its file, at its line and column; a message
-  // without a file is located in the log, at the line it was read from.
-  Json Location(const Report& report) const {
-    Json physical;
+  // The message's file, at its line and column where it has them; none
+  // when the message names no file.
+  std::optional<Json> FileLocation(const Report& report) const {
     std::string file = DisplayPath(report, options_.paths, options_.start_dir);
-    if (report.file && !file.empty()) {
-      physical["artifactLocation"] = ArtifactLocation(file);
-      if (report.line > 0) {
-        physical["region"]["startLine"] = report.line;
-        if (report.column > 0) physical["region"]["startColumn"] = report.column;
-      }
-      return physical;
+    if (!report.file || file.empty()) return std::nullopt;
+    Json physical;
+    physical["artifactLocation"] = ArtifactLocation(file);
+    if (report.line > 0) {
+      physical["region"]["startLine"] = report.line;
+      if (report.column > 0) physical["region"]["startColumn"] = report.column;
     }
+    return physical;
+  }
+
+  // The log itself, at the line the message was read from: the location of
+  // a message without a file, or without a line.
+  Json LogLocation(const Report& report) const {
+    Json physical;
     Report log;
     log.file = log_ == "-" ? "<stdin>" : log_;
     physical["artifactLocation"] = ArtifactLocation(DisplayPath(log, options_.paths, options_.start_dir));

@@ -341,6 +341,22 @@ TEST_F(CliFormatsTest, SarifOfTheRealCompilerLogsPassesTheValidator) {
   EXPECT_FALSE(by_text.at("unused variable 'unused'").contains("relatedLocations"));
   EXPECT_EQ(by_text.at("required from here").at("level"), "note");
 
+  // clang's link: the file without a line is located at the log line, the
+  // file related to it; the message without a file at its log line too.
+  Outcome link_run = Cli("parse --tool Gcc --format sarif '" + real + "clang-link.log'");
+  ASSERT_EQ(link_run.status, 0) << link_run.err;
+  const Json link = Json::parse(link_run.out).at("runs")[0].at("results");
+  ASSERT_EQ(link.size(), 2u);
+  const Json log = {{"uri", "file://" + real + "clang-link.log"}};
+  EXPECT_EQ(link[0].at("message").at("text"), "undefined reference to `foo'");
+  EXPECT_EQ(link[0].at("locations")[0].at("physicalLocation"),
+            Json({{"artifactLocation", log}, {"region", {{"startLine", 3}}}}));
+  ASSERT_EQ(link[0].at("relatedLocations").size(), 1u);
+  EXPECT_EQ(link[0].at("relatedLocations")[0].at("physicalLocation"),
+            Json::parse(R"({"artifactLocation": {"uri": "main.c", "uriBaseId": "SRCROOT"}})"));
+  EXPECT_EQ(link[1].at("locations")[0].at("physicalLocation"),
+            Json({{"artifactLocation", log}, {"region", {{"startLine", 4}}}}));
+
   std::optional<SarifReports> report = ValidateSarif("real.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
