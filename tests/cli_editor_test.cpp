@@ -125,7 +125,7 @@ TEST_F(CliEditorTest, MakeWalksTheLogIntoTheQuickfixList) {
 TEST_F(CliEditorTest, RealCompilerLogsGiveErrorsWarningsAndNotes) {
   const std::string real = DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/";
   Outcome run = cli_run::Cli(dir_, "parse --tool Gcc " + Quote(real + "clang-c.log") + " " +
-                                       Quote(real + "gxx-template.log"));
+                                       Quote(real + "gxx-template.log") + " " + Quote(real + "clang-link.log"));
   ASSERT_EQ(run.status, 0) << run.err;
   File("real.out", run.out);
   std::vector<Json> got = Quickfix("compiler doviriva\ncgetfile real.out");
@@ -143,6 +143,9 @@ TEST_F(CliEditorTest, RealCompilerLogsGiveErrorsWarningsAndNotes) {
       Entry("src/tmpl.cpp", 8, 16, "n", "required from here"),
       Entry("src/tmpl.cpp", 2, 47, "e",
             "no match for 'operator*' (operand types are 'std::__cxx11::basic_string<char>' and 'int')"),
+      // The linker's: a file without a line, then the driver's without a file.
+      Entry("main.c", 0, 0, "e", "undefined reference to `foo'"),
+      Entry("", 0, 0, "e", "linker command failed with exit code 1 (use -v to see invocation)"),
   };
   ASSERT_EQ(got.size(), std::size(want)) << run.out;
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << i;
