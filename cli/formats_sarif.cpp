@@ -172,7 +172,8 @@ class SarifOutput : public Output {
     // message, its file and its text, not its line, which moves when lines
     // above it do. The same message twice in a file is told apart by count.
     const Json& named = file ? *file : physical;
-    const std::string print = Fingerprint({rule, named["artifactLocation"]["uri"].get<std::string>(), report.text});
+    const std::string uri = named.at("artifactLocation").at("uri");
+    const std::string print = Fingerprint({rule, uri, report.text});
     result["partialFingerprints"]["doviriva/v1"] = print + ":" + std::to_string(++run.prints[print]);
     result["properties"] = Json{{"log", log_}, {"outputLine", report.output_line}};
     if (!file && report.line > 0) {

@@ -236,7 +236,8 @@ TEST_F(CliFormatsTest, SarifFingerprintsStayWhenLinesMove) {
   std::vector<std::string> before = prints("before.log"), after = prints("after.log");
   ASSERT_EQ(before.size(), 4u);
   ASSERT_EQ(after.size(), 6u);
-  for (const std::string& print : after) EXPECT_TRUE(std::regex_match(print, std::regex("[0-9a-f]{16}:[12]"))) << print;
+  for (const std::string& print : after)
+    EXPECT_TRUE(std::regex_match(print, std::regex("[0-9a-f]{16}:[12]"))) << print;
   EXPECT_EQ(after[0], before[0]);
   EXPECT_EQ(after[2], before[1]);
   EXPECT_EQ(after[3], before[2]);
@@ -734,7 +735,9 @@ class CliFailOnNotes : public CliFormatsTest, public ::testing::WithParamInterfa
   }
 };
 
-TEST_P(CliFailOnNotes, SetsTheExitStatus) { cli_run::ExpectOutcome(Cli("parse --tool Gcc " + GetParam().args), GetParam()); }
+TEST_P(CliFailOnNotes, SetsTheExitStatus) {
+  cli_run::ExpectOutcome(Cli("parse --tool Gcc " + GetParam().args), GetParam());
+}
 
 const cli_run::Case kFailOnNotes[] = {
     {"error_passes_a_warning_and_its_note", "--fail-on error warning_and_note.log", 0},
