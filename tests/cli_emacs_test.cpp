@@ -60,7 +60,9 @@ constexpr char kScript[] = R"el(
                           (compilation--message->type msg))
                   entries))))
       (forward-line 1))
-    ;; next-error reaches the last of them from the top.
+    ;; next-error moves through them from the top (notes included: by
+    ;; default it steps over info entries).
+    (setq compilation-skip-threshold 0)
     (goto-char (point-min))
     (let ((stops 0))
       (condition-case nil
