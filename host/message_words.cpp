@@ -187,7 +187,7 @@ const std::vector<Family> kFamilies = {
      .words = kColonWords},
     {.name = "English words",
      .tools = {"AvMac11", "ByteCraftC", "ByteCraftMPC", "F77L3", "Introl", "Motorola", "SGIFortran77",
-               "ThompsonAWK", "UniwareC", "Asm56", "MicrotecH8", "MicrotecNewH8"},
+               "ThompsonAWK", "UniwareC", "Asm51", "Asm56", "MicrotecH8", "MicrotecNewH8"},
      .words = kEnglishWords},
     {.name = "CrossCode",
      .tools = {"CrossCode"},
