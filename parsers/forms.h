@@ -4,7 +4,8 @@
 // that takes the whole text of a line apart (cutting it in place): it
 // reports file, line, column and message and returns the result, or returns
 // 0 with nothing reported when the line is none of the family's forms. The
-// message is the text behind the location, severity word and code kept.
+// message is the text behind the location, severity word and code kept (a
+// program's name in front of a line without location is no part of it).
 #pragma once
 #include "parsers/steps.h"
 
@@ -26,7 +27,8 @@ ParserResult IarLinkLine(steps::Call& c, char* line);
 // Texas Instruments compilers, assemblers and linkers: «"file.c", line 12:
 // warning #552-D: text», «"file.c", line 177 (col. 42): remark #1532-D:
 // text», «error #10234-D: text» and «>> ERROR: text» without a file, and
-// the assembler's «"x.asm", ERROR!   at line 5: [E0002] text».
+// the assembler's «"x.asm", ERROR!   at line 5: [E0002] text» (whose
+// message starts at the code, behind the location).
 extern const char* const kTiPattern;  // kForwardRegexNoCase
 ParserResult TiLine(steps::Call& c, char* line);
 // The severity word a TI message starts with: error and fatal error 2,

@@ -161,7 +161,7 @@ DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
 // «[+++ ]file: line: [Warning] message». A message that starts with Warning,
 // Remark, Note or Info is a warning, any other an error. Today's forms, also
 // where this cut cannot take a line apart («file:12:3: error: x»), are read
-// by forms::ArmLine.
+// by forms::ArmLineAfterOldForm.
 DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
   constexpr const char* kPattern = "^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:";
   if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kArmPattern, steps::kForwardRegexNoCase))
