@@ -135,7 +135,16 @@ std::vector<testing_walk::Case> Cases() {
 
       // VisualAge, strict.
       {"VisualAge_messages", "VisualAge", "a.cpp(12:5) : error EDC0123: bad\nb.h(3:1) :  : informational x\n",
-       {{2, "a.cpp", 12, 5, "error EDC0123: bad"}, {2, "b.h", 3, 1, "informational x"}}},
+       {{2, "a.cpp", 12, 5, "error EDC0123: bad"}, {1, "b.h", 3, 1, "informational x"}}},
+      // The line's own word: a warning is a warning; a severe error and a
+      // text without a word stay errors.
+      {"VisualAge_severity_words", "VisualAge",
+       "foo.c(3:8) : warning EDC0833: Implicit return statement assumed\n"
+       "foo.c(4:1) : severe error EDC0090: bad\n"
+       "foo.c(5:2) : warnings follow\n",
+       {{1, "foo.c", 3, 8, "warning EDC0833: Implicit return statement assumed"},
+        {2, "foo.c", 4, 1, "severe error EDC0090: bad"},
+        {2, "foo.c", 5, 2, "warnings follow"}}},
 
       // TopSpeed, strict; the column is optional.
       {"TopSpeed_with_and_without_column", "TopSpeed",

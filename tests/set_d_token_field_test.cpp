@@ -33,6 +33,19 @@ std::vector<testing_walk::Case> Cases() {
       // HICROSS
       {"HICROSS_file_line_text", "HICROSS", "x.c(12): text here\nsub/y.c (7):\t: more\n",
        {{2, "x.c", 12, 0, "text here"}, {2, "sub/y.c", 7, 0, "more"}}},
+      // The successors' severity words; a name with blanks is read whole
+      // where the line has their form.
+      {"HICROSS_severity_words_and_blank_names", "HICROSS",
+       "Test1.c(570): WARNING C4448: Could not find the definition\n"
+       "Test1.c(12): ERROR C1815: x not declared\n"
+       "Test1.c(14): INFORMATION C4000: Condition always TRUE\n"
+       "C:\\My Project\\Sources\\main.c(88): WARNING C1420: Result of function-call is ignored\n"
+       "Test1.c(15): FATAL C1001: out of memory\n",
+       {{1, "Test1.c", 570, 0, "WARNING C4448: Could not find the definition"},
+        {2, "Test1.c", 12, 0, "ERROR C1815: x not declared"},
+        {1, "Test1.c", 14, 0, "INFORMATION C4000: Condition always TRUE"},
+        {1, "C:\\My Project\\Sources\\main.c", 88, 0, "WARNING C1420: Result of function-call is ignored"},
+        {2, "Test1.c", 15, 0, "FATAL C1001: out of memory"}}},
 
       // D3AS: the word before the file decides.
       {"D3AS_error_and_warning", "D3AS", "as:ERROR:foo.s, line 12: bad\nas:warning:bar.s line 3: w\n",

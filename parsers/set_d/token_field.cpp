@@ -5,6 +5,7 @@
 // word says warning.
 #include <cstring>
 
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 namespace {
@@ -112,10 +113,36 @@ DOVIRIVA_PARSER(PowerPCErrorInfo, "_POWERPCERRORINFO") {
   return TokenFields({"^\"\\c.*\",[ \t]line[ \t][0-9]*:", true, true, "\"", kPunct, kPunct, nullptr});
 }
 
+// The message behind a HICROSS location: WARNING and INFORMATION give 1,
+// any other word 2.
+ParserResult HicrossMessage(steps::Call& c, char*, const char* rest) {
+  ERRORMSGLINE(rest);
+  ParserResult severity = forms::HicrossSeverity(rest);
+  c.result = severity ? severity : 2;
+  return steps::StandardExit(c);
+}
+
 // «x.c(12): text». Nothing is cleared: fields the line does not carry keep
-// their values.
+// their values. A name with blanks, which the token cut would take apart, is
+// read whole by forms::HicrossLine where the line has the successors' form
+// «C:\My Project\a.c(570): WARNING C4448: text».
 DOVIRIVA_PARSER(HICROSSErrorInfo, "_HICROSSERRORINFO") {
-  return TokenFields({"^.*\\([0-9]+\\):[ \t]+", false, false, " \t()", nullptr, " \t():", " \t:"});
+  const TokenForm form = {"^.*\\([0-9]+\\):[ \t]+", false, false, " \t()", nullptr, " \t():", " \t:"};
+  const int32_t start = GetOffset();
+  {
+    steps::Call c;
+    if (steps::FindMessage(form.pattern)) {
+      char* line = steps::ReadWholeLine(c);
+      constexpr const char* kBlankName =
+          "^[ \t]*[^ \t]+[ \t]+.*\\([0-9]+\\):[ \t]+(ERROR|WARNING|INFORMATION|FATAL)[ \t]+C[0-9]+:";
+      if (line && MatchString(kBlankName, line, steps::kForwardRegex, nullptr) > 0) {
+        c.result = forms::HicrossLine(c, line);
+        return steps::StandardExit(c);
+      }
+    }
+  }
+  SetOffset(start);
+  return TokenFields(form, HicrossMessage);
 }
 
 // «tool:ERROR:a.s, line 12: text» or «...:warning:...».
