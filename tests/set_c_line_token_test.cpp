@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,20 @@ std::vector<LineTokenCase> Cases() {
       {"WebLint_messages", "WebLint", "index.html(12): unclosed <B>\nsub/page.htm(3): odd quotes\na.html(5):\n",
        {{2, "index.html", 12, 0, "unclosed <B>"}, {2, "sub/page.htm", 3, 0, "odd quotes"}, {2, "a.html", 5, 0, ""}}},
       {"WebLint_long_file_cut_to_block", "WebLint", x2000 + "(12): msg\n", {{2, x1023, 12, 0, "msg"}}},
+      // Today's form: «file (line:column) text», the file may hold blanks
+      // and parentheses; a message of the whole document has no line. The
+      // old form still reads as before between them.
+      {"WebLint_line_column_form", "WebLint",
+       "site/a b.html (13:1) Unknown element <fdjsk>\nx (2).htm (1:22) <body> tag is required\n"
+       "c.html(4): old form\nd.html (:1) <title> tag is required\ne.html (7:3)\n",
+       {{2, "site/a b.html", 13, 1, "Unknown element <fdjsk>"},
+        {2, "x (2).htm", 1, 22, "<body> tag is required"},
+        {2, "c.html", 4, 0, "old form"},
+        {2, "d.html", 0, 1, "<title> tag is required"},
+        {2, "e.html", 7, 3, ""}}},
+      // Neither a location without a blank before it nor one without its
+      // column is this form.
+      {"WebLint_line_column_needs_blank_and_column", "WebLint", "a.html(1:2) x\nb.html (3) y\n", {}},
 
       // Perl5 on real output: the whole line is the message.
       {"Perl5_syntax_error", "Perl5", kPerlSyntaxError,
@@ -228,6 +244,21 @@ TEST(SetCLineToken, Perl5MessageIsTheWholeLine) {
   EXPECT_EQ(CallParser("Perl5"), 2);
   EXPECT_EQ(host::CurrentRecord().message, "  Bareword found where operator expected at x.pl line 9, near \"1 a\"");
   EXPECT_EQ(host::CurrentRecord().line, 9);
+}
+
+// Output of the HTML::Lint library as weblint prints it, made by
+// tests/data/real/weblint/make.sh from the pages beside it.
+TEST(SetCLineToken, WebLintRealOutput) {
+  std::ifstream in(DOVIRIVA_SOURCE_DIR "/tests/data/real/weblint/weblint.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  ASSERT_FALSE(log.str().empty());
+  std::vector<Step> steps = Walk("WebLint", log.str());
+  ASSERT_EQ(steps.size(), 14u);
+  EXPECT_EQ(steps[0], (Step{2, "page.html", 5, 1, "Unknown element <fdjsk>"}));
+  EXPECT_EQ(steps[4], (Step{2, "page.html", 8, 1, "<b> at (4:10) is never closed"}));
+  EXPECT_EQ(steps[5], (Step{2, "My Site/index.html", 5, 1, "<table> at (4:1) is never closed"}));
+  EXPECT_EQ(steps[13], (Step{2, "frag.html", 1, 22, "<title> tag is required"}));
 }
 
 }  // namespace

@@ -70,11 +70,25 @@ DOVIRIVA_PARSER(FrankAsm51_494ErrorInfo, "_FRANKASM51_494ERRORINFO") {
 }
 
 // «index.html(12): unclosed <B>», strict; every message is an error.
+// Today's weblint prints «index.html (13:1) Unknown element <fdjsk>»: the
+// file is all text before « (line:column) », blanks included, and a message
+// about the whole document may carry no line number («(:1)»).
 DOVIRIVA_PARSER(WebLintErrorInfo, "_WEBLINTERRORINFO") {
   steps::Call c;
   c.result = 2;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+\\([0-9]+\\):");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t]+\\([0-9]+\\):|^.+ \\([0-9]*:[0-9]+\\)( |$)");
   if (!text) return c.result;
+  if (!MatchString("^[^ \t]+\\([0-9]+\\):", text, steps::kForwardRegex, nullptr)) {
+    char* location = text + MatchString(" \\([0-9]*:[0-9]+\\)( |$)", text, steps::kForwardRegex, nullptr) - 1;
+    char* line = steps::CutHere(location) + 1;  // behind the parenthesis
+    ERRORSRCFILE(text);
+    steps::ReportLine(line);
+    char* column = steps::StepOne(steps::RunTo(line, ':'));
+    steps::ReportColumn(column);
+    ERRORMSGLINE(steps::SkipBlanks(steps::StepOne(steps::RunTo(column, ')'))));
+    return steps::StandardExit(c);
+  }
   steps::Tokens cut(c, text);
   if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
   if (!cut.NextLine(" \t():")) return steps::StandardExit(c);
