@@ -106,6 +106,43 @@ std::vector<HeaderCase> Cases() {
        {{2, "b.c", 21, 10, "Error 10: Expecting ';'"}, {1, "c.c", 5, 3, "Warning 1: odd"}}},
       {"PCLint1_no_module_header_ends_walk", "PCLint1", "Error 129: x\n--- Module: a.c\nError 1: y\n", {}},
       {"PCLint1_no_marker_line_ends_walk", "PCLint1", "a.c  14  Warning 522: x\n", {}},
+      // The location forms lint prints by its format options: the file is all
+      // text before the location, blanks and brackets included; a column
+      // comes from the location, else from a marker right above the line.
+      {"PCLint1_location_forms", "PCLint1",
+       "capwap_data.c(974): Error 40: Undeclared identifier 'x'\n"
+       "src\\a.c(12,5): Warning 534: Ignoring return value of function 'f'\n"
+       "<command line option>(1): Info 123: Macro 'X' defined with arguments\n"
+       "C:\\src\\b.c:14:7: warning 522: Highest operation lacks side-effects\n"
+       "b.c:3: Error 10: Expecting ';'\n"
+       "        _\n"
+       "C:\\My Dir\\c.c  14  warning 522: Expected void\n"
+       "c.c  20  supplemental 891: declaration of 'f'\n",
+       {{2, "capwap_data.c", 974, 0, "Error 40: Undeclared identifier 'x'"},
+        {1, "src\\a.c", 12, 5, "Warning 534: Ignoring return value of function 'f'"},
+        {1, "<command line option>", 1, 0, "Info 123: Macro 'X' defined with arguments"},
+        {1, "C:\\src\\b.c", 14, 7, "warning 522: Highest operation lacks side-effects"},
+        {2, "b.c", 3, 0, "Error 10: Expecting ';'"},
+        {1, "C:\\My Dir\\c.c", 14, 9, "warning 522: Expected void"},
+        {1, "c.c", 20, 0, "supplemental 891: declaration of 'f'"}}},
+      // «file(line):» under a marker right above is cut as before; a marker
+      // further up belongs to another message and gives no column.
+      {"PCLint1_parenthesis_and_marker_lines", "PCLint1",
+       "    x = 1;\n    _\na.c(3): Warning 1: odd\nb.c(4): Error 2: far from the marker\n",
+       {{1, "a.c", 3, 5, "Warning 1: odd"}, {2, "b.c", 4, 0, "Error 2: far from the marker"}}},
+      // Messages without location in today's words keep their word; the
+      // language behind the module name goes; without a module no file.
+      {"PCLint1_today_without_location", "PCLint1",
+       "note 900: Successful completion\n--- Module:   a.c (C)\nerror 129: declaration expected\n"
+       "Error 10: x\n--- Module:   b.cpp (C++)\nNote 970: Use of modifier 'int'\n",
+       {{1, kNone, 0, 0, "note 900: Successful completion"},
+        {2, "a.c", 0, 0, "error 129: declaration expected"},
+        {2, "a.c", 0, 0, "x"},
+        {1, "b.cpp", 0, 0, "Note 970: Use of modifier 'int'"}}},
+      // A line that only a small-letter kind word found, and that no form
+      // takes apart, is passed over.
+      {"PCLint1_kind_word_in_other_text", "PCLint1", "see warning 5: in the manual\na.c(1): Error 2: y\n",
+       {{2, "a.c", 1, 0, "Error 2: y"}}},
 
       // PCLint2
       {"PCLint2_location_and_module", "PCLint2",
@@ -114,6 +151,21 @@ std::vector<HeaderCase> Cases() {
       {"PCLint2_column_is_16_bit", "PCLint2", "a.c 3:70000 Info 1: x\n", {{1, "a.c", 3, 4464, "Info 1: x"}}},
       // A line number without a column.
       {"PCLint2_colon_without_column_ends_walk", "PCLint2", "a.c 14: Error 10: x\na.c 1:1 Error 1: y\n", {}},
+      // The other location forms, names with blanks and brackets; a line
+      // number alone between blanks is cut as before.
+      {"PCLint2_location_forms", "PCLint2",
+       "capwap_data.c(974): Error 40: Undeclared identifier 'x'\n"
+       "<command line option>(1): Info 123: Macro 'X'\n"
+       "a.c:14:7: Warning 522: Highest operation lacks side-effects\n"
+       "My Dir/a.c 14:7 warning 10: Expecting ';'\n"
+       "a.c 14 Error 10: Expecting ';'\n"
+       "--- Module:   b.c (C)\nWarning 5: x y\n",
+       {{2, "capwap_data.c", 974, 0, "Error 40: Undeclared identifier 'x'"},
+        {1, "<command line option>", 1, 0, "Info 123: Macro 'X'"},
+        {1, "a.c", 14, 7, "Warning 522: Highest operation lacks side-effects"},
+        {1, "My Dir/a.c", 14, 7, "warning 10: Expecting ';'"},
+        {2, "a.c", 14, 0, "Error 10: Expecting ';'"},
+        {1, "b.c", 0, 0, "x y"}}},
   };
 }
 

@@ -218,6 +218,23 @@ DOVIRIVA_PARSER(Asm96ErrorInfo, "_ASM96ERRORINFO") {
 // without one under a «--- Module: name» header.
 namespace {
 
+// The module header names the file; today's lint puts the language behind
+// it («--- Module:   a.c (C)»), which is no part of the name.
+void ReportModuleName(char* module) {
+  char* name = steps::SkipBlanks(module);
+  TRIM(name, " \t");
+  size_t length = std::strlen(name);
+  for (const char* language : {" (C)", " (C++)"}) {
+    size_t tail = std::strlen(language);
+    if (length > tail && std::strcmp(name + length - tail, language) == 0) {
+      name[length - tail] = '\0';
+      TRIM(name, " \t");
+      break;
+    }
+  }
+  ERRORSRCFILE(name);
+}
+
 // A message without location: the text behind its first ':' under the
 // nearest module header, whose name is the file.
 ParserResult LintUnlocated(steps::Call& c, char* line) {
@@ -227,9 +244,7 @@ ParserResult LintUnlocated(steps::Call& c, char* line) {
   c.Release(line);
   char* module = c.Keep(GetLineText(steps::kMaxLine));
   if (!module) return severity;
-  char* name = steps::SkipBlanks(module);
-  TRIM(name, " \t");
-  ERRORSRCFILE(name);
+  ReportModuleName(module);
   return severity;
 }
 
@@ -292,40 +307,191 @@ ParserResult LintLineColumnLocated(char* line) {
   return severity;
 }
 
-// Both lint forms. Line and column start at 0: a message without location
-// carries neither, and must not show those of the message before it.
-ParserResult Lint(const char* pattern, ParserResult (*located)(char* line)) {
+// The kind of a message in the words of both lint generations (capitals in
+// the older, small letters in today's), with its number and a colon.
+#define LINT_KIND "([Ee]rror|[Ww]arning|[Ii]nfo|[Nn]ote|[Ss]upplemental) [0-9]+:"
+
+// The location forms lint prints by its format options, each as the text
+// from the end of the file name up to the kind of message.
+enum class LintForm { kParenthesis, kColons, kLineColumn, kLineOnly };
+struct LintFormPattern {
+  LintForm form;
+  const char* pattern;
+};
+constexpr LintFormPattern kLintForms[] = {
+    {LintForm::kParenthesis, "[ \t]*\\([0-9]+(,[0-9]+)?\\)[ \t]*:[ \t]*" LINT_KIND},  // a.c(974): Error 40:
+    {LintForm::kColons, ":[0-9]+(:[0-9]+)?:[ \t]*" LINT_KIND},                      // a.c:14:7: warning 522:
+    {LintForm::kLineColumn, "[ \t]+[0-9]+:[0-9]+[ \t]+" LINT_KIND},                  // a.c 14:7 Error 10:
+    {LintForm::kLineOnly, "[ \t]+\\(*[0-9]+\\)*([ \t]+:)*[ \t]+" LINT_KIND},         // a.c  14  Warning 522:
+};
+
+// Where the parts of a located line lie; the line itself is not cut.
+struct LintLocation {
+  LintForm form;
+  char* name;         // the file name, from the first non-blank of the line
+  char* name_end;     // the first character behind it
+  char* line_number;
+  char* column;       // null: none printed
+  char* kind;         // the message: kind, number and text
+};
+
+// The location of a line whose file name ends before one of the forms; the
+// file is all text in front of it, blanks included. False for none, or no
+// name in front of it.
+bool FindLintLocation(char* line, LintLocation* out) {
+  for (const LintFormPattern& f : kLintForms) {
+    int32_t at = MatchString(f.pattern, line, steps::kForwardRegex, nullptr);
+    if (at <= 0) continue;
+    out->form = f.form;
+    out->name = steps::SkipBlanks(line);
+    out->name_end = line + at - 1;
+    if (out->name >= out->name_end) return false;
+    out->line_number = steps::RunToDigit(out->name_end);
+    char* behind = steps::SkipDigits(out->line_number);
+    out->column = (*behind == ',' || *behind == ':') && steps::IsDigit(behind[1]) ? behind + 1 : nullptr;
+    out->kind = behind + MatchString(LINT_KIND, behind, steps::kForwardRegex, nullptr) - 1;
+    return true;
+  }
+  return false;
+}
+
+// The kind words and names the tool's own cuts read right: a capital kind
+// word, a name without blanks or parentheses.
+bool OwnKindAndName(const LintLocation& at) {
+  if (!steps::StartsWith(at.kind, "Error") && !steps::StartsWith(at.kind, "Warning") &&
+      !steps::StartsWith(at.kind, "Info"))
+    return false;
+  for (const char* p = at.name; p < at.name_end; ++p)
+    if (steps::IsBlank(static_cast<unsigned char>(*p)) || *p == '(' || *p == ')') return false;
+  return true;
+}
+
+bool MarkerRightAbove(steps::Call& c) {
+  char* above = steps::ReadLineAbove(c, true);
+  bool marker = above && MatchString("^[ \t]*_", above, steps::kForwardRegex, nullptr) > 0;
+  c.Release(above);
+  return marker;
+}
+
+ParserResult LintKindResult(const char* kind) { return steps::StartsWithNoCase(kind, "error") ? 2 : 1; }
+
+// A located line of one of today's forms: the file before the location, the
+// line, the column where printed (else, with marker lines, from a marker
+// right above: lint with a source height of two or more prints one), and
+// the message from its kind on.
+ParserResult LintOtherLocated(steps::Call& c, const LintLocation& at, bool marker) {
+  if (at.column) {
+    steps::ReportColumn(at.column);
+  } else if (marker && MarkerRightAbove(c)) {
+    LineUp(1);
+    GotoLineStart();
+    steps::CaretColumn('_');
+  }
+  steps::ReportLine(at.line_number);
+  ERRORMSGLINE(at.kind);
+  *at.name_end = '\0';
+  TRIM(at.name, " \t");
+  ERRORSRCFILE(at.name);
+  return LintKindResult(at.kind);
+}
+
+// A message without location in today's words («note 900: text», «error
+// 322: text»): the whole line is the message, the nearest module header
+// above names the file, and without one no file is named.
+ParserResult LintOtherUnlocated(steps::Call& c, char* line) {
+  ERRORMSGLINE(line);
+  ParserResult result = LintKindResult(line);
+  if (!SearchBuffer("^--- Module:[ \\t]*\\c", steps::kBackwardRegex, nullptr)) {
+    ERRORSRCFILE(nullptr);
+    return result;
+  }
+  char* module = c.Keep(GetLineText(steps::kMaxLine));
+  if (module) ReportModuleName(module);
+  return result;
+}
+
+// The two lint parsers: the search pattern of the tool's own forms, the cut
+// of its own located lines, and which located lines that cut takes as they
+// stand (the others are read by their location form).
+struct LintParser {
+  const char* own_line;
+  const char* any_line;  // own_line or a kind word of either generation
+  ParserResult (*located)(char* line);
+  bool (*own_form)(steps::Call& c, const LintLocation& at);
+  bool marker;  // columns come from marker lines
+};
+
+// Line and column start at 0: a message without location carries neither,
+// and must not show those of the message before it. A line that only the
+// kind word found and no form takes apart is passed over.
+ParserResult Lint(const LintParser& parser) {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage(pattern, steps::kForwardRegexLongest)) return 0;
-  GotoLineStart();
-  PushPosition();
-  char* line = steps::ReadRest(c);
-  if (!line) {
-    DropPosition(1);
+  for (;;) {
+    if (!steps::FindMessage(parser.any_line, steps::kForwardRegexLongest)) return 0;
+    GotoLineStart();
+    PushPosition();
+    char* line = steps::ReadRest(c);
+    if (!line) {
+      DropPosition(1);
+      GotoLineEnd();
+      return 0;
+    }
+    bool own = MatchString(parser.own_line, line, steps::kForwardRegexLongest, nullptr) > 0;
+    LintLocation at;
+    bool taken = true;
+    if (own && (steps::StartsWith(line, "Warning") || steps::StartsWith(line, "Error") ||
+                steps::StartsWith(line, "Info")))
+      c.result = LintUnlocated(c, line);
+    else if (MatchString("^" LINT_KIND, line, steps::kForwardRegex, nullptr))
+      c.result = LintOtherUnlocated(c, line);
+    else if (FindLintLocation(line, &at) && !(own && parser.own_form(c, at)))
+      c.result = LintOtherLocated(c, at, parser.marker);
+    else if (own)
+      c.result = parser.located(line);
+    else
+      taken = false;
+    PopPosition();  // the start of the message line
     GotoLineEnd();
-    return 0;
+    if (taken) return c.result;
+    c.Release(line);
   }
-  if (steps::StartsWith(line, "Warning") || steps::StartsWith(line, "Error") ||
-      steps::StartsWith(line, "Info"))
-    c.result = LintUnlocated(c, line);
-  else
-    c.result = located(line);
-  PopPosition();  // the start of the message line
-  GotoLineEnd();
-  return c.result;
+}
+
+// PCLint1 cuts its own way a plain name with a bare line number (a marker
+// anywhere above gives the column), and with a line in parentheses under a
+// marker line right above it.
+bool PCLint1OwnForm(steps::Call& c, const LintLocation& at) {
+  if (!OwnKindAndName(at) || at.column) return false;
+  if (at.form == LintForm::kLineOnly) return true;
+  return at.form == LintForm::kParenthesis && MarkerRightAbove(c);
+}
+
+// PCLint2 cuts its own way a plain name with line and column, or with a
+// line number alone between blanks.
+bool PCLint2OwnForm(steps::Call&, const LintLocation& at) {
+  if (!OwnKindAndName(at)) return false;
+  if (at.form == LintForm::kLineColumn) return true;
+  if (at.form != LintForm::kLineOnly) return false;
+  for (const char* p = at.name_end; p < at.kind; ++p)
+    if (!steps::IsBlank(static_cast<unsigned char>(*p)) && !steps::IsDigit(*p)) return false;
+  return true;
 }
 
 }  // namespace
 
 DOVIRIVA_PARSER(PCLint1ErrorInfo, "_PCLINT1ERRORINFO") {
-  return Lint(
-      "^(.*\\..*[ \\t]+(\\()*[0-9]+(\\))*([ \\t]+:)*[ \\t]+(Error|Warning|Info))|(Error|Warning|Info)",
-      LintMarkerLocated);
+#define PCLINT1_OWN "^(.*\\..*[ \\t]+(\\()*[0-9]+(\\))*([ \\t]+:)*[ \\t]+(Error|Warning|Info))|(Error|Warning|Info)"
+  static const LintParser parser = {PCLINT1_OWN, PCLINT1_OWN "|" LINT_KIND, LintMarkerLocated, PCLint1OwnForm,
+                                    true};
+#undef PCLINT1_OWN
+  return Lint(parser);
 }
 
 DOVIRIVA_PARSER(PCLint2ErrorInfo, "_PCLINT2ERRORINFO") {
-  return Lint(
-      "((^.*\\..*[ \\t]*[0-9]+:[0-9]+[ \\t]*(Error|Warning|Info))|(Error|Warning|Info)) [0-9]+:",
-      LintLineColumnLocated);
+#define PCLINT2_OWN "((^.*\\..*[ \\t]*[0-9]+:[0-9]+[ \\t]*(Error|Warning|Info))|(Error|Warning|Info)) [0-9]+:"
+  static const LintParser parser = {PCLINT2_OWN, PCLINT2_OWN "|" LINT_KIND, LintLineColumnLocated,
+                                    PCLint2OwnForm, false};
+#undef PCLINT2_OWN
+  return Lint(parser);
 }
