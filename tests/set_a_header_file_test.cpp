@@ -77,6 +77,34 @@ std::vector<HeaderCase> Cases() {
       // The echo line is the last line: reported once.
       {"OracleSQL_echo_on_last_line", "OracleSQL", "Precompiling a.pc\n  12  ..^",
        {{2, "a.pc", 12, 5, "12  ..^"}}},
+      // Today's precompiler names the file on the message: a header with
+      // the coded message a few lines below it (the header itself when none
+      // follows before the next located line), or one coded line.
+      {"OracleSQL_located_messages", "OracleSQL",
+       "Pro*C/C++: Release 8.1.7.0.0 - Production on Tue Mar 3 10:00:00 2026\n\n"
+       "System default option values taken from: /u01/precomp/admin/pcscfg.cfg\n\n"
+       "Error at line 41, column 10 in file inc/x.hpp\n    int foo(\n.........1\n"
+       "PCC-S-02201, Encountered the symbol \"(\" when expecting one of the following:\n\n   ; , = ( [\n\n"
+       "Semantic error at line 528, column 5, file emp.pc:\n    EXEC SQL SELECT ename INTO :n FROM empx;\n"
+       "....1\nPCS-S-02201, table or view does not exist\n"
+       "Warning at line 3, column 1 in file a.pc\nno code line here\n"
+       "PCC-02150: error at line 49, column 27 in file x.pc\n"
+       "PCC-W-00003: something odd in line 12 of file My Dir/x.hpp\n",
+       {{2, "inc/x.hpp", 41, 10, "PCC-S-02201, Encountered the symbol \"(\" when expecting one of the following:"},
+        {2, "emp.pc", 528, 5, "PCS-S-02201, table or view does not exist"},
+        {1, "a.pc", 3, 1, "Warning at line 3, column 1 in file a.pc"},
+        {2, "x.pc", 49, 27, "PCC-02150: error at line 49, column 27 in file x.pc"},
+        {1, "My Dir/x.hpp", 12, 0, "PCC-W-00003: something odd in line 12 of file My Dir/x.hpp"}}},
+      // Between the echo lines of a «Precompiling» run; an echo line before
+      // any «Precompiling» line is still passed over.
+      {"OracleSQL_located_between_echo_lines", "OracleSQL",
+       "  3 ..^\nm\nPrecompiling emp.pc\n  12  ....^\nPCC-S-0001: bad\n"
+       "Error at line 3, column 2 in file b.pc\nb\n..1\nPCC-S-02201, x\n 15 ..^\n PCC-S-0002: worse\n",
+       {{2, "emp.pc", 12, 7, "PCC-S-0001: bad"},
+        {2, "b.pc", 3, 2, "PCC-S-02201, x"},
+        {2, "emp.pc", 15, 4, "PCC-S-0002: worse"}}},
+      {"OracleSQL_echo_line_before_located_line", "OracleSQL",
+       "  3 ..^\nm\nPCC-00003: x in line 12 of file y.hpp\n", {{2, "y.hpp", 12, 0, "PCC-00003: x in line 12 of file y.hpp"}}},
       {"OracleSQL_long_name_kept_to_260", "OracleSQL",
        "Precompiling " + std::string(300, 'n') + ".pc\n 1 ^\nm\n", {{2, std::string(260, 'n'), 1, 1, "m"}}},
 

@@ -125,10 +125,81 @@ DOVIRIVA_PARSER(CFWErrorInfo, "_CFWERRORINFO") {
 // «Precompiling emp.pc» names the file of the echo lines «  12  ....^» that
 // follow, each with its message on the next line. The name is kept between
 // calls until a message search fails.
+//
+// Today's precompiler names file, line and column on the message itself:
+//   Error at line 41, column 10 in file x.hpp          (a header; the source
+//   Semantic error at line 528, column 5, file x.pc:   line, a marker line and
+//       ...                                            the coded message
+//   PCS-S-02201, Encountered the symbol "(" ...        follow below it)
+//   PCC-02150: error at line 49, column 27 in file x.pc
+//   PCC-00003: text in line 12 of file x.hpp
+// Those lines are found by the same searches, wherever they stand.
 namespace {
 constexpr size_t kOracleSqlFileMax = 260;
 char OracleSqlFile[kOracleSqlFileMax + 1];
 void OracleSqlReset() { OracleSqlFile[0] = '\0'; }
+
+#define ORACLE_HEADER \
+  "^[ \t]*([A-Z][a-z]+ )?([Ee]rror|[Ww]arning) at line [0-9]+, column [0-9]+(,| in) file [^ \t]"
+#define ORACLE_CODED \
+  "^[A-Z][A-Z][A-Z]-([A-Z]-)?[0-9]+[:,] .*(at|in) line [0-9]+(, column [0-9]+)?(,| in| of) file [^ \t]"
+#define ORACLE_ECHO "^[ \t]*[0-9]+[ \t]*\\.*\\^"
+constexpr const char* kOracleCodeLine = "^[A-Z][A-Z][A-Z]-[A-Z]-[0-9]+[:,] ";
+constexpr int kOracleCodeLineReach = 5;  // lines below a header searched for its message
+
+// The severity letter of a coded message («PCC-W-…»): a warning or an
+// informational message gives 1, anything else 2.
+ParserResult OracleCodeResult(const char* text) {
+  const char* letter = text + 4;
+  return text[3] == '-' && letter[0] && letter[1] == '-' && (*letter == 'W' || *letter == 'I') ? 1 : 2;
+}
+
+// File (behind the last « file »), line and column of a located line.
+void ReportOracleLocation(char* line) {
+  char* number = steps::RunToDigit(line + MatchString("line [0-9]", line, steps::kForwardRegex, nullptr) - 1);
+  steps::ReportLine(number);
+  int32_t column = MatchString("column [0-9]", number, steps::kForwardRegex, nullptr);
+  if (column > 0) steps::ReportColumn(steps::RunToDigit(number + column - 1));
+  char* name = line;
+  for (char* p = line; (p = std::strstr(p, " file ")) != nullptr; p += 6) name = p + 6;
+  name = steps::SkipBlanks(name);
+  TRIM(name, " \t\r:");
+  ERRORSRCFILE(name);
+}
+
+// One of today's located lines at the cursor (the line start). A header's
+// message is the first coded message in the few lines below it, before the
+// next located line; the cursor is left at its end. Without one, and for the
+// one-line form, the line itself is the message.
+ParserResult OracleLocated(steps::Call& c) {
+  steps::ClearFields();
+  char* line = steps::ReadWholeLine(c);
+  if (!line) return steps::StandardExit(c);
+  if (!MatchString(ORACLE_HEADER, line, steps::kForwardRegex, nullptr)) {
+    ERRORMSGLINE(line);
+    c.result = OracleCodeResult(line);
+    ReportOracleLocation(line);
+    return steps::StandardExit(c);
+  }
+  c.result = MatchString("^[ \t]*([A-Z][a-z]+ )?[Ww]arning", line, steps::kForwardRegex, nullptr) ? 1 : 2;
+  ERRORMSGLINE(steps::SkipBlanks(line));
+  ReportOracleLocation(line);
+  int32_t home = GetOffset();
+  for (int i = 0; i < kOracleCodeLineReach && LineDown(1); ++i) {
+    GotoLineStart();
+    char* below = steps::ReadRest(c);
+    if (!below || MatchString(ORACLE_HEADER "|" ORACLE_CODED, below, steps::kForwardRegex, nullptr)) break;
+    if (MatchString(kOracleCodeLine, below, steps::kForwardRegex, nullptr)) {
+      ERRORMSGLINE(below);
+      c.result = OracleCodeResult(below);
+      return steps::StandardExit(c);
+    }
+    c.Release(below);
+  }
+  SetOffset(home);
+  return steps::StandardExit(c);
+}
+
 }  // namespace
 
 DOVIRIVA_STATE_RESET(OracleSqlReset);
@@ -136,7 +207,20 @@ DOVIRIVA_STATE_RESET(OracleSqlReset);
 DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
   steps::Call c;
   if (!OracleSqlFile[0]) {
-    if (!SearchBuffer("Precompiling \\c", steps::kForwardRegex, nullptr)) return 0;
+    // The «Precompiling» line. A match at a line start is an echo line,
+    // which names no file before it and is passed over, or a located line,
+    // reported at once.
+    for (;;) {
+      if (!SearchBuffer("Precompiling \\c|" ORACLE_ECHO "|" ORACLE_HEADER "|" ORACLE_CODED, steps::kForwardRegex,
+                        nullptr))
+        return 0;
+      if (GetColumn() != 1) break;
+      char* line = steps::ReadRest(c);
+      if (line && MatchString(ORACLE_HEADER "|" ORACLE_CODED, line, steps::kForwardRegex, nullptr))
+        return OracleLocated(c);
+      c.Release(line);
+      NextChar(1);
+    }
     char* name = c.Keep(GetLineText(steps::kMaxLine));
     if (name) {
       *steps::SkipNonBlanks(name) = '\0';
@@ -147,11 +231,12 @@ DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
   }
   ERRORSRCFILE(OracleSqlFile);
 
-  if (!steps::FindMessage("^[ \\t]*\\c[0-9]+[ \\t]*\\.*\\^", steps::kForwardRegex)) {
+  if (!steps::FindMessage("^[ \\t]*\\c[0-9]+[ \\t]*\\.*\\^|" ORACLE_HEADER "|" ORACLE_CODED, steps::kForwardRegex)) {
     OracleSqlReset();
     return 0;
   }
   char* text = steps::ReadRest(c);
+  if (text && !steps::IsDigit(*text)) return OracleLocated(c);
   char* digits_end = text ? steps::SkipDigits(text) : nullptr;
   if (!text || digits_end == text) {
     OracleSqlReset();
