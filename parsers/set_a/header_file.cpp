@@ -420,11 +420,12 @@ struct LintLocation {
   char* kind;         // the message: kind, number and text
 };
 
-// The location of a line whose file name ends before one of the forms; the
-// file is all text in front of it, blanks included. False for none, or no
-// name in front of it.
-bool FindLintLocation(char* line, LintLocation* out) {
+// The location of a line whose file name ends before one of the forms (the
+// line-and-column form only where asked for); the file is all text in
+// front of it, blanks included. False for none, or no name in front of it.
+bool FindLintLocation(char* line, bool line_column, LintLocation* out) {
   for (const LintFormPattern& f : kLintForms) {
+    if (f.form == LintForm::kLineColumn && !line_column) continue;
     int32_t at = MatchString(f.pattern, line, steps::kForwardRegex, nullptr);
     if (at <= 0) continue;
     out->form = f.form;
@@ -497,13 +498,15 @@ ParserResult LintOtherUnlocated(steps::Call& c, char* line) {
 
 // The two lint parsers: the search pattern of the tool's own forms, the cut
 // of its own located lines, and which located lines that cut takes as they
-// stand (the others are read by their location form).
+// stand (the others are read by their location form). «a.c 14:7» is the
+// second parser's own form only: the first keeps its own cut there.
 struct LintParser {
   const char* own_line;
   const char* any_line;  // own_line or a kind word of either generation
   ParserResult (*located)(char* line);
   bool (*own_form)(steps::Call& c, const LintLocation& at);
-  bool marker;  // columns come from marker lines
+  bool marker;       // columns come from marker lines
+  bool line_column;  // reads the «a.c 14:7 Error 10:» form
 };
 
 // Line and column start at 0: a message without location carries neither,
@@ -530,7 +533,7 @@ ParserResult Lint(const LintParser& parser) {
       c.result = LintUnlocated(c, line);
     else if (MatchString("^" LINT_KIND, line, steps::kForwardRegex, nullptr))
       c.result = LintOtherUnlocated(c, line);
-    else if (FindLintLocation(line, &at) && !(own && parser.own_form(c, at)))
+    else if (FindLintLocation(line, parser.line_column, &at) && !(own && parser.own_form(c, at)))
       c.result = LintOtherLocated(c, at, parser.marker);
     else if (own)
       c.result = parser.located(line);
@@ -568,7 +571,7 @@ bool PCLint2OwnForm(steps::Call&, const LintLocation& at) {
 DOVIRIVA_PARSER(PCLint1ErrorInfo, "_PCLINT1ERRORINFO") {
 #define PCLINT1_OWN "^(.*\\..*[ \\t]+(\\()*[0-9]+(\\))*([ \\t]+:)*[ \\t]+(Error|Warning|Info))|(Error|Warning|Info)"
   static const LintParser parser = {PCLINT1_OWN, PCLINT1_OWN "|" LINT_KIND, LintMarkerLocated, PCLint1OwnForm,
-                                    true};
+                                    true, false};
 #undef PCLINT1_OWN
   return Lint(parser);
 }
@@ -576,7 +579,7 @@ DOVIRIVA_PARSER(PCLint1ErrorInfo, "_PCLINT1ERRORINFO") {
 DOVIRIVA_PARSER(PCLint2ErrorInfo, "_PCLINT2ERRORINFO") {
 #define PCLINT2_OWN "((^.*\\..*[ \\t]*[0-9]+:[0-9]+[ \\t]*(Error|Warning|Info))|(Error|Warning|Info)) [0-9]+:"
   static const LintParser parser = {PCLINT2_OWN, PCLINT2_OWN "|" LINT_KIND, LintLineColumnLocated,
-                                    PCLint2OwnForm, false};
+                                    PCLint2OwnForm, false, true};
 #undef PCLINT2_OWN
   return Lint(parser);
 }
