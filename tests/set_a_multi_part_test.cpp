@@ -45,6 +45,10 @@ std::vector<MultiPartCase> Cases() {
        {{1, "PROG.CBL", 12, 0, "Warning: data truncated"}, {2, "PROG.CBL", 14, 0, "Error: bad"}}},
       {"AcuCobol_no_comma_cuts_at_colon", "AcuCobol", "sub/prog.cbl: LINE 7: Error: x\n",
        {{2, "sub/prog.cbl", 7, 0, "Error: x"}}},
+      // Relative names that start with a dot.
+      {"AcuCobol_name_starts_with_dot", "AcuCobol",
+       "./src/prog.cbl, line 3: Warning: x\n..\\COPY\\A.CPY, line 7: Undefined data item: WS-X\n",
+       {{1, "./src/prog.cbl", 3, 0, "Warning: x"}, {2, "..\\COPY\\A.CPY", 7, 0, "Undefined data item: WS-X"}}},
 
       // MicrotecC
       {"MicrotecC_rooted_name_takes_source_drive", "MicrotecC",

@@ -11,10 +11,11 @@
 // «PROG.CBL, line 12: Warning: text». The file is cut from the whole line;
 // line and message are read from the cursor mark in front of the number,
 // where the cursor stays: the anchored pattern cannot match there again.
+// A relative name may start with a dot («..\\COPY\\A.CPY, line 7: …»).
 DOVIRIVA_PARSER(AcuCobolErrorInfo, "_ACUCOBOLERRORINFO") {
   steps::Call c;
   ERRORCOLUMN(0);
-  if (!steps::FindMessage("^[A-Z0-9/\\\\_].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", steps::kForwardRegexNoCase))
+  if (!steps::FindMessage("^[A-Z0-9/\\\\_.].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
   char* line = steps::ReadWholeLine(c);
   if (!line) return steps::StayExit(c);
