@@ -11,7 +11,7 @@
 // «PROG.CBL, line 12: Warning: text». The file is cut from the whole line;
 // line and message are read from the cursor mark in front of the number,
 // where the cursor stays: the anchored pattern cannot match there again.
-// A relative name may start with a dot («..\\COPY\\A.CPY, line 7: …»).
+// A relative name may start with a dot («..\COPY\A.CPY, line 7: …»).
 DOVIRIVA_PARSER(AcuCobolErrorInfo, "_ACUCOBOLERRORINFO") {
   steps::Call c;
   ERRORCOLUMN(0);
