@@ -158,6 +158,22 @@ std::vector<LineTokenCase> Cases() {
       // VisualAge, strict.
       {"VisualAge_messages", "VisualAge", "a.cpp(12:5) : error EDC0123: bad\nb.h(3:1) :  : informational x\n",
        {{2, "a.cpp", 12, 5, "error EDC0123: bad"}, {2, "b.h", 3, 1, "informational x"}}},
+      // The forms of other systems: quoted names (blanks allowed) with
+      // line.column, or the severity word first; the letter or the word
+      // decides the result; the message starts at the code.
+      {"VisualAge_other_systems", "VisualAge",
+       "\"t.c\", line 3.9: 1506-045 (S) Undeclared identifier y.\n"
+       "\"My Dir/a.cpp\", line 12: 1540-0809 (W) The previous message applies to the definition.\n"
+       "\"t.c\", line 7.1: 1506-224 (I) Incorrect pragma ignored.\n"
+       "\"t.c\", line 9.2: 1506-046 (U) Unrecoverable.\n"
+       "ERROR CCN3045 ./t.c:3     Undeclared identifier y.\n"
+       "INFORMATIONAL CCN3409 //'USER.SRC(T)':12 The static variable is not used.\n",
+       {{2, "t.c", 3, 9, "1506-045 (S) Undeclared identifier y."},
+        {1, "My Dir/a.cpp", 12, 0, "1540-0809 (W) The previous message applies to the definition."},
+        {1, "t.c", 7, 1, "1506-224 (I) Incorrect pragma ignored."},
+        {2, "t.c", 9, 2, "1506-046 (U) Unrecoverable."},
+        {2, "./t.c", 3, 0, "Undeclared identifier y."},
+        {1, "//'USER.SRC(T)'", 12, 0, "The static variable is not used."}}},
 
       // TopSpeed, strict; the column is optional.
       {"TopSpeed_with_and_without_column", "TopSpeed",

@@ -202,12 +202,65 @@ DOVIRIVA_PARSER(AA6502ErrorInfo, "_AA6502ERRORINFO") {
   return steps::StandardExit(c);
 }
 
+namespace {
+
+// The compiler's lines on other systems, their text behind the location:
+//   "t.c", line 3.9: 1506-045 (S) Undeclared identifier y.     (AIX)
+//   ERROR CCN3045 ./t.c:3     Undeclared identifier y.           (z/OS)
+#define VISUALAGE_AIX "^\"[^\"]+\", line [0-9]+(\\.[0-9]+)?: [0-9]+-[0-9]+ \\([A-Z]\\) "
+#define VISUALAGE_ZOS "^(INFORMATIONAL|WARNING|ERROR|SEVERE|UNRECOVERABLE) [A-Z]+[0-9]+ [^ \t]+:[0-9]+ "
+
+// Informational messages and warnings give 1, errors and worse 2.
+ParserResult VisualAgeSeverity(char letter) { return letter == 'I' || letter == 'W' ? 1 : 2; }
+
+// «"t.c", line 3.9: 1506-045 (S) text»: the quoted file, line and column
+// behind the point, and the message from the code on.
+ParserResult VisualAgeAix(char* text) {
+  char* close = steps::RunTo(text + 1, '"');
+  char* line = steps::RunToDigit(steps::CutHere(close));
+  ERRORSRCFILE(text + 1);
+  steps::ReportLine(line);
+  char* behind = steps::SkipDigits(line);
+  if (*behind == '.') steps::ReportColumn(behind + 1);
+  char* message = steps::SkipBlanks(steps::StepOne(steps::RunTo(behind, ':')));
+  ERRORMSGLINE(message);
+  return VisualAgeSeverity(steps::StepOne(steps::RunTo(message, '('))[0]);
+}
+
+// «ERROR CCN3045 ./t.c:3     text»: the severity word, the code, the file
+// and line joined by a colon (the last one), and the message.
+ParserResult VisualAgeZos(steps::Call& c, char* text) {
+  steps::Tokens cut(c, text, steps::kWholeTokens);
+  const char* word = cut.Next(" \t");
+  ParserResult result = VisualAgeSeverity(word ? word[0] : 'E');
+  cut.Skip(" \t");  // the code
+  char* location = cut.Next(" \t");
+  if (char* line = location ? steps::CutAtLast(location, ':') : nullptr) {
+    ERRORSRCFILE(location);
+    steps::ReportLine(line);
+  }
+  ERRORMSGLINE(cut.rest);
+  return result;
+}
+
+}  // namespace
+
 // «a.cpp(12:5) : error EDC0123: text», strict; every message is an error.
+// The forms of other systems name their severity.
 DOVIRIVA_PARSER(VisualAgeErrorInfo, "_VISUALAGEERRORINFO") {
   steps::Call c;
   c.result = 2;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:|" VISUALAGE_AIX "|" VISUALAGE_ZOS);
   if (!text) return c.result;
+  if (MatchString(VISUALAGE_AIX, text, steps::kForwardRegex, nullptr)) {
+    c.result = VisualAgeAix(text);
+    return steps::StandardExit(c);
+  }
+  if (MatchString(VISUALAGE_ZOS, text, steps::kForwardRegex, nullptr)) {
+    c.result = VisualAgeZos(c, text);
+    return steps::StandardExit(c);
+  }
   steps::Tokens cut(c, text);
   if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
   if (!cut.NextLine(" \t():")) return steps::StandardExit(c);
