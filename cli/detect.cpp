@@ -9,6 +9,9 @@
 #include <cstring>
 #include <map>
 
+#include "cli/errors.h"
+#include "cli/jobs.h"
+#include "cli/text.h"
 #include "host/doviriva.h"
 
 namespace cli {
@@ -199,12 +202,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The severity a line's own words name: 1 for a warning, 2 for an error, 0
 // when it names neither or both.
 int NamedSeverity(const std::string& line) {
@@ -300,17 +297,17 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   int previous_line = 0;  // where the report before stood
   for (const Report& r : reports) {
     ++e.messages;
-    const bool has_file = r.record.has_file && !r.record.file.empty();
-    const bool located = has_file && r.record.line > 0;
-    const bool plausible = has_file && PlausibleFileName(r.record.file);
+    const bool has_file = r.file && !r.file->empty();
+    const bool located = has_file && r.line > 0;
+    const bool plausible = has_file && PlausibleFileName(*r.file);
     e.located += located;
     e.plausible += located && plausible;
     // A file name that is none is worse than no file at all: the parser
     // took the line apart at the wrong places.
-    int weight = has_file && !plausible ? (NameWithBlanks(r.record.file) ? 0 : -30)
+    int weight = has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)
                  : located              ? 60
                  : has_file             ? 30
-                 : r.record.line > 0    ? 20
+                 : r.line > 0           ? 20
                                         : 10;
     if (weight > 0) {
       // The lines of the message: those after the report before, up to this
@@ -324,14 +321,14 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
         if (here != 0) named = named == 0 || named == here ? here : -1;
       }
       const std::string lower_span = Lower(span);
-      const std::string leaf = has_file ? Lower(Leaf(r.record.file)) : "";
+      const std::string leaf = has_file ? Lower(Leaf(*r.file)) : "";
       // What the report says is there to read.
       if (has_file && lower_span.find(leaf) != std::string::npos) weight += 20;
-      if (r.record.line > 0) weight += 10 * NumberEvidence(lower_span, r.record.line, leaf);
-      const std::string message = Trimmed(r.record.message).substr(0, 24);
-      if (r.record.has_message && !message.empty() && span.find(message) != std::string::npos) weight += 10;
+      if (r.line > 0) weight += 10 * NumberEvidence(lower_span, r.line, leaf);
+      const std::string message = Trimmed(r.message.value_or("")).substr(0, 24);
+      if (!message.empty() && span.find(message) != std::string::npos) weight += 10;
       // A column of 1 is what many parsers give when they find none.
-      if (r.record.column > 1) weight += 15;
+      if (r.column > 1) weight += 15;
       // The severity agrees with what the lines say; a disagreement weighs
       // less (some tools' warnings are errors to their parsers).
       if (named > 0) weight += named == (r.result == 1 ? 1 : 2) ? 25 : -10;
@@ -353,10 +350,8 @@ namespace {
 
 bool SameReports(const std::vector<Report>& a, const std::vector<Report>& b) {
   auto same = [](const Report& x, const Report& y) {
-    return x.result == y.result && x.record.has_file == y.record.has_file && x.record.file == y.record.file &&
-           x.record.line == y.record.line && x.record.column == y.record.column &&
-           x.record.has_message == y.record.has_message && x.record.message == y.record.message &&
-           x.output_line == y.output_line;
+    return x.result == y.result && x.file == y.file && x.line == y.line && x.column == y.column &&
+           x.message == y.message && x.output_line == y.output_line;
   };
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
@@ -364,7 +359,7 @@ bool SameReports(const std::vector<Report>& a, const std::vector<Report>& b) {
 }  // namespace
 
 std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::string& seen,
-                           const std::vector<Tool>& tools, int jobs, const LogWalker& walk) {
+                           const Tools& tools, int jobs, const LogWalker& walk) {
   std::vector<const Tool*> candidates;
   for (const Tool& t : tools)
     if (dv_parser_available(t.base.c_str())) candidates.push_back(&t);
@@ -380,7 +375,7 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
       [&](size_t i, FrameWriter& writer) {
         LogTask log;
         log.name = name;
-        log.tool = candidates[i]->base;
+        log.tool = candidates[i];
         log.text = &sample;
         SendWalk(log, walk, writer);
       },
@@ -422,5 +417,35 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
 }
 
 bool Recognised(const std::vector<Evidence>& ranking) { return !ranking.empty() && ranking[0].score > 0; }
+
+bool SampleOf(const LogTask& log, LogSample* sample, std::string* problem) {
+  if (log.text) {
+    *sample = SampleOfText(*log.text);
+    return true;
+  }
+  std::string error;
+  if (SampleOfFile(log.name, sample, &error)) return true;
+  *problem = "cannot read the log " + error;
+  return false;
+}
+
+std::vector<Evidence> RankSample(const std::string& name, const std::string& sample, const Tools& tools, int jobs,
+                                 const LogWalker& walk) {
+  size_t length = 0;
+  const char* decoded = dv_decode(sample.data(), sample.size(), &length);
+  return Rank(name, sample, std::string(decoded, length), tools, jobs, walk);
+}
+
+void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs) {
+  for (LogTask& log : logs) {
+    LogSample sample;
+    if (!SampleOf(log, &sample, &log.problem)) {
+      log.problem_code = kExitUsage;
+      continue;
+    }
+    std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk);
+    log.tool = Recognised(ranking) ? FindTool(tools, ranking[0].tool) : nullptr;
+  }
+}
 
 }  // namespace cli

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/jobs.h"
 #include "cli/report.h"
 #include "cli/tools.h"
+#include "cli/walk.h"
 
 namespace cli {
 
@@ -62,9 +62,24 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
 // its own worker, `jobs` at a time, and is weighed on `seen`; the result is
 // ranked best first. Equal scores rank Gcc first, then in table order.
 std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::string& seen,
-                           const std::vector<Tool>& tools, int jobs, const LogWalker& walk);
+                           const Tools& tools, int jobs, const LogWalker& walk);
 
 // True when the best candidate has evidence enough to walk the log with it.
 bool Recognised(const std::vector<Evidence>& ranking);
+
+// The part of a log that detection looks at: false, with the problem, when
+// it cannot be read.
+bool SampleOf(const LogTask& log, LogSample* sample, std::string* problem);
+
+// Every parser walks the sample of the log `name` through `walk`, each in a
+// fresh worker, `jobs` at a time, with the buffers and settings of a real
+// walk; the evidence is weighed on the text the walks see.
+std::vector<Evidence> RankSample(const std::string& name, const std::string& sample, const Tools& tools, int jobs,
+                                 const LogWalker& walk);
+
+// --tool auto: each log walks with the best-ranked tool of its sample; a log
+// in whose sample no parser finds a message is not walked (it reports
+// nothing), one whose sample cannot be read gets that problem.
+void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs);
 
 }  // namespace cli

@@ -37,13 +37,12 @@ class CheckstyleOutput : public Output {
   }
 
   void Message(const Report& report) override {
-    const Record& r = report.record;
     std::string file = DisplayPath(report, options_.paths, options_.start_dir);
     std::string error = "    <error";
-    if (r.has_file && !file.empty()) {
-      if (r.line > 0) {
-        error += " line=\"" + std::to_string(r.line) + "\"";
-        if (r.column > 0) error += " column=\"" + std::to_string(r.column) + "\"";
+    if (report.file && !file.empty()) {
+      if (report.line > 0) {
+        error += " line=\"" + std::to_string(report.line) + "\"";
+        if (report.column > 0) error += " column=\"" + std::to_string(report.column) + "\"";
       }
     } else {
       // No file: the message is filed under its log, at its line there.
@@ -51,7 +50,7 @@ class CheckstyleOutput : public Output {
       error += " line=\"" + std::to_string(report.output_line) + "\"";
     }
     error += std::string(" severity=\"") + Severity(report.result) + "\"";
-    error += " message=\"" + XmlEscape(r.has_message ? r.message : "") + "\"";
+    error += " message=\"" + XmlEscape(report.message.value_or("")) + "\"";
     error += " source=\"" + XmlEscape("doviriva." + report.tool) + "\"/>\n";
     size_t i = 0;
     while (i < files_.size() && files_[i].name != file) ++i;

@@ -38,18 +38,17 @@ class GithubOutput : public Output {
   GithubOutput(const OutputOptions& options, std::FILE* out) : options_(options), writer_(out) {}
 
   void Message(const Report& report) override {
-    const Record& r = report.record;
     std::string properties;
     std::string file = DisplayPath(report, options_.paths, options_.start_dir);
-    if (r.has_file && !file.empty()) {
+    if (report.file && !file.empty()) {
       properties = "file=" + EscapeProperty(file);
-      if (r.line > 0) {
-        properties += ",line=" + std::to_string(r.line);
-        if (r.column > 0) properties += ",col=" + std::to_string(r.column);
+      if (report.line > 0) {
+        properties += ",line=" + std::to_string(report.line);
+        if (report.column > 0) properties += ",col=" + std::to_string(report.column);
       }
     }
     std::string line = std::string("::") + Severity(report.result) + (properties.empty() ? "" : " ") + properties +
-                       "::" + EscapeData(r.has_message ? r.message : "") + "\n";
+                       "::" + EscapeData(report.message.value_or("")) + "\n";
     writer_.Write(line);
   }
   void Finish() override { writer_.Flush(); }

@@ -87,21 +87,20 @@ class SarifOutput : public Output {
   void Message(const Report& report) override {
     if (current_ >= runs_.size()) BeginLog("-", report.tool);
     Run& run = runs_[current_];
-    const Record& r = report.record;
     const char* level = Severity(report.result);
     Json result;
     // A hierarchical id: the run's one rule (the tool) and the severity.
     result["ruleId"] = run.tool + "/" + level;
     result["ruleIndex"] = 0;
     result["level"] = level;
-    result["message"]["text"] = r.has_message && !r.message.empty() ? r.message : "(no message text)";
+    result["message"]["text"] = report.message && !report.message->empty() ? *report.message : "(no message text)";
     std::string file = DisplayPath(report, options_.paths, options_.start_dir);
-    if (r.has_file && !file.empty()) {
+    if (report.file && !file.empty()) {
       Json physical;
       physical["artifactLocation"] = ArtifactLocation(file);
-      if (r.line > 0) {
-        physical["region"]["startLine"] = r.line;
-        if (r.column > 0) physical["region"]["startColumn"] = r.column;
+      if (report.line > 0) {
+        physical["region"]["startLine"] = report.line;
+        if (report.column > 0) physical["region"]["startColumn"] = report.column;
       }
       result["locations"] = Json::array({Json{{"physicalLocation", physical}}});
     }

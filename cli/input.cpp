@@ -1,17 +1,22 @@
 #include "cli/input.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
-#include "host/decode.h"
+#include "cli/errors.h"
 
 namespace cli {
 
 namespace {
+
+constexpr char kStdinName[] = "<stdin>";
 
 bool ReadAll(int fd, std::string* bytes) {
   char chunk[65536];
@@ -28,76 +33,84 @@ std::string Plural(size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-}  // namespace
-
-bool ReadLogBytes(const std::string& path, std::string* bytes, std::string* error) {
-  bytes->clear();
-  if (path == "-") {
-    if (ReadAll(STDIN_FILENO, bytes)) return true;
-    *error = std::string("cannot read the log from standard input: ") + std::strerror(errno);
-    return false;
-  }
-  const std::string what = "cannot read the log " + path + ": ";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = what + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0;
-  if (ok && S_ISDIR(st.st_mode)) {
-    close(fd);
-    *error = what + "is a directory";
-    return false;
-  }
-  ok = ok && ReadAll(fd, bytes);
-  int why = errno;
-  close(fd);
-  if (!ok) *error = what + std::strerror(why);
-  return ok;
-}
-
-bool CheckStripPrefix(const std::string& pattern, std::string* error) {
-  std::string empty, why;
-  if (host::StripLinePrefix(empty, pattern, &why)) return true;
-  // RE2 names the fragment after ": "; the fragment shows its own wrapping.
-  *error = "the pattern '" + pattern + "' does not compile: " + why.substr(0, why.find(": "));
-  return false;
-}
-
-std::string PrepareLog(std::string bytes, const std::string& name, const std::string& strip_prefix,
-                       std::vector<std::string>* notes) {
-  host::DecodeNotes decoded;
-  std::string text = host::DecodeLog(std::move(bytes), &decoded);
-  if (!strip_prefix.empty()) host::StripLinePrefix(text, strip_prefix, nullptr);
-  NoteLog(text, decoded.nuls, decoded.first_nul_line, name, notes);
-  return text;
-}
-
-void NoteLog(std::string_view text, size_t nuls, size_t first_nul_line, const std::string& name,
-             std::vector<std::string>* notes) {
+// The notes for a log's text as the walk sees it, `nuls` NUL bytes (the
+// first on line `first_nul_line`) having been read as '?'.
+std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t first_nul_line, const std::string& name) {
   const std::string log = name == "-" ? "the log on standard input" : "the log " + name;
-  if (text.empty()) {
-    notes->push_back(log + " is empty");
-    return;
-  }
+  if (text.empty()) return {log + " is empty"};
+  std::vector<std::string> notes;
   size_t long_lines = 0, first_long_line = 0, line = 1;
   for (size_t start = 0; start <= text.size(); ++line) {
     size_t nl = text.find('\n', start);
     size_t end = nl == std::string_view::npos ? text.size() : nl;
     size_t length = end - start;
-    if (length > 0 && text[end - 1] == '\r') --length;  // the host drops it
+    if (length > 0 && text[end - 1] == '\r') --length;  // a CR that ends the line is not counted
     if (length > kMaxLineRead && !long_lines++) first_long_line = line;
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
   if (nuls)
-    notes->push_back(log + " holds " + Plural(nuls, "NUL byte") + " (first on line " + std::to_string(first_nul_line) +
-                     "): binary data, or UTF-16 without a byte-order mark? Each is read as '?'");
+    notes.push_back(log + " holds " + Plural(nuls, "NUL byte") + " (first on line " + std::to_string(first_nul_line) +
+                    "): binary data, or UTF-16 without a byte-order mark? Each is read as '?'");
   if (long_lines)
-    notes->push_back(log + " has " + Plural(long_lines, "line") + " longer than " + std::to_string(kMaxLineRead) +
-                     " bytes (first: line " + std::to_string(first_long_line) + "); parsers read only the first " +
-                     std::to_string(kMaxLineRead) + " bytes of a line");
+    notes.push_back(log + " has " + Plural(long_lines, "line") + " longer than " + std::to_string(kMaxLineRead) +
+                    " bytes (first: line " + std::to_string(first_long_line) + "); parsers read only the first " +
+                    std::to_string(kMaxLineRead) + " bytes of a line");
+  return notes;
+}
+
+}  // namespace
+
+const std::string* StandardInput::Text() {
+  if (!read_ && !ReadAll(STDIN_FILENO, &text_))
+    Fail(std::string("cannot read the log from standard input: ") + std::strerror(errno));
+  read_ = true;
+  return &text_;
+}
+
+LogTask LogToWalk(const std::string& name, const Tool* tool, StandardInput& standard_input) {
+  LogTask log;
+  log.name = name;
+  log.tool = tool;
+  if (name == "-") log.text = standard_input.Text();
+  return log;
+}
+
+dv_buffer LoadLog(const LogTask& log) {
+  constexpr int kFlags = DV_DECODE | DV_SYSTEM;
+  // A log file goes straight into its buffer: one copy of a large log.
+  dv_buffer b = log.text ? dv_buffer_from_text(log.name == "-" ? kStdinName : log.name.c_str(), log.text->data(),
+                                               log.text->size(), kFlags)
+                         : dv_buffer_from_file(log.name.c_str(), log.name.c_str(), kFlags);
+  if (!b) Fail(std::string("cannot read the log ") + dv_last_error());
+  size_t length = 0, first_nul_line = 0;
+  const char* text = dv_buffer_text(b, &length);
+  const size_t nuls = dv_buffer_nuls(b, &first_nul_line);
+  for (const std::string& note : NotesOn(std::string_view(text, length), nuls, first_nul_line, log.name))
+    Complain(note, kExitOk);
+  return b;
+}
+
+dv_buffer LoadSideFile(const std::string& option, const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return dv_buffer_from_text(path.c_str(), "", 0, 0);
+  dv_buffer b = dv_buffer_from_file(path.c_str(), path.c_str(), 0);
+  if (!b) Fail("cannot read the " + option + " file " + dv_last_error());
+  return b;
+}
+
+void CheckSideFiles(const WalkOptions& options) {
+  std::vector<std::pair<std::string, std::string>> files;  // option, path
+  if (options.source) files.emplace_back("--source", *options.source);
+  if (options.other) files.emplace_back("--other", *options.other);
+  for (const std::string& name : options.buffers) files.emplace_back("--buffer", name);
+  for (const auto& [option, path] : files) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) Fail("cannot read the " + option + " file " + path + ": " + std::strerror(errno));
+    std::fclose(f);
+  }
 }
 
 }  // namespace cli

@@ -1,35 +1,41 @@
-// Reading a log for a walk: its bytes, decoded as a captured log, a per-line
-// prefix removed, and notes for the user about input the parsers cannot
-// read in full.
+// Reading logs and side files for a walk. The library decodes a log as it
+// loads it (byte-order marks, UTF-16, terminal escapes, the --strip-prefix
+// cut); here the user is told about input the parsers cannot read in full.
 #pragma once
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "cli/walk.h"
+#include "host/doviriva.h"
 
 namespace cli {
 
 // The longest line rest a parser reads (GetLineText's maximum).
 constexpr size_t kMaxLineRead = 0x7fff;
 
-// Reads the file at `path` ("-": standard input) as bytes. False with
-// *error naming the problem: "cannot read the log a.log: Permission denied".
-bool ReadLogBytes(const std::string& path, std::string* bytes, std::string* error);
+// Standard input, read at the first log that names it ("-"): every "-"
+// walks the same text.
+class StandardInput {
+ public:
+  // A usage error when it cannot be read.
+  const std::string* Text();
 
-// False with *error ("the pattern '(' does not compile: missing )") when
-// the --strip-prefix pattern does not compile.
-bool CheckStripPrefix(const std::string& pattern, std::string* error);
+ private:
+  bool read_ = false;
+  std::string text_;
+};
 
-// The text a walk sees: byte-order mark dropped, UTF-16 decoded, terminal
-// escapes removed, then the prefix that `strip_prefix` matches (when not
-// empty) cut from every line, and NUL bytes read as '?'. `notes` receives
-// one line for each thing the user should know: an empty log, NUL bytes,
-// lines longer than a parser reads.
-std::string PrepareLog(std::string bytes, const std::string& name, const std::string& strip_prefix,
-                       std::vector<std::string>* notes);
+// A log as given on the command line, to walk with `tool`.
+LogTask LogToWalk(const std::string& name, const Tool* tool, StandardInput& standard_input);
 
-// The notes for a log's text as the walk sees it, `nuls` NUL bytes (the
-// first on line `first_nul_line`) having been read as '?'.
-void NoteLog(std::string_view text, size_t nuls, size_t first_nul_line, const std::string& name,
-             std::vector<std::string>* notes);
+// The log's output buffer. Notes about it (empty, NUL bytes, overlong
+// lines) go to standard error; a usage error when it cannot be read.
+dv_buffer LoadLog(const LogTask& log);
+
+// A --source, --other or --buffer buffer: the file's text when it exists,
+// else empty.
+dv_buffer LoadSideFile(const std::string& option, const std::string& path);
+
+// A side file that exists but cannot be read fails once, before any log.
+void CheckSideFiles(const WalkOptions& options);
 
 }  // namespace cli

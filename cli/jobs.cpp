@@ -13,6 +13,8 @@
 #include <cstring>
 #include <deque>
 #include <map>
+
+#include "cli/errors.h"
 #include "cli/fd_io.h"
 
 namespace cli {
@@ -138,62 +140,92 @@ bool FrameWriter::Flush() {
   return ok;
 }
 
-void RunTasks(size_t count, const PoolOptions& options, const std::function<void(size_t, FrameWriter&)>& task,
-              const std::function<void(size_t, const Frame&)>& on_frame,
-              const std::function<void(size_t, const TaskEnd&)>& on_end) {
-  const size_t jobs = options.jobs < 1 ? 1 : static_cast<size_t>(options.jobs);
-  std::map<size_t, Running> running;  // started and not yet handed on, by index
-  size_t next = 0;                    // next task to start
-  size_t head = 0;                    // next task to hand on
-  size_t alive = 0;                   // children not yet reaped
+namespace {
 
-  auto start = [&](size_t index) {
+// A child that ended without saying it completed its task: its exit code.
+constexpr int kChildFailed = 70;
+
+using Task = std::function<void(size_t, FrameWriter&)>;
+using OnFrame = std::function<void(size_t, const Frame&)>;
+using OnEnd = std::function<void(size_t, const TaskEnd&)>;
+
+// RunTasks's state: children started in index order, at most `jobs` alive
+// at a time, their frames handed on in index order.
+class Pool {
+ public:
+  Pool(size_t count, const PoolOptions& options, const Task& task, const OnFrame& on_frame, const OnEnd& on_end)
+      : count_(count),
+        jobs_(options.jobs < 1 ? 1 : static_cast<size_t>(options.jobs)),
+        timeout_ms_(options.timeout_ms),
+        task_(task),
+        on_frame_(on_frame),
+        on_end_(on_end) {}
+
+  void Run() {
+    while (head_ < count_) {
+      while (next_ < count_ && alive_ < jobs_) Start(next_++);
+      Deliver();
+      if (head_ >= count_) break;
+      if (!ReadOnce()) break;
+    }
+  }
+
+ private:
+  // A child for task `index`, or a task that ended at once when no child
+  // could be made.
+  void Start(size_t index) {
     int fds[2];
     if (::pipe(fds) != 0) {
-      Running& r = running[index];
-      r.index = index;
-      r.eof = r.reaped = true;
-      r.end.diagnostics = std::string("cannot create a pipe: ") + std::strerror(errno) + "\n";
+      EndedAtOnce(running_[index], index, "cannot create a pipe: ");
       return;
     }
     std::fflush(stdout);
     std::fflush(stderr);
     pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      for (auto& [i, r] : running)
-        if (r.fd >= 0) ::close(r.fd);
-      ChildStreams streams = SetUpChild();
-      FrameWriter writer(fds[1]);
-      int code = 0;
-      try {
-        task(index, writer);
-        writer.Write(kDoneFrame, "");
-      } catch (...) {
-        code = 70;
-      }
-      writer.Write(kDiagnosticsFrame, ReadCapture(streams));
-      writer.Flush();
-      ::_exit(code);
-    }
+    if (pid == 0) RunChild(index, fds);
     ::close(fds[1]);
-    Running& r = running[index];
+    Running& r = running_[index];
     r.index = index;
     r.started = Clock::now();
     if (pid < 0) {
       ::close(fds[0]);
-      r.eof = r.reaped = true;
-      r.end.diagnostics = std::string("cannot start a worker process: ") + std::strerror(errno) + "\n";
+      EndedAtOnce(r, index, "cannot start a worker process: ");
       return;
     }
     r.pid = pid;
     r.fd = fds[0];
-    ++alive;
-  };
+    ++alive_;
+  }
+
+  static void EndedAtOnce(Running& r, size_t index, const char* what) {
+    r.index = index;
+    r.eof = r.reaped = true;
+    r.end.diagnostics = std::string(what) + std::strerror(errno) + "\n";
+  }
+
+  // In the child: the task, then the pool's own frames (done, what the
+  // child wrote to its standard output and error).
+  [[noreturn]] void RunChild(size_t index, const int fds[2]) {
+    ::close(fds[0]);
+    for (auto& [i, r] : running_)
+      if (r.fd >= 0) ::close(r.fd);
+    ChildStreams streams = SetUpChild();
+    FrameWriter writer(fds[1]);
+    int code = 0;
+    try {
+      task_(index, writer);
+      writer.Write(kDoneFrame, "");
+    } catch (...) {
+      code = kChildFailed;
+    }
+    writer.Write(kDiagnosticsFrame, ReadCapture(streams));
+    writer.Flush();
+    ::_exit(code);
+  }
 
   // Cuts whole frames off the incoming bytes; the pool's own frames fill in
   // the task's end.
-  auto cut = [](Running& r) {
+  static void Cut(Running& r) {
     size_t at = 0;
     while (r.incoming.size() - at >= kFrameHeader) {
       uint32_t n = GetU32(r.incoming.data() + at + 1);
@@ -208,105 +240,133 @@ void RunTasks(size_t count, const PoolOptions& options, const std::function<void
         r.waiting.push_back(std::move(f));
     }
     r.incoming.erase(0, at);
-  };
+  }
 
-  auto reap = [&](Running& r) {
+  void Reap(Running& r) {
     if (r.reaped) return;
     int status = 0;
     while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
     }
     r.reaped = true;
-    --alive;
+    --alive_;
     if (WIFSIGNALED(status)) {
       r.end.signal = WTERMSIG(status);
       r.end.completed = false;
     } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
       r.end.completed = false;
     }
-  };
+  }
 
   // Hands on what the head task has, and finished head tasks in turn.
-  auto deliver = [&]() {
-    while (head < count) {
-      auto it = running.find(head);
-      if (it == running.end()) return;
+  void Deliver() {
+    while (head_ < count_) {
+      auto it = running_.find(head_);
+      if (it == running_.end()) return;
       Running& r = it->second;
       while (!r.waiting.empty()) {
         Frame f = std::move(r.waiting.front());
         r.waiting.pop_front();
-        on_frame(head, f);
+        on_frame_(head_, f);
       }
       if (!(r.eof && r.reaped)) return;
       TaskEnd end = std::move(r.end);
-      running.erase(it);
-      on_end(head, end);
-      ++head;
+      running_.erase(it);
+      on_end_(head_, end);
+      ++head_;
     }
-  };
+  }
 
-  while (head < count) {
-    while (next < count && alive < jobs) start(next++);
-    deliver();
-    if (head >= count) break;
+  // How long poll may wait: until the first child still reading runs out
+  // of time; -1 (for ever) without a time limit.
+  int PollWait(const std::vector<Running*>& owners) const {
+    int wait_ms = -1;
+    if (timeout_ms_ <= 0) return wait_ms;
+    Clock::time_point now = Clock::now();
+    for (Running* r : owners) {
+      if (r->end.timed_out) continue;
+      const Clock::time_point deadline = r->started + std::chrono::milliseconds(timeout_ms_);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+      int ms = left < 0 ? 0 : static_cast<int>(left);
+      wait_ms = wait_ms < 0 ? ms : std::min(wait_ms, ms);
+    }
+    return wait_ms;
+  }
 
+  // Reads what the child sent; at its end of file the child is reaped.
+  void Read(Running& r) {
+    char buffer[kChunk];
+    ssize_t n = ::read(r.fd, buffer, sizeof buffer);
+    if (n > 0) {
+      r.incoming.append(buffer, static_cast<size_t>(n));
+      Cut(r);
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ::close(r.fd);
+      r.fd = -1;
+      r.eof = true;
+      Reap(r);
+    }
+  }
+
+  void KillIfOverdue(Running& r) {
+    if (!r.eof && timeout_ms_ > 0 && !r.end.timed_out &&
+        Clock::now() - r.started >= std::chrono::milliseconds(timeout_ms_)) {
+      r.end.timed_out = true;
+      ::kill(r.pid, SIGKILL);
+    }
+  }
+
+  // One wait on the children still sending, and what it brought. False when
+  // waiting failed.
+  bool ReadOnce() {
     std::vector<pollfd> fds;
     std::vector<Running*> owners;
-    for (auto& [i, r] : running)
+    for (auto& [i, r] : running_)
       if (!r.eof) {
         fds.push_back({r.fd, POLLIN, 0});
         owners.push_back(&r);
       }
-    if (fds.empty()) continue;  // started tasks that failed at once: deliver them
+    if (fds.empty()) return true;  // started tasks that failed at once: deliver them
 
-    int wait_ms = -1;
-    Clock::time_point now = Clock::now();
-    if (options.timeout_ms > 0)
-      for (Running* r : owners) {
-        if (r->end.timed_out) continue;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        r->started + std::chrono::milliseconds(options.timeout_ms) - now)
-                        .count();
-        int ms = left < 0 ? 0 : static_cast<int>(left);
-        wait_ms = wait_ms < 0 ? ms : std::min(wait_ms, ms);
-      }
-    int ready = ::poll(fds.data(), fds.size(), wait_ms);
-    if (ready < 0 && errno != EINTR) break;
-
+    int ready = ::poll(fds.data(), fds.size(), PollWait(owners));
+    if (ready < 0 && errno != EINTR) return false;
     for (size_t k = 0; k < fds.size(); ++k) {
       Running& r = *owners[k];
-      if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) {
-        char buffer[kChunk];
-        ssize_t n = ::read(r.fd, buffer, sizeof buffer);
-        if (n > 0) {
-          r.incoming.append(buffer, static_cast<size_t>(n));
-          cut(r);
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-          ::close(r.fd);
-          r.fd = -1;
-          r.eof = true;
-          reap(r);
-        }
-      }
-      if (!r.eof && options.timeout_ms > 0 && !r.end.timed_out &&
-          Clock::now() - r.started >= std::chrono::milliseconds(options.timeout_ms)) {
-        r.end.timed_out = true;
-        ::kill(r.pid, SIGKILL);
-      }
+      if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) Read(r);
+      KillIfOverdue(r);
     }
+    return true;
   }
+
+  const size_t count_;
+  const size_t jobs_;
+  const int64_t timeout_ms_;
+  const Task& task_;
+  const OnFrame& on_frame_;
+  const OnEnd& on_end_;
+  std::map<size_t, Running> running_;  // started and not yet handed on, by index
+  size_t next_ = 0;                    // next task to start
+  size_t head_ = 0;                    // next task to hand on
+  size_t alive_ = 0;                   // children not yet reaped
+};
+
+}  // namespace
+
+void RunTasks(size_t count, const PoolOptions& options, const std::function<void(size_t, FrameWriter&)>& task,
+              const std::function<void(size_t, const Frame&)>& on_frame,
+              const std::function<void(size_t, const TaskEnd&)>& on_end) {
+  Pool(count, options, task, on_frame, on_end).Run();
 }
 
 std::string EncodeReport(const Report& report) {
   std::string out;
-  const Record& r = report.record;
-  out += static_cast<char>((r.has_file ? 1 : 0) | (r.has_message ? 2 : 0));
+  out += static_cast<char>((report.file ? 1 : 0) | (report.message ? 2 : 0));
   PutU32(out, static_cast<uint32_t>(report.result));
-  PutU32(out, static_cast<uint32_t>(r.line));
-  PutU32(out, static_cast<uint32_t>(r.column));
+  PutU32(out, static_cast<uint32_t>(report.line));
+  PutU32(out, static_cast<uint32_t>(report.column));
   PutU32(out, static_cast<uint32_t>(report.output_line));
   PutText(out, report.tool);
-  PutText(out, r.file);
-  PutText(out, r.message);
+  PutText(out, report.file.value_or(""));
+  PutText(out, report.message.value_or(""));
   PutText(out, report.directory);
   return out;
 }
@@ -316,15 +376,14 @@ bool DecodeReport(const std::string& payload, Report* report) {
   Reader in{payload, 1};
   Report out;
   const int flags = static_cast<unsigned char>(payload[0]);
-  out.record.has_file = (flags & 1) != 0;
-  out.record.has_message = (flags & 2) != 0;
   out.result = static_cast<int32_t>(in.U32());
-  out.record.line = static_cast<int32_t>(in.U32());
-  out.record.column = static_cast<int32_t>(in.U32());
+  out.line = static_cast<int32_t>(in.U32());
+  out.column = static_cast<int32_t>(in.U32());
   out.output_line = static_cast<int32_t>(in.U32());
   out.tool = in.Text();
-  out.record.file = in.Text();
-  out.record.message = in.Text();
+  std::string file = in.Text(), message = in.Text();
+  if (flags & 1) out.file = std::move(file);
+  if (flags & 2) out.message = std::move(message);
   out.directory = in.Text();
   if (!in.ok || in.at != payload.size()) return false;
   *report = std::move(out);
@@ -341,6 +400,11 @@ int DefaultJobs() {
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
+int JobsToRun(int jobs) {
+  if (jobs < 0) Fail("--jobs wants a positive number, not " + std::to_string(jobs));
+  return jobs > 0 ? jobs : DefaultJobs();
+}
+
 namespace {
 
 constexpr char kBeginFrame = 'B';
@@ -351,7 +415,7 @@ constexpr char kOutcomeFrame = 'O';
 void PrintProblem(const std::string& problem) {
   if (problem.empty()) return;
   std::fflush(stdout);
-  std::fprintf(stderr, "doviriva: %s\n", problem.c_str());
+  Complain(problem, kExitOk);
 }
 
 // The events of a walk in this process, straight to the output.
@@ -359,7 +423,7 @@ class DirectEvents : public LogEvents {
  public:
   DirectEvents(const LogTask& log, Output& out) : log_(log), out_(out) {}
   void Begin() override {
-    out_.BeginLog(log_.name, log_.tool);
+    out_.BeginLog(log_.name, log_.tool->base);
     begun_ = true;
   }
   void Message(const Report& report) override { out_.Message(report); }
@@ -445,7 +509,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
         Report report;
         switch (ReadWalkFrame(frame, &report, &s.outcome)) {
           case WalkFrame::kBegin:
-            out.BeginLog(logs[i].name, logs[i].tool);
+            out.BeginLog(logs[i].name, logs[i].tool->base);
             s.begun = true;
             break;
           case WalkFrame::kMessage:
@@ -472,7 +536,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
           note(128 + end.signal, "the walk of " + logs[i].name + " ended by signal " + std::to_string(end.signal) +
                                      " (" + strsignal(end.signal) + ")");
         } else {
-          note(70, "the walk of " + logs[i].name + " ended unexpectedly");
+          note(kExitLost, "the walk of " + logs[i].name + " ended unexpectedly");
         }
       });
   return worst;

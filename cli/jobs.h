@@ -13,6 +13,7 @@
 
 #include "cli/output.h"
 #include "cli/report.h"
+#include "cli/walk.h"
 
 namespace cli {
 
@@ -66,32 +67,8 @@ bool DecodeReport(const std::string& payload, Report* report);
 // The number of processors this process may run on (at least 1).
 int DefaultJobs();
 
-// Many logs, one walk each.
-struct LogTask {
-  std::string name;     // as given ("-" for standard input)
-  std::string tool;     // base name of the parser to walk it with
-  const std::string* text = nullptr;  // its text when not read from a file (standard input, a command's output)
-  std::string problem;  // set when the log cannot be walked at all (not walked then)
-  int problem_code = 0; // exit code for that problem
-};
-
-// What a walk of one log tells its caller, in the process that walks it.
-class LogEvents {
- public:
-  virtual ~LogEvents() = default;
-  // The log has been read and its walk begins.
-  virtual void Begin() = 0;
-  virtual void Message(const Report& report) = 0;
-};
-
-// The outcome of one log: its exit code (0 when the walk completed) and, when
-// not 0, the one line that names the problem.
-struct LogOutcome {
-  int code = 0;
-  std::string problem;
-};
-
-using LogWalker = std::function<LogOutcome(const LogTask& log, LogEvents& events)>;
+// --jobs: `jobs` itself, DefaultJobs() for 0; a usage error when negative.
+int JobsToRun(int jobs);
 
 // A walk in a worker, as frames: SendWalk walks the log in the child and
 // sends its beginning, its messages and its outcome; ReadWalkFrame tells the

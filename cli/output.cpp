@@ -1,6 +1,13 @@
 #include "cli/output.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "cli/errors.h"
 
 namespace cli {
 
@@ -68,30 +75,42 @@ std::string Count(int n, const char* what) {
 
 }  // namespace
 
-const std::vector<std::string>& FormatNames() {
-  static const std::vector<std::string> kNames = {"gnu", "json", "sarif", "github", "checkstyle"};
-  return kNames;
+std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, std::FILE* out) {
+  std::unique_ptr<Output> written;
+  switch (format) {
+    case Format::kGnu: written = std::make_unique<LineOutput>(false, options, out); break;
+    case Format::kJson: written = std::make_unique<LineOutput>(true, options, out); break;
+    case Format::kSarif: written = formats::MakeSarif(options, out); break;
+    case Format::kGithub: written = formats::MakeGithub(options, out); break;
+    case Format::kCheckstyle: written = formats::MakeCheckstyle(options, out); break;
+  }
+  return std::make_unique<Counting>(std::move(written));
 }
 
-std::unique_ptr<Output> MakeOutput(const OutputOptions& options, std::FILE* out) {
-  std::unique_ptr<Output> format;
-  if (options.format == "gnu") format = std::make_unique<LineOutput>(false, options, out);
-  if (options.format == "json") format = std::make_unique<LineOutput>(true, options, out);
-  if (options.format == "sarif") format = formats::MakeSarif(options, out);
-  if (options.format == "github") format = formats::MakeGithub(options, out);
-  if (options.format == "checkstyle") format = formats::MakeCheckstyle(options, out);
-  if (!format) return nullptr;
-  return std::make_unique<Counting>(std::move(format));
+std::unique_ptr<Output> OpenOutput(const OutputChoice& choice) {
+  OutputOptions options;
+  options.paths = choice.paths;
+  std::error_code ec;
+  options.start_dir = std::filesystem::current_path(ec).string();
+  return MakeOutput(choice.format, options, stdout);
 }
 
-const std::vector<std::string>& FailOnNames() {
-  static const std::vector<std::string> kNames = {"never", "warning", "error"};
-  return kNames;
+int FinishOutput(Output& out, FailOn fail_on, int code) {
+  out.Finish();
+  if (int error = out.write_error(); error != 0 && error != EPIPE)
+    code = Complain(std::string("cannot write the output: ") + std::strerror(error), std::max(code, kExitUsage));
+  const Tally tally = out.tally();
+  if (isatty(STDERR_FILENO)) std::fprintf(stderr, "%s\n", SummaryLine(tally).c_str());
+  if (code == kExitOk && FailOnHit(fail_on, tally)) return kExitFound;
+  return code;
 }
 
-bool FailOnHit(const std::string& fail_on, const Tally& tally) {
-  if (fail_on == "error") return tally.errors > 0;
-  if (fail_on == "warning") return tally.errors + tally.warnings > 0;
+bool FailOnHit(FailOn fail_on, const Tally& tally) {
+  switch (fail_on) {
+    case FailOn::kError: return tally.errors > 0;
+    case FailOn::kWarning: return tally.errors + tally.warnings > 0;
+    case FailOn::kNever: break;
+  }
   return false;
 }
 

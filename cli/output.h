@@ -6,16 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "cli/paths.h"
 #include "cli/report.h"
 
 namespace cli {
 
-// gnu, json, sarif, github, checkstyle.
-const std::vector<std::string>& FormatNames();
+enum class Format { kGnu, kJson, kSarif, kGithub, kCheckstyle };
 
+// --fail-on: exit 1 after a walk that found an error, or a warning or an
+// error.
+enum class FailOn { kNever, kWarning, kError };
+
+// What parse and run print, and when the messages fail the command.
+struct OutputChoice {
+  Format format = Format::kGnu;
+  PathStyle paths = PathStyle::kNative;
+  FailOn fail_on = FailOn::kNever;
+};
+
+// What a format needs to know besides the reports.
 struct OutputOptions {
-  std::string format = "gnu";
-  // File names as --paths asks. JSON keeps the record's file as it is and
+  // File names as --paths asks. JSON keeps the report's file as it is and
   // writes the name in this style as "resolved_file".
   PathStyle paths = PathStyle::kNative;
   // The absolute directory the program started in: relative names are
@@ -49,13 +60,20 @@ class Output {
   virtual int write_error() const { return 0; }
 };
 
-// Null for an unknown format.
-std::unique_ptr<Output> MakeOutput(const OutputOptions& options, std::FILE* out);
+// The output of one invocation in `format`; it counts what passes (tally).
+std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, std::FILE* out);
 
-// --fail-on: "never", "warning" (a warning or an error) or "error".
-const std::vector<std::string>& FailOnNames();
+// The output of parse and run: on standard output, names relative to the
+// current directory.
+std::unique_ptr<Output> OpenOutput(const OutputChoice& choice);
+
+// The end of the output: a failed write (a reader that went away, as
+// `| head` does, ends it quietly), the summary on a terminal, --fail-on.
+// Returns the exit code, `code` being that of the walks.
+int FinishOutput(Output& out, FailOn fail_on, int code);
+
 // True when the tally holds a message that `fail_on` fails on.
-bool FailOnHit(const std::string& fail_on, const Tally& tally);
+bool FailOnHit(FailOn fail_on, const Tally& tally);
 
 // "3 errors, 1 warning in build.log" ("2 logs" for several, "standard input"
 // for "-").

@@ -2,10 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
-
-#include "host/make_dirs.h"
-
 namespace cli {
 
 namespace {
@@ -14,20 +10,13 @@ std::string JsonValue(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string JsonText(bool present, const std::string& text) {
-  return present ? JsonValue(text) : "null";
-}
+std::string JsonText(const std::optional<std::string>& text) { return text ? JsonValue(*text) : "null"; }
 
 // A gathered message may span lines; the GNU form keeps one per message.
 std::string OneLine(std::string text) {
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
   return text;
-}
-
-bool IsAbsolute(const std::string& f) {
-  return (!f.empty() && f[0] == '/') ||
-         (f.size() >= 2 && std::isalpha(static_cast<unsigned char>(f[0])) && f[1] == ':');
 }
 
 // The length of the well-formed UTF-8 sequence at text[i]; 0 when there is
@@ -67,74 +56,32 @@ size_t Utf8Length(std::string_view text, size_t i, size_t* bad) {
 
 const char* Severity(int result) { return result == 1 ? "warning" : "error"; }
 
-bool ParsePathStyle(const std::string& name, PathStyle* style) {
-  static const struct {
-    const char* name;
-    PathStyle style;
-  } kStyles[] = {{"as-is", PathStyle::kAsIs},
-                 {"native", PathStyle::kNative},
-                 {"relative", PathStyle::kRelative},
-                 {"absolute", PathStyle::kAbsolute}};
-  for (const auto& s : kStyles)
-    if (name == s.name) {
-      *style = s.style;
-      return true;
-    }
-  return false;
-}
-
-std::string DisplayPath(const Report& report, PathStyle style, const std::string& start) {
-  const std::string& file = report.record.file;
-  if (!report.record.has_file) return "";
-  if (style == PathStyle::kAsIs || file.empty()) return file;
-  std::string name = file;
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  const bool tool_absolute = IsAbsolute(name);
-  std::string resolved = host::ResolveIn(report.directory, name);
-  switch (style) {
-    case PathStyle::kNative:
-      // A name the tool wrote relative stays relative where it can.
-      if (!tool_absolute && IsAbsolute(resolved)) resolved = host::RelativeTo(start, resolved);
-      return resolved;
-    case PathStyle::kRelative:
-      return IsAbsolute(resolved) ? host::RelativeTo(start, resolved) : resolved;
-    case PathStyle::kAbsolute:
-      return IsAbsolute(resolved) ? resolved : host::ResolveIn(start, resolved);
-    case PathStyle::kAsIs:
-      break;
-  }
-  return file;
-}
-
-std::string FormatGnu(const Report& report, const std::string* file) {
-  const Record& r = report.record;
+std::string FormatGnu(const Report& r, const std::string* file) {
   std::string out;
-  if (r.has_file) {
-    out = OneLine(file ? *file : r.file) + ":";
+  if (r.file) {
+    out = OneLine(file ? *file : *r.file) + ":";
     if (r.line != 0) {
       out += std::to_string(r.line) + ":";
       if (r.column != 0) out += std::to_string(r.column) + ":";
     }
     out += " ";
   }
-  out += Severity(report.result);
-  if (r.has_message) out += ": " + OneLine(r.message);
+  out += Severity(r.result);
+  if (r.message) out += ": " + OneLine(*r.message);
   return out;
 }
 
-std::string FormatJson(const Report& report, const std::string* resolved_file) {
-  const Record& r = report.record;
+std::string FormatJson(const Report& r, const std::string* resolved_file) {
   // Written field by field to keep this order and the ", " / ": " spacing.
-  std::string out = "{\"tool\": " + JsonValue(report.tool);
-  out += ", \"result\": " + std::to_string(report.result);
-  out += ", \"severity\": " + JsonValue(Severity(report.result));
-  out += ", \"file\": " + JsonText(r.has_file, r.file);
+  std::string out = "{\"tool\": " + JsonValue(r.tool);
+  out += ", \"result\": " + std::to_string(r.result);
+  out += ", \"severity\": " + JsonValue(Severity(r.result));
+  out += ", \"file\": " + JsonText(r.file);
   out += ", \"line\": " + std::to_string(r.line);
   out += ", \"column\": " + std::to_string(r.column);
-  out += ", \"message\": " + JsonText(r.has_message, r.message);
-  out += ", \"output_line\": " + std::to_string(report.output_line);
-  if (r.has_file && resolved_file && *resolved_file != r.file) out += ", \"resolved_file\": " + JsonValue(*resolved_file);
+  out += ", \"message\": " + JsonText(r.message);
+  out += ", \"output_line\": " + std::to_string(r.output_line);
+  if (r.file && resolved_file && *resolved_file != *r.file) out += ", \"resolved_file\": " + JsonValue(*resolved_file);
   out += "}";
   return out;
 }

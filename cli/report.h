@@ -1,64 +1,40 @@
-// One reported message as the command line prints it.
+// One reported message as the command line carries and prints it: the
+// library's record (dv_record) with its strings owned, so that it outlives
+// the walk and travels between processes.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace cli {
 
-// The message record as the parser left it.
-struct Record {
-  bool has_file = false;
-  std::string file;
-  int32_t line = 0;
-  int32_t column = 0;
-  bool has_message = false;
-  std::string message;
-};
-
 struct Report {
-  std::string tool;     // base name, "Gcc"
-  int result = 0;       // 1 warning, 2 error
-  Record record;        // the sink's fields after the call
-  int output_line = 0;  // 1-based line of the output cursor after the call
-  // The directory that make's «Entering directory» lines above output_line
-  // establish ("" when none): host::MakeDirectories(log text).At(output_line).
-  // Relative file names are resolved against it. Reports that travel between
-  // processes must carry it.
+  std::string tool;                    // base name, "Gcc"
+  int result = 0;                      // 1 warning, 2 error
+  std::optional<std::string> file;     // none when the message names no file
+  int32_t line = 0;                    // 0 = none
+  int32_t column = 0;                  // 0 = none
+  std::optional<std::string> message;  // none when there is no text
+  int32_t output_line = 0;             // 1-based line of the output cursor after the call
+  // The directory relative file names are relative to: make's directory at
+  // output_line (dv_directory_at), else the directory the build ran in when
+  // one was given; "" when neither.
   std::string directory;
 };
 
 // "warning" for 1, "error" for every other nonzero result.
 const char* Severity(int result);
 
-// How file names are shown.
-enum class PathStyle {
-  kAsIs,      // exactly as the parser reported it
-  kNative,    // '/' separators; a relative name resolved against make's
-              // directory, shown relative to the starting directory when it
-              // lies below it
-  kRelative,  // as native, and every name below the starting directory
-              // (absolute ones too) relative to it
-  kAbsolute,  // as native, and every relative name joined to the starting
-              // directory
-};
-
-// "as-is", "native", "relative", "absolute"; false for anything else.
-bool ParsePathStyle(const std::string& name, PathStyle* style);
-
-// The report's file name in `style`; `start` is the absolute directory the
-// program started in. "" when the report has no file.
-std::string DisplayPath(const Report& report, PathStyle style, const std::string& start);
-
 // GNU style, one line without its line feed: file:line:column: severity:
-// message, each part left out when the record lacks it (a column only with a
+// message, each part left out when the report lacks it (a column only with a
 // line, a line only with a file). The file is `file` when given, else the
-// record's.
+// report's.
 std::string FormatGnu(const Report& report, const std::string* file = nullptr);
 
 // One JSON object on one line; bytes that are not UTF-8 become U+FFFD. The
-// record stays exactly as reported; a `resolved_file` member follows when
-// `resolved_file` is given and differs from the record's file.
+// fields stay exactly as the parser gave them; a `resolved_file` member
+// follows when `resolved_file` is given and differs from the report's file.
 std::string FormatJson(const Report& report, const std::string* resolved_file = nullptr);
 
 // Text with every byte sequence that is not well-formed UTF-8 (stray or

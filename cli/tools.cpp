@@ -1,45 +1,36 @@
 #include "cli/tools.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cctype>
+#include <filesystem>
+
+#include "cli/errors.h"
+#include "cli/text.h"
+#include "host/doviriva.h"
+
+#ifndef DOVIRIVA_BUILD_LIBRARY
+#define DOVIRIVA_BUILD_LIBRARY "libdoviriva.so"
+#endif
 
 namespace cli {
 
 namespace {
 
-constexpr char kSuffix[] = "ErrorInfo";
-constexpr size_t kSuffixLength = sizeof kSuffix - 1;
-
-// Sizes of the four name tables, in registration order.
-constexpr size_t kSetSizes[] = {37, 32, 43, 11};
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+std::string ProgramDir(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe.parent_path().string();
 }
 
-std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
-
-char SetOf(size_t index) {
-  size_t end = 0;
-  for (size_t i = 0; i < std::size(kSetSizes); ++i) {
-    end += kSetSizes[i];
-    if (index < end) return static_cast<char>('A' + i);
-  }
-  return '?';
-}
-
-// "_GccErrorInfo" -> "Gcc"; a name without that frame stays as it is.
-std::string BaseOf(const std::string& function) {
-  if (function.size() > kSuffixLength + 1 && function[0] == '_' &&
-      EqualNoCase(function.substr(function.size() - kSuffixLength), kSuffix))
-    return function.substr(1, function.size() - kSuffixLength - 1);
-  return function;
+// The library installed next to the program, else the one this program was
+// built with.
+std::string DefaultLibrary(const std::string& program_dir) {
+  std::string beside = program_dir + "/" + kLibraryName;
+  struct stat st;
+  if (stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside;
+  return DOVIRIVA_BUILD_LIBRARY;
 }
 
 size_t EditDistance(const std::string& a, const std::string& b) {
@@ -59,36 +50,48 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::vector<Tool> ToolsFromParserList(const std::vector<std::string>& parser_list) {
-  std::vector<Tool> tools;
-  for (size_t i = 0; i < parser_list.size(); ++i) {
-    Tool t;
-    t.registered = parser_list[i];
-    t.base = BaseOf(t.registered);
-    t.exported = Upper(t.registered);
-    t.set = SetOf(i);
-    tools.push_back(std::move(t));
-  }
+Tools LoadTools(std::string path, const char* argv0) {
+  if (path.empty()) path = DefaultLibrary(ProgramDir(argv0));
+  // A bare file name means the file in the current directory, not a search
+  // of the system's library path.
+  if (path.find('/') == std::string::npos) path = "./" + path;
+  if (dv_open(path.c_str()) != DV_OK) Fail(dv_last_error());
+  Tools tools;
+  for (int i = 0; i < dv_parser_count(); ++i)
+    tools.push_back({dv_parser_name(i), dv_parser_function(i), dv_parser_export(i), dv_parser_set(i)});
   return tools;
 }
 
-const Tool* FindTool(const std::vector<Tool>& tools, const std::string& name) {
+const Tool* FindTool(const Tools& tools, const std::string& name) {
+  const char* base = dv_find_parser(name.c_str());
+  if (!base) return nullptr;
   for (const Tool& t : tools)
-    if (EqualNoCase(name, t.base) || EqualNoCase(name, t.registered)) return &t;
+    if (t.base == base) return &t;
   return nullptr;
 }
 
-std::vector<std::string> ClosestTools(const std::vector<Tool>& tools, const std::string& name,
-                                      size_t count) {
+const Tool& ChooseTool(const Tools& tools, const std::string& name) {
+  const Tool* tool = FindTool(tools, name);
+  if (!tool)
+    Fail("unknown tool '" + name + "'; closest known names: " + Join(ClosestTools(tools, name), ", ") +
+         " ('doviriva list' shows all)");
+  if (!dv_parser_available(tool->base.c_str()))
+    Fail("the parser library has no parser for " + tool->base + " (no export " + tool->exported + ")");
+  return *tool;
+}
+
+const Tool* ChooseTool(const Tools& tools, const ToolChoice& choice) {
+  return choice.detect ? nullptr : &ChooseTool(tools, choice.name);
+}
+
+std::vector<std::string> ClosestTools(const Tools& tools, const std::string& name, size_t count) {
   // A misspelt function name is as near as its base name would be.
   std::string wanted = Lower(name);
   std::vector<std::pair<size_t, size_t>> ranked;  // distance, table index
   for (size_t i = 0; i < tools.size(); ++i)
-    ranked.emplace_back(std::min(EditDistance(wanted, Lower(tools[i].base)),
-                                 EditDistance(wanted, Lower(tools[i].registered))),
-                        i);
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+    ranked.emplace_back(
+        std::min(EditDistance(wanted, Lower(tools[i].base)), EditDistance(wanted, Lower(tools[i].function))), i);
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::string> names;
   for (size_t i = 0; i < ranked.size() && i < count; ++i) names.push_back(tools[ranked[i].second].base);
   return names;

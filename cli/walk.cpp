@@ -1,38 +1,117 @@
 #include "cli/walk.h"
 
+
+#include "cli/errors.h"
+#include "cli/input.h"
+#include "cli/text.h"
+#include "host/doviriva.h"
+
 namespace cli {
 
 namespace {
 
+std::vector<std::string> SettingNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < dv_setting_count(); ++i) names.push_back(dv_setting_name(i));
+  return names;
+}
+
+// --set NAME[=VALUE], in the order given. The debug messages of the
+// listing assembler are turned off unless the user sets them.
+void ApplySettings(const std::vector<std::string>& sets) {
+  const std::vector<std::string> known = SettingNames();
+  struct Setting {
+    std::string name;
+    bool has_value = false;
+    std::string value;
+    std::string as_given;
+  };
+  std::vector<Setting> settings;
+  bool debug_set = false;
+  for (const std::string& item : sets) {
+    size_t eq = item.find('=');
+    Setting s{item.substr(0, eq), eq != std::string::npos, eq != std::string::npos ? item.substr(eq + 1) : "", item};
+    const std::string* match = nullptr;
+    for (const std::string& k : known)
+      if (EqualNoCase(k, s.name)) match = &k;
+    if (!match)
+      Fail("unknown setting '" + s.name + "' in --set " + item + " (settings: " + Join(known, ", ") + ")");
+    s.name = *match;
+    debug_set = debug_set || s.name == "Asm80Debug";
+    settings.push_back(std::move(s));
+  }
+
+  bool has_debug = false;
+  for (const std::string& k : known) has_debug = has_debug || k == "Asm80Debug";
+  if (!debug_set && has_debug) dv_set("Asm80Debug", "0");  // a library without it: nothing to turn off
+  for (const Setting& s : settings)
+    if (dv_set(s.name.c_str(), s.has_value ? s.value.c_str() : nullptr) != DV_OK)
+      Fail("--set " + s.as_given + ": " + dv_last_error());
+}
+
 struct Context {
   const Tool* tool;
-  const std::function<void(const Report&)>* emit;
+  const std::function<void(Report)>* emit;
 };
 
+// The library's record, its strings copied: the one conversion from
+// dv_record.
 int OnRecord(const dv_record* r, void* user) {
   auto* ctx = static_cast<Context*>(user);
   Report report;
   report.tool = ctx->tool->base;
   report.result = r->result;
-  report.record.has_file = r->file != nullptr;
-  report.record.file = r->file ? r->file : "";
-  report.record.line = r->line;
-  report.record.column = r->column;
-  report.record.has_message = r->message != nullptr;
-  report.record.message = r->message ? r->message : "";
+  if (r->file) report.file = r->file;
+  report.line = r->line;
+  report.column = r->column;
+  if (r->message) report.message = r->message;
   report.output_line = r->output_line;
-  (*ctx->emit)(report);
+  (*ctx->emit)(std::move(report));
   return 0;
+}
+
+// Walks `output` from its start with `tool`'s parser; `emit` receives each
+// report.
+LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(Report)>& emit) {
+  Context ctx{&tool, &emit};
+  int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
+  if (rc == DV_OK) return {};
+  if (rc == DV_E_STALLED) return {kExitStalled, dv_last_error()};
+  return {kExitUsage, "cannot call the " + tool.base + " parser: " + dv_last_error()};
 }
 
 }  // namespace
 
-WalkOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(const Report&)>& emit) {
-  Context ctx{&tool, &emit};
-  int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
-  if (rc == DV_OK) return {};
-  if (rc == DV_E_STALLED) return {WalkEnd::kStalled, dv_last_error()};
-  return {WalkEnd::kCallFailed, "cannot call the " + tool.base + " parser: " + dv_last_error()};
+void PrepareWalks(const WalkOptions& options) {
+  CheckSideFiles(options);
+  ApplySettings(options.settings);
+  if (dv_set_strip_prefix(options.strip_prefix.c_str()) != DV_OK) Fail(dv_last_error());
+}
+
+LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& events) {
+  if (!log.tool) return {};  // --tool auto found no tool: nothing to walk
+  try {
+    dv_buffer output = LoadLog(log);
+    if (options.source) dv_link_source(output, LoadSideFile("--source", *options.source));
+    if (options.other) dv_set_other(LoadSideFile("--other", *options.other));
+    for (const std::string& name : options.buffers) LoadSideFile("--buffer", name);
+    if (options.exec_dir) dv_set_build_dir(options.exec_dir->c_str());
+
+    events.Begin();
+    return Walk(*log.tool, output, [&](Report report) {
+      // Make's directory at the message; without make's lines, names are
+      // relative to where the build ran.
+      const char* directory = dv_directory_at(output, report.output_line);
+      report.directory = directory ? directory : options.exec_dir.value_or("");
+      events.Message(report);
+    });
+  } catch (const UsageError& e) {
+    return {kExitUsage, e.message};
+  }
+}
+
+LogWalker Walker(const WalkOptions& options) {
+  return [options](const LogTask& log, LogEvents& events) { return WalkLog(options, log, events); };
 }
 
 }  // namespace cli

@@ -1,28 +1,66 @@
-// A walk through the library's host API: the parser called again and again
-// over the output buffer, each reported message handed on.
+// One log's walk through the library's C API: its buffers made, the parser
+// called again and again over the output, each message handed on with the
+// directory its relative file names are relative to.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/report.h"
 #include "cli/tools.h"
-#include "host/doviriva.h"
 
 namespace cli {
 
-enum class WalkEnd {
-  kCompleted,   // the parser returned 0
-  kStalled,     // the parser made no progress (the library's walk guard)
-  kCallFailed,  // the parser could not be called
+// How every log is walked: the host's other buffers, the setting calls, the
+// directory the build ran in and the prefix cut from every line. parse, run
+// and detect take the same options.
+struct WalkOptions {
+  std::optional<std::string> source;    // --source: linked to the output
+  std::optional<std::string> other;     // --other: the host's other buffer
+  std::vector<std::string> buffers;     // --buffer: further open buffers, in order
+  std::vector<std::string> settings;    // --set NAME[=VALUE], in order
+  std::optional<std::string> exec_dir;  // --exec-dir
+  std::string strip_prefix;             // --strip-prefix; "" cuts nothing
 };
 
-struct WalkOutcome {
-  WalkEnd end = WalkEnd::kCompleted;
-  std::string detail;  // one line for the user when the walk did not complete
+// One log to walk.
+struct LogTask {
+  std::string name;                   // as given ("-" for standard input)
+  const Tool* tool = nullptr;         // the parser to walk it with; null: --tool auto found none
+  const std::string* text = nullptr;  // its text when not read from a file (standard input, a command's output)
+  std::string problem;                // set when the log cannot be walked at all (not walked then)
+  int problem_code = 0;               // exit code for that problem
 };
 
-// Walks `output` from its start with `tool`'s parser; `emit` receives each
-// report.
-WalkOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(const Report&)>& emit);
+// What a walk of one log tells its caller, in the process that walks it.
+class LogEvents {
+ public:
+  virtual ~LogEvents() = default;
+  // The log has been read and its walk begins.
+  virtual void Begin() = 0;
+  virtual void Message(const Report& report) = 0;
+};
+
+// The outcome of one log: its exit code (0 when the walk completed) and, when
+// not 0, the one line that names the problem.
+struct LogOutcome {
+  int code = 0;
+  std::string problem;
+};
+
+using LogWalker = std::function<LogOutcome(const LogTask& log, LogEvents& events)>;
+
+// Before the first log, once: the side files checked, the settings applied
+// (they hold for every log), the prefix handed to the library.
+void PrepareWalks(const WalkOptions& options);
+
+// Walks one log in this process: output, source, other and further buffers
+// in that order, then the parser over the output. A log without a tool is
+// not walked.
+LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& events);
+
+// WalkLog with these options, for the walks of many logs or candidates.
+LogWalker Walker(const WalkOptions& options);
 
 }  // namespace cli

@@ -12,15 +12,22 @@
 
 #include "host/decode.h"
 #include "host/host.h"
+#include "host/make_dirs.h"
 
 namespace {
 
 struct Api {
   bool open = false;
-  std::vector<std::string> bases;  // in registration order
+  std::vector<std::string> bases;      // in registration order
+  std::vector<std::string> functions;  // registered names, as bases
+  std::vector<std::string> exports;    // the library exports they call, as bases
   std::string error;
   BufferHandle output = 0;
   std::unordered_map<dv_buffer, host::DecodeNotes> notes;  // of decoded buffers
+  std::string strip_prefix;  // cut from every line of a decoded buffer; "" none
+  std::string decoded;       // dv_decode's last result
+  // make's directories over a buffer, worked out at the first question.
+  std::unordered_map<dv_buffer, host::MakeDirectories> directories;
 };
 
 Api& A() {
@@ -52,6 +59,19 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
 
 std::string ParserFunction(const char* base) { return std::string("_") + base + "ErrorInfo"; }
 
+// The export the host calls for a registered name: the name in upper case.
+std::string ExportName(std::string function) {
+  for (char& c : function) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return function;
+}
+
+// A captured log as the parsers read it: decoded, then the prefix cut.
+std::string DecodeForWalk(std::string bytes, host::DecodeNotes* notes) {
+  std::string text = host::DecodeLog(std::move(bytes), notes);
+  if (!A().strip_prefix.empty()) host::StripLinePrefix(text, A().strip_prefix, nullptr);
+  return text;
+}
+
 }  // namespace
 
 extern "C" {
@@ -66,8 +86,11 @@ int dv_open(const char* library_path) {
   if (!init) return Fail(DV_E_LIBRARY, "the parser library " + path + " has no _INIT");
   init();
   for (const std::string& fn : host::ParserList()) {
-    if (fn.size() > 10 && fn[0] == '_' && fn.compare(fn.size() - 9, 9, "ErrorInfo") == 0)
+    if (fn.size() > 10 && fn[0] == '_' && fn.compare(fn.size() - 9, 9, "ErrorInfo") == 0) {
       a.bases.push_back(fn.substr(1, fn.size() - 10));
+      a.functions.push_back(fn);
+      a.exports.push_back(ExportName(fn));
+    }
   }
   a.open = true;
   return DV_OK;
@@ -82,6 +105,7 @@ void dv_reset(void) {
   for (const auto& n : names) AddErrorInfoName(n.c_str());
   A().output = 0;
   A().notes.clear();
+  A().directories.clear();
 }
 
 const char* dv_last_error(void) { return A().error.c_str(); }
@@ -91,6 +115,16 @@ int dv_parser_count(void) { return static_cast<int>(A().bases.size()); }
 const char* dv_parser_name(int index) {
   auto& b = A().bases;
   return index >= 0 && index < static_cast<int>(b.size()) ? b[index].c_str() : nullptr;
+}
+
+const char* dv_parser_function(int index) {
+  auto& f = A().functions;
+  return index >= 0 && index < static_cast<int>(f.size()) ? f[index].c_str() : nullptr;
+}
+
+const char* dv_parser_export(int index) {
+  auto& e = A().exports;
+  return index >= 0 && index < static_cast<int>(e.size()) ? e[index].c_str() : nullptr;
 }
 
 char dv_parser_set(int index) {
@@ -115,7 +149,7 @@ const char* dv_find_parser(const char* name) {
 namespace {
 dv_buffer MakeBuffer(const char* name, std::string text, int flags) {
   host::DecodeNotes notes;
-  if (flags & DV_DECODE) text = host::DecodeLog(std::move(text), &notes);
+  if (flags & DV_DECODE) text = DecodeForWalk(std::move(text), &notes);
   dv_buffer b = host::CreateBuffer(name ? name : "", std::move(text), (flags & DV_SYSTEM) != 0);
   if (notes.nuls) A().notes[b] = notes;
   return b;
@@ -147,6 +181,33 @@ size_t dv_buffer_nuls(dv_buffer buffer, size_t* first_line) {
   auto it = A().notes.find(buffer);
   if (first_line) *first_line = it == A().notes.end() ? 0 : it->second.first_nul_line;
   return it == A().notes.end() ? 0 : it->second.nuls;
+}
+
+int dv_set_strip_prefix(const char* pattern) {
+  std::string p = pattern ? pattern : "";
+  std::string empty, why;
+  if (!p.empty() && !host::StripLinePrefix(empty, p, &why))
+    // RE2 names the fragment after ": "; the fragment shows its own wrapping.
+    return Fail(DV_E_INPUT, "the pattern '" + p + "' does not compile: " + why.substr(0, why.find(": ")));
+  A().strip_prefix = std::move(p);
+  return DV_OK;
+}
+
+const char* dv_decode(const char* bytes, size_t length, size_t* decoded_length) {
+  A().decoded = DecodeForWalk(std::string(bytes ? bytes : "", bytes ? length : 0), nullptr);
+  if (decoded_length) *decoded_length = A().decoded.size();
+  return A().decoded.c_str();
+}
+
+const char* dv_directory_at(dv_buffer output, int32_t output_line) {
+  auto it = A().directories.find(output);
+  if (it == A().directories.end()) {
+    const std::string* text = host::BufferText(output);
+    if (!text) return nullptr;
+    it = A().directories.emplace(output, host::MakeDirectories(*text)).first;
+  }
+  const std::string& dir = it->second.At(output_line);
+  return dir.empty() ? nullptr : dir.c_str();
 }
 
 int dv_link_source(dv_buffer output, dv_buffer source) {
@@ -195,9 +256,7 @@ const char* dv_setting_name(int index) {
 int dv_parser_available(const char* name) {
   const char* base = dv_find_parser(name);
   if (!base) return 0;
-  std::string exported = ParserFunction(base);
-  for (char& c : exported) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return host::LookupExport(exported) ? 1 : 0;
+  return host::LookupExport(ExportName(ParserFunction(base))) ? 1 : 0;
 }
 
 int dv_set(const char* setting, const char* value) {

@@ -48,13 +48,18 @@ typedef struct dv_record {
 /* Loads the parser library (NULL: the one installed beside the host
  * library) and registers its parsers. Calling it again is a no-op. */
 int dv_open(const char* library_path);
-/* Drops all buffers and the message record; settings and parser state stay. */
+/* Drops all buffers and the message record; settings, the strip prefix
+ * and parser state stay. */
 void dv_reset(void);
 const char* dv_last_error(void);
 
-/* Parsers: number, the i-th base name ("Gcc") and set letter ('A'..'D'). */
+/* Parsers: number, the i-th base name ("Gcc"), registered function name
+ * ("_GccErrorInfo"), the library export that function calls
+ * ("_GCCERRORINFO") and set letter ('A'..'D'). Names are NULL past the end. */
 int dv_parser_count(void);
 const char* dv_parser_name(int index);
+const char* dv_parser_function(int index);
+const char* dv_parser_export(int index);
 char dv_parser_set(int index);
 /* A base name in any letter case, or the registered ("_GccErrorInfo") or
  * exported ("_GCCERRORINFO") function name; the base name, or NULL. */
@@ -66,7 +71,8 @@ enum {
   DV_DECODE = 1, /* a captured log: drop a byte-order mark, decode UTF-16
                     (with a byte-order mark) to UTF-8, remove terminal
                     escape sequences (colours, cursor moves), read NUL
-                    bytes as '?' (parsers read lines as C strings) */
+                    bytes as '?' (parsers read lines as C strings), then
+                    cut the prefix dv_set_strip_prefix names */
   DV_SYSTEM = 2  /* a system buffer (the output), skipped by name searches */
 };
 dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length, int flags);
@@ -77,6 +83,22 @@ dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags);
 const char* dv_buffer_text(dv_buffer buffer, size_t* length);
 /* How many NUL bytes DV_DECODE read as '?', and the line of the first. */
 size_t dv_buffer_nuls(dv_buffer buffer, size_t* first_line);
+/* Captured logs (DV_DECODE) lose, at the start of every line, the text this
+ * RE2 pattern matches there (CI timestamps, say) before the parsers see it.
+ * NULL or "" cuts nothing (the default). DV_E_INPUT when the pattern does not
+ * compile; the pattern before it stays then. */
+int dv_set_strip_prefix(const char* pattern);
+/* The text DV_DECODE makes of a log's bytes, the prefix cut, with its line
+ * ends as they were: for a host that shows or weighs the log itself. Valid
+ * until the next dv_decode. */
+const char* dv_decode(const char* bytes, size_t length, size_t* decoded_length);
+/* The directory make's "Entering directory" and "Leaving directory" lines
+ * put in force at a line of an output buffer (first line 1): the directory
+ * the relative file names of a message there are relative to. NULL when
+ * none is, or for an unknown buffer. Worked out from the buffer's text once,
+ * at the first question; a log that never mentions a directory costs one
+ * scan. */
+const char* dv_directory_at(dv_buffer output, int32_t output_line);
 int dv_link_source(dv_buffer output, dv_buffer source);
 int dv_set_other(dv_buffer other);
 

@@ -1,6 +1,7 @@
 // The directories that make's «Entering directory» and «Leaving directory»
 // lines establish over a build log, so that relative file names in messages
-// can be resolved against the directory the compiler ran in.
+// can be resolved against the directory the compiler ran in
+// (dv_directory_at).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,13 +24,5 @@ class MakeDirectories {
   };
   std::vector<Change> changes_;
 };
-
-// A relative file name joined to a directory, "." and ".." resolved
-// lexically; '\\' separators are read as '/'. Absolute names (or names with
-// a drive) and an empty directory leave the name as it is.
-std::string ResolveIn(const std::string& dir, const std::string& file);
-
-// A path relative to base when it lies below it, else the path itself.
-std::string RelativeTo(const std::string& base, const std::string& path);
 
 }  // namespace host

@@ -50,7 +50,51 @@ void ClearAllFields() {
   ERRORMSGLINE(nullptr);
 }
 
-bool FindMessage(const char* pattern, int32_t flags) { return SearchBuffer(pattern, flags, nullptr) != 0; }
+namespace {
+
+// The message line the running body's last FindMessage found (its buffer
+// and the cursor offset the search left), or none.
+struct Match {
+  BufferHandle buffer = 0;
+  int32_t offset = -1;
+};
+Match g_match;
+
+}  // namespace
+
+bool FindMessage(const char* pattern, int32_t flags, int32_t* length) {
+  bool found = SearchBuffer(pattern, flags, length) != 0;
+  g_match = found ? Match{GetCurrentBuffer(), GetOffset()} : Match{};
+  return found;
+}
+
+ParserResult SkipUncutLines(ParserResult (*body)()) {
+  const Match outer = g_match;  // a parser that calls another keeps its own
+  const BufferHandle buffer = GetCurrentBuffer();
+  ParserResult result = 0;
+  int32_t first_end = -1;  // where the first run left the cursor
+  for (;;) {
+    const int32_t start = GetOffset();
+    g_match = Match{};
+    result = body();
+    if (result != 0 || GetCurrentBuffer() != buffer) break;
+    if (first_end < 0) first_end = GetOffset();
+    if (g_match.buffer != buffer || g_match.offset < start) {
+      // No further message: the cursor as the first run left it, as if
+      // the skipped lines had not been read.
+      SetOffset(first_end);
+      break;
+    }
+    SetOffset(g_match.offset);
+    if (!LineDown(1)) {
+      SetOffset(first_end);
+      break;
+    }
+    GotoLineStart();
+  }
+  g_match = outer;
+  return result;
+}
 
 char* OpenMessage(Call& c, Clear clear, const char* pattern, int32_t flags, NotFound not_found) {
   if (clear == Clear::kFields) ClearFields();
@@ -73,10 +117,14 @@ ParserResult StayExit(Call& call) { return call.result; }
 
 ParserResult NotFoundExit(Call&) {
   GotoLineEnd();
+  g_match = Match{};
   return 0;
 }
 
-ParserResult QuietNotFoundExit(Call&) { return 0; }
+ParserResult QuietNotFoundExit(Call&) {
+  g_match = Match{};
+  return 0;
+}
 
 char* ReadRest(Call& call) { return call.Keep(GetLineText(kMaxLine)); }
 

@@ -66,12 +66,25 @@ void ClearFields();
 void ClearAllFields();
 
 // FindMessage: SearchBuffer from the cursor; true when found (the cursor at
-// the \c point or the match start). Callers turn false into NotFoundExit.
-bool FindMessage(const char* pattern, int32_t flags = kForwardRegex);
+// the \c point or the match start; *length, when given, the match length).
+// Callers turn false into NotFoundExit. The search of a parser's message
+// line: where it found one, a result 0 skips that line (SkipUncutLines).
+bool FindMessage(const char* pattern, int32_t flags = kForwardRegex, int32_t* length = nullptr);
+
+// Runs a parser body (every exported parser runs through it, see
+// DOVIRIVA_PARSER). When the body returns 0 although its last FindMessage
+// found a message line, the line could not be taken apart: the cursor goes
+// to the start of the line below it and the body runs again, until it
+// reports a message or finds none. Each run starts further down the buffer
+// than the one before, so the call ends. A call that ends with 0 leaves the
+// cursor where the first run left it.
+ParserResult SkipUncutLines(ParserResult (*body)());
 
 // Exits. StandardExit moves to the line end; StayExit keeps the cursor;
 // NotFoundExit moves to the line end and returns 0; QuietNotFoundExit
-// returns 0 at once. Owned strings are released by the Call itself.
+// returns 0 at once. Owned strings are released by the Call itself. The two
+// not-found exits say that no further message follows: the walk ends there
+// even after a message line was found.
 ParserResult StandardExit(Call& call);
 ParserResult StayExit(Call& call);
 ParserResult NotFoundExit(Call& call);

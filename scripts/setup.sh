@@ -8,6 +8,7 @@ packages=(
   cmake
   pkg-config          # finds RE2
   libre2-dev          # pattern engine
+  libtomlplusplus-dev # format files (TOML)
   libcli11-dev        # command-line options
   nlohmann-json3-dev  # JSON output
   libgtest-dev googletest  # tests

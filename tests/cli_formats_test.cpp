@@ -33,9 +33,6 @@ class CliFormatsTest : public cli_run::TempDirSuite {
   }
   void SetUp() override { ASSERT_EQ(echo_error_, ""); }
 
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
-  }
   static Outcome Echo(const std::string& args, const std::string& input = "") {
     return Cli("parse --library ./echo.so --tool Echo " + args, input);
   }
@@ -458,52 +455,51 @@ TEST_F(CliFormatsTest, ExecDirIsTheBaseWithoutMakeDirectories) {
   }
 }
 
-TEST_F(CliFormatsTest, FailOnSetsTheExitStatus) {
-  File("warnings.log", "a.c|1|0|1|w\n");
-  File("errors.log", "a.c|1|0|1|w\na.c|2|0|2|e\n");
-  File("clean.log", "nothing here\n");
-  struct Case {
-    std::string args;
-    int status;
-  } cases[] = {
-      {"warnings.log", 0},
-      {"--fail-on never errors.log", 0},
-      {"--fail-on warning warnings.log", 1},
-      {"--fail-on error warnings.log", 0},
-      {"--fail-on error errors.log", 1},
-      {"--fail-on warning errors.log", 1},
-      {"--fail-on warning clean.log", 0},
-      {"--fail-on error clean.log errors.log", 1},
-      // An input error outranks what was found.
-      {"--fail-on error errors.log missing.log", 2},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Echo(c.args);
-    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
+class CliFailOn : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    CliFormatsTest::SetUp();
+    File("warnings.log", "a.c|1|0|1|w\n");
+    File("errors.log", "a.c|1|0|1|w\na.c|2|0|2|e\n");
+    File("clean.log", "nothing here\n");
   }
-  Outcome bad = Echo("--fail-on sometimes warnings.log");
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err,
-            "doviriva: --fail-on: sometimes not in {never,warning,error} (see doviriva --help)\n");
-}
+};
+
+TEST_P(CliFailOn, SetsTheExitStatus) { cli_run::ExpectOutcome(Echo(GetParam().args), GetParam()); }
+
+const cli_run::Case kFailOn[] = {
+    {"default_never", "warnings.log", 0},
+    {"never", "--fail-on never errors.log", 0},
+    {"warning_on_warnings", "--fail-on warning warnings.log", 1},
+    {"error_on_warnings", "--fail-on error warnings.log", 0},
+    {"error_on_errors", "--fail-on error errors.log", 1},
+    {"warning_on_errors", "--fail-on warning errors.log", 1},
+    {"warning_on_clean", "--fail-on warning clean.log", 0},
+    {"error_in_one_of_two", "--fail-on error clean.log errors.log", 1},
+    // An input error outranks what was found.
+    {"input_error_outranks", "--fail-on error errors.log missing.log", 2},
+    cli_run::Refused("unknown_level", "--fail-on sometimes warnings.log",
+                     "--fail-on: sometimes not in {never,warning,error} (see doviriva --help)"),
+};
+
+TABLE_TESTS(CliFormats, CliFailOn, kFailOn);
 
 // run: --fail-on can fail a build that succeeded; a failed build keeps its
 // own status.
-TEST_F(CliFormatsTest, FailOnWithRun) {
-  struct Case {
-    std::string args;
-    int status;
-  } cases[] = {
-      {"--fail-on warning -- printf 'a.c|1|0|1|w\\n'", 1},
-      {"--fail-on error -- printf 'a.c|1|0|1|w\\n'", 0},
-      {"-- printf 'a.c|1|0|2|e\\n'", 0},
-      {"--fail-on error -- sh -c \"printf 'a.c|1|0|2|e\\n'; exit 4\"", 4},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Cli("run --library ./echo.so --tool Echo " + c.args);
-    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
-  }
+class CliFailOnWithRun : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {};
+
+TEST_P(CliFailOnWithRun, SetsTheExitStatus) {
+  cli_run::ExpectOutcome(Cli("run --library ./echo.so --tool Echo " + GetParam().args), GetParam());
 }
+
+const cli_run::Case kFailOnWithRun[] = {
+    {"warning_fails_a_good_build", "--fail-on warning -- printf 'a.c|1|0|1|w\\n'", 1},
+    {"error_passes_warnings", "--fail-on error -- printf 'a.c|1|0|1|w\\n'", 0},
+    {"default_never", "-- printf 'a.c|1|0|2|e\\n'", 0},
+    {"failed_build_keeps_its_status", "--fail-on error -- sh -c \"printf 'a.c|1|0|2|e\\n'; exit 4\"", 4},
+};
+
+TABLE_TESTS(CliFormats, CliFailOnWithRun, kFailOnWithRun);
 
 // Runs the program with standard error on a pseudo-terminal (standard
 // output to a file) and returns what the terminal showed.

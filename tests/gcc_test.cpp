@@ -5,52 +5,31 @@
 
 namespace {
 
-using testing_walk::Setup;
 using testing_walk::Step;
-using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
 
-struct GccCase {
-  const char* name;
-  const char* log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
-const GccCase kGccCases[] = {
-    {"plain_error", "src/a.c:12: undefined reference\n", {{2, "src/a.c", 12, 0, "undefined reference"}}},
-    {"drive_letter_and_warning",
+const testing_walk::Case kGccCases[] = {
+    {"plain_error", "Gcc", "src/a.c:12: undefined reference\n", {{2, "src/a.c", 12, 0, "undefined reference"}}},
+    {"drive_letter_and_warning", "Gcc",
      "C:\\x\\a.c:7: Warning: implicit declaration\n",
      {{1, "C:\\x\\a.c", 7, 0, ": implicit declaration"}}},
-    {"line_and_column", "a.c:3:5: error: x\n", {{2, "a.c", 3, 5, "error: x"}}},
-    {"line_and_column_warning", "lib/b.c:10:2: warning: unused variable 'y'\n",
+    {"line_and_column", "Gcc", "a.c:3:5: error: x\n", {{2, "a.c", 3, 5, "error: x"}}},
+    {"line_and_column_warning", "Gcc", "lib/b.c:10:2: warning: unused variable 'y'\n",
      {{1, "lib/b.c", 10, 2, ": unused variable 'y'"}}},
-    {"column_after_drive", "D:\\s\\a.c:3:5: error: x\n", {{2, "D:\\s\\a.c", 3, 5, "error: x"}}},
-    {"program_name_takes_source_buffer", "gcc.exe:1: no input files\n",
+    {"column_after_drive", "Gcc", "D:\\s\\a.c:3:5: error: x\n", {{2, "D:\\s\\a.c", 3, 5, "error: x"}}},
+    {"program_name_takes_source_buffer", "Gcc", "gcc.exe:1: no input files\n",
      {{2, "src/main.c", 1, 0, "no input files"}},
-     [] {
-       Setup s;
-       s.source_name = "src/main.c";
-       return s;
-     }()},
-    {"program_name_without_source_buffer", "gcc.exe:1: no input files\n", {{2, kNone, 1, 0, "no input files"}}},
-    {"field_without_file_ends_walk", ":12:3: x\nb.c:1: later\n", {}},
-    {"each_message_once_in_order",
+     testing_walk::WithSource("src/main.c")},
+    {"program_name_without_source_buffer", "Gcc", "gcc.exe:1: no input files\n", {{2, kNone, 1, 0, "no input files"}}},
+    {"field_without_file_is_skipped", "Gcc", ":12:3: x\nb.c:1: later\n", {{2, "b.c", 1, 0, "later"}}},
+    {"each_message_once_in_order", "Gcc",
      "In file included from x.h:1,\na.c: In function 'f':\na.c:1: first\n   1 | int f\nb.c:2:3: warning: second\n",
      {{2, "a.c", 1, 0, "first"}, {1, "b.c", 2, 3, ": second"}}},
-    {"no_messages", "make: Nothing to be done.\n", {}},
-    {"empty_log", "", {}},
+    {"no_messages", "Gcc", "make: Nothing to be done.\n", {}},
+    {"empty_log", "Gcc", "", {}},
 };
 
-class GccWalk : public ::testing::TestWithParam<GccCase> {};
-
-TEST_P(GccWalk, Walk) {
-  const GccCase& c = GetParam();
-  EXPECT_EQ(Walk("Gcc", c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Gcc, GccWalk, ::testing::ValuesIn(kGccCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+WALK_TABLE(Gcc, kGccCases);
 
 TEST(Gcc, CursorEndsOnTheReportedLine) {
   testing_walk::PrepareHost("x\na.c:2: m\nb.c:3: n\n");

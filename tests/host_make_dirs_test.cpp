@@ -31,17 +31,4 @@ TEST(MakeDirectories, UnbalancedLeavingIsHarmless) {
   EXPECT_EQ(dirs.At(2), "");
 }
 
-TEST(MakeDirectories, ResolveAndRelative) {
-  EXPECT_EQ(host::ResolveIn("/w/lib", "a.c"), "/w/lib/a.c");
-  EXPECT_EQ(host::ResolveIn("/w/lib", "../inc/x.h"), "/w/inc/x.h");
-  EXPECT_EQ(host::ResolveIn("/w/lib", "sub\\b.c"), "/w/lib/sub/b.c");
-  EXPECT_EQ(host::ResolveIn("/w/lib", "/abs/a.c"), "/abs/a.c");
-  EXPECT_EQ(host::ResolveIn("/w/lib", "C:\\x\\a.c"), "C:\\x\\a.c");
-  EXPECT_EQ(host::ResolveIn("", "a.c"), "a.c");
-  EXPECT_EQ(host::ResolveIn("lib", "../a.c"), "a.c");
-  EXPECT_EQ(host::RelativeTo("/w", "/w/lib/a.c"), "lib/a.c");
-  EXPECT_EQ(host::RelativeTo("/w", "/work/a.c"), "/work/a.c");
-  EXPECT_EQ(host::RelativeTo("/w", "rel/a.c"), "rel/a.c");
-}
-
 }  // namespace

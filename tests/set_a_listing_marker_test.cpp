@@ -8,20 +8,10 @@
 
 namespace {
 
-using testing_walk::CallParser;
 using testing_walk::PrepareHost;
 using testing_walk::Setup;
 using testing_walk::Step;
-using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
-
-struct ListingCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
 
 Setup Source(const std::string& name, std::optional<std::string> exec_dir = std::nullopt) {
   Setup s;
@@ -30,7 +20,7 @@ Setup Source(const std::string& name, std::optional<std::string> exec_dir = std:
   return s;
 }
 
-std::vector<ListingCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   return {
       // Asm51
       {"Asm51_caret_two_lines_below", "Asm51",
@@ -48,8 +38,9 @@ std::vector<ListingCase> Cases() {
       // A message without text does not show the text of the one before.
       {"Asm51_message_without_text", "Asm51", "Error in 4: real\n\n\nError in 5:\n",
        {{2, kNone, 4, 0, "real"}, {2, kNone, 5, 0, kNone}}},
-      {"Asm51_unclosed_name_ends_walk", "Asm51", "Error in 1/2 in \"a.asm: x\nError in 3: y\n", {}},
-      {"Asm51_other_layout_ends_walk", "Asm51", "Error in 7 somewhere\nError in 3: y\n", {}},
+      {"Asm51_unclosed_name_is_skipped", "Asm51", "Error in 1/2 in \"a.asm: x\nError in 3: y\n",
+       {{2, kNone, 3, 0, "y"}}},
+      {"Asm51_other_layout_is_skipped", "Asm51", "Error in 7 somewhere\nError in 3: y\n", {{2, kNone, 3, 0, "y"}}},
 
       // LiantCOBOL85
       {"LiantCOBOL85_echo_and_marker", "LiantCOBOL85",
@@ -71,7 +62,8 @@ std::vector<ListingCase> Cases() {
       {"Archimedes_warning_and_error", "Archimedes",
        "-----^\n\"a.c\",12  Warning[12]: unused x\n^\n\"b c.c\",7\tError[3]:: bad\n",
        {{1, "a.c", 12, 6, "unused x"}, {2, "b c.c", 7, 1, "bad"}}},
-      {"Archimedes_first_line_ends_walk", "Archimedes", "\"a.c\",1 Error[1]: x\n\"a.c\",2 Error[1]: y\n", {}},
+      {"Archimedes_first_line_is_skipped", "Archimedes", "\"a.c\",1 Error[1]: x\n\"a.c\",2 Error[1]: y\n",
+       {{2, "a.c", 2, 1, "y"}}},
 
       // MSCobol
       {"MSCobol_echo_marker_message", "MSCobol",
@@ -95,9 +87,11 @@ std::vector<ListingCase> Cases() {
       {"PLM96_short_messages", "PLM96", "*** ERROR 2 (LINE 17): BAD\n*** ERROR 3 (LINE \n*** ERROR 4 (LINE 9):\n",
        {{2, "prog.PLM", 17, 0, "BAD"}, {2, "prog.PLM", 0, 0, kNone}, {2, "prog.PLM", 9, 0, kNone}},
        Source("prog.src")},
-      {"PLM96_other_word_ends_walk", "PLM96", "*** NOTE (LINE 1): x\n*** ERROR 2 (LINE 3): y\n", {},
+      {"PLM96_other_word_is_skipped", "PLM96", "*** NOTE (LINE 1): x\n*** ERROR 2 (LINE 3): y\n",
+       {{2, "prog.PLM", 3, 0, "y"}},
        Source("prog.src")},
-      {"PLM96_no_parenthesis_ends_walk", "PLM96", "*** ERROR 2: x\n*** ERROR 2 (LINE 3): y\n", {},
+      {"PLM96_no_parenthesis_is_skipped", "PLM96", "*** ERROR 2: x\n*** ERROR 2 (LINE 3): y\n",
+       {{2, "prog.PLM", 3, 0, "y"}},
        Source("prog.src")},
 
       // PLM51
@@ -106,45 +100,23 @@ std::vector<ListingCase> Cases() {
        {{1, "prog.PLM", 3, 0, "NO EFFECT"}, {2, "prog.PLM", 0, 0, "BAD THING"}}, Source("prog.src")},
       {"PLM51_short_lines", "PLM51", "*** ERROR 2 (LINE #\n*** ERROR 3 (LINE #4),X\n",
        {{2, "p.PLM", 0, 0, kNone}, {2, "p.PLM", 4, 0, ""}}, Source("p")},
-      {"PLM51_no_comma_ends_walk", "PLM51", "*** ERROR 1 BAD\n*** ERROR 1, X\n", {}, Source("p")},
+      {"PLM51_no_comma_is_skipped", "PLM51", "*** ERROR 1 BAD\n*** ERROR 1, X\n", {{2, kNone, 0, 0, "X"}},
+       Source("p")},
   };
 }
 
-void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
-
-class ListingMarkerWalk : public ::testing::TestWithParam<ListingCase> {};
-
-TEST_P(ListingMarkerWalk, Walk) {
-  const ListingCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetAListingMarker, ListingMarkerWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetAListingMarker, Cases());
 
 // Asm51 leaves the cursor on the caret line when there is one, else on the
 // message line; the others at the end of the message line.
-TEST(SetAListingMarker, CursorAfterACall) {
-  PrepareHost("Error in 1: a\nx\n  ^\n");
-  EXPECT_EQ(CallParser("Asm51"), 2);
-  EXPECT_EQ(GetLine(), 3);
-  EXPECT_EQ(GetChar(), -1);
+const testing_walk::CursorCase kCursorCases[] = {
+    {"Asm51_on_the_caret_line", "Asm51", "Error in 1: a\nx\n  ^\n", 2, 3},
+    {"Asm51_on_the_message_line_without_caret", "Asm51", "Error in 1: a\nx\nError in 2: b\n", 2, 1},
+    {"LiantCOBOL85_on_the_message_line", "LiantCOBOL85", "1 X.\nxxxxx\n1) 2: E x\nmore\n", 2, 3},
+    {"Archimedes_on_the_message_line", "Archimedes", "-^\n\"a.c\",1 Error[1]: x\nmore\n", 2, 2},
+};
 
-  PrepareHost("Error in 1: a\nx\nError in 2: b\n");
-  EXPECT_EQ(CallParser("Asm51"), 2);
-  EXPECT_EQ(GetLine(), 1);
-  EXPECT_EQ(GetChar(), -1);
-
-  PrepareHost("1 X.\nxxxxx\n1) 2: E x\nmore\n");
-  EXPECT_EQ(CallParser("LiantCOBOL85"), 2);
-  EXPECT_EQ(GetLine(), 3);
-  EXPECT_EQ(GetChar(), -1);
-
-  PrepareHost("-^\n\"a.c\",1 Error[1]: x\nmore\n");
-  EXPECT_EQ(CallParser("Archimedes"), 2);
-  EXPECT_EQ(GetLine(), 2);
-  EXPECT_EQ(GetChar(), -1);
-}
+CURSOR_TABLE(SetAListingMarker, kCursorCases);
 
 // LiantCOBOL85 expands a tab in the marker line to the output buffer's next
 // tab stop.

@@ -17,28 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing_walk::CallParser;
 using testing_walk::PrepareHost;
-using testing_walk::Setup;
 using testing_walk::Step;
 using testing_walk::Walk;
+using testing_walk::WithSource;
 constexpr auto kNone = std::nullopt;
 
-struct MultiPartCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
-Setup WithSource(const std::string& name) {
-  Setup s;
-  s.source_name = name;
-  return s;
-}
-
-std::vector<MultiPartCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   const std::string long_token(2000, 'x');
-  std::vector<MultiPartCase> cases = {
+  std::vector<testing_walk::Case> cases = {
       // AcuCobol
       {"AcuCobol_warning_and_error", "AcuCobol",
        "PROG.CBL, line 12: Warning: data truncated\nPROG.CBL, line 14: Error: bad\n",
@@ -70,7 +56,8 @@ std::vector<MultiPartCase> Cases() {
       {"White68_error_and_warning", "White68",
        "#error p1 a.c:42 missing ;\n#warning p2 C:\\x\\b.c:7  unused x\n",
        {{2, "a.c", 42, 0, "missing ;"}, {1, "C:\\x\\b.c", 7, 0, "unused x"}}},
-      {"WhitesmithC_keyword_case_ends_walk", "WhitesmithC", "#ERROR p1 a.c:42 x\n#error p1 a.c:1 y\n", {}},
+      {"WhitesmithC_keyword_case_is_skipped", "WhitesmithC", "#ERROR p1 a.c:42 x\n#error p1 a.c:1 y\n",
+       {{2, "a.c", 1, 0, "y"}}},
       // Nothing behind the location word, or no pass name before it.
       {"WhitesmithC_short_lines", "WhitesmithC", "#error p1 a.c:42 \n#warning b.c:5\t\n",
        {{2, "a.c", 42, 0, ""}, {1, "b.c", 5, 0, ""}}},
@@ -118,9 +105,9 @@ std::vector<MultiPartCase> Cases() {
       {"Intermet_message_on_last_line", "Intermet", "header\n:E1:a.c:5: last",
        {{2, "a.c", 5, 0, "last"}}},
       {"Intermet_warning_in_any_case", "Intermet", ":W1:a.c:1: see WARNING\n", {{1, "a.c", 1, 0, "see WARNING"}}},
-      {"Intermet_word_without_message_ends_walk", "Intermet", ":E1:a.c:5:\n:E1:a.c:6: x\n", {}},
+      {"Intermet_word_without_message_is_skipped", "Intermet", ":E1:a.c:5:\n:E1:a.c:6: x\n", {{2, "a.c", 6, 0, "x"}}},
       // A ':' in front of offset 4 leaves no room for a file.
-      {"Intermet_no_file_ends_walk", "Intermet", ":11: x\n:E1:a.c:6: y\n", {}},
+      {"Intermet_no_file_is_skipped", "Intermet", ":11: x\n:E1:a.c:6: y\n", {{2, "a.c", 6, 0, "y"}}},
 
       // MapInfo
       {"MapInfo_messages_of_one_line", "MapInfo", "(a.mb:7) Bad name. Missing quote.\n",
@@ -131,49 +118,24 @@ std::vector<MultiPartCase> Cases() {
   return cases;
 }
 
-void PrintTo(const MultiPartCase& c, std::ostream* os) { *os << c.name; }
-
-class MultiPartWalk : public ::testing::TestWithParam<MultiPartCase> {};
-
-TEST_P(MultiPartWalk, Walk) {
-  const MultiPartCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetAMultiPart, MultiPartWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetAMultiPart, Cases());
 
 // AcuCobol and MicrotecC leave the cursor at the mark in front of the line
 // number; ByteCraftC and BorlandMake at the end of the matched line.
-TEST(SetAMultiPart, CursorAfterACall) {
-  PrepareHost("PROG.CBL, line 12: Warning: x\n");
-  EXPECT_EQ(CallParser("AcuCobol"), 1);
-  EXPECT_EQ(GetLine(), 1);
-  EXPECT_EQ(GetColumn(), 16);
+const testing_walk::CursorCase kCursorCases[] = {
+    {"AcuCobol_at_the_line_number_mark", "AcuCobol", "PROG.CBL, line 12: Warning: x\n", 1, 1, 16},
+    {"MicrotecC_at_the_line_number_mark", "MicrotecC", "\"a.c\", line 8 pos 3; (E) x\n", 2, 1, 13},
+    {"ByteCraftC_at_the_line_end", "ByteCraftC", "x\nERROR a.c 1:2: m\nERROR a.c 1:2: m\n", 2, 2},
+    {"BorlandMake_at_the_line_end", "BorlandMake", "x\nError: m\nError: m\n", 2, 2},
+};
 
-  PrepareHost("\"a.c\", line 8 pos 3; (E) x\n");
-  EXPECT_EQ(CallParser("MicrotecC"), 2);
-  EXPECT_EQ(GetLine(), 1);
-  EXPECT_EQ(GetColumn(), 13);
+CURSOR_TABLE(SetAMultiPart, kCursorCases);
 
-  for (const auto& [parser, line] : {std::pair{"ByteCraftC", "ERROR a.c 1:2: m"},
-                                     std::pair{"BorlandMake", "Error: m"}}) {
-    SCOPED_TRACE(parser);
-    PrepareHost(std::string("x\n") + line + "\n" + line + "\n");
-    EXPECT_NE(CallParser(parser), 0);
-    EXPECT_EQ(GetLine(), 2);
-    EXPECT_EQ(GetChar(), -1);
-  }
-}
-
-// A MicrotecC line without ';' returns 0 after reporting file and line.
+// A MicrotecC line without ';' is skipped after it reported file, line and
+// column; the next message shows none of them.
 TEST(SetAMultiPart, MicrotecCWithoutSemicolon) {
-  EXPECT_EQ(Walk("MicrotecC", "\"c.c\", line 4 pos 2 oops\n\"d.c\", line 5 ; x\n"), std::vector<Step>{});
-  const host::Record& r = host::CurrentRecord();
-  EXPECT_EQ(r.file, "c.c");
-  EXPECT_EQ(r.line, 4);
-  EXPECT_EQ(r.column, 2);
-  EXPECT_FALSE(r.has_message);
+  EXPECT_EQ(Walk("MicrotecC", "\"c.c\", line 4 pos 2 oops\n\"d.c\", line 5 ; x\n"),
+            (std::vector<Step>{{1, "d.c", 5, 0, "x"}}));
 }
 
 // CrossCode looks an included file up along INC only when it does not exist

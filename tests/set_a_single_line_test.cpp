@@ -13,13 +13,6 @@ using testing_walk::Step;
 using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
 
-struct SingleLineCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-};
-
 // A fixed-column line: the file word, the line number at offset 45, the
 // column at offset 51 and the message from offset 54.
 std::string UniBenchLine(const std::string& file, const std::string& line, const std::string& column,
@@ -33,7 +26,7 @@ std::string UniBenchLine(const std::string& file, const std::string& line, const
   return s + message;
 }
 
-std::vector<SingleLineCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   return {
       // Sierra
       {"Sierra_warning_and_error", "Sierra",
@@ -75,7 +68,8 @@ std::vector<SingleLineCase> Cases() {
       {"iC96_keywords_in_any_case", "iC96",
        "*** Remark 3 of a.c: text\n*** error 12 OF b.c: x\n*** WARNING 1 of c.c:   y\n",
        {{1, "a.c", 3, 0, "text"}, {2, "b.c", 12, 0, "x"}, {1, "c.c", 1, 0, "y"}}},
-      {"iC96_unknown_keyword_ends_walk", "iC96", "*** Note 4 of a.c: y\n*** Error 1 of a.c: z\n", {}},
+      {"iC96_unknown_keyword_is_skipped", "iC96", "*** Note 4 of a.c: y\n*** Error 1 of a.c: z\n",
+       {{2, "a.c", 1, 0, "z"}}},
       // Lines longer than a common line read are taken whole.
       {"iC96_long_line", "iC96", "*** Error 2 of a.c: " + std::string(40000, 'x') + "\n",
        {{2, "a.c", 2, 0, std::string(40000, 'x')}}},
@@ -116,8 +110,9 @@ std::vector<SingleLineCase> Cases() {
        {{2, "main.c", 17, 4, "undefined name"}}},
       {"UNIBench_55_characters_one_character_message", "UNIBench", UniBenchLine("m.c", "2", "9", "x"),
        {{2, "m.c", 2, 9, "x"}}},
-      {"UNIBench_54_characters_ends_walk", "UNIBench",
-       UniBenchLine("m.c", "2", "9", "") + "\n" + UniBenchLine("m.c", "3", "1", "later") + "\n", {}},
+      {"UNIBench_54_characters_is_skipped", "UNIBench",
+       UniBenchLine("m.c", "2", "9", "") + "\n" + UniBenchLine("m.c", "3", "1", "later") + "\n",
+       {{2, "m.c", 3, 1, "later"}}},
 
       // ALink
       {"ALink_object_as_file", "ALink", "Error[12]: undefined symbol (mod.obj)\n",
@@ -129,17 +124,7 @@ std::vector<SingleLineCase> Cases() {
   };
 }
 
-void PrintTo(const SingleLineCase& c, std::ostream* os) { *os << c.name; }
-
-class SingleLineWalk : public ::testing::TestWithParam<SingleLineCase> {};
-
-TEST_P(SingleLineWalk, Walk) {
-  const SingleLineCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetASingleLine, SingleLineWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetASingleLine, Cases());
 
 // Every parser of the set: a log without its messages ends the walk at once,
 // and the cursor of a reported message ends on that line's end.
@@ -170,14 +155,10 @@ TEST(SetASingleLine, NoMessagesAndCursorAtLineEnd) {
   }
 }
 
-// A line VLC accepts without a '(' is reported as the file, and the call
-// returns 0.
+// A line VLC accepts without a '(' cannot be cut: it is skipped, and the
+// message below it is reported with its own file.
 TEST(SetASingleLine, VLCLineWithoutParenthesis) {
-  EXPECT_EQ(Walk("VLC", "version 2 ready\nfoo.c(1): E1 x\n"), std::vector<Step>{});
-  const host::Record& r = host::CurrentRecord();
-  EXPECT_TRUE(r.has_file);
-  EXPECT_EQ(r.file, "version 2 ready");
-  EXPECT_FALSE(r.has_message);
+  EXPECT_EQ(Walk("VLC", "version 2 ready\nfoo.c(1): E1 x\n"), (std::vector<Step>{{2, "foo.c", 1, 0, "x"}}));
 }
 
 }  // namespace

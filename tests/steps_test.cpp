@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,127 @@ TEST(StepsOpenMessage, ClearsFindsReadsOrEnds) {
     EXPECT_EQ(r.has_message, k.has_message);
     EXPECT_EQ(host::CurrentBalance(), host::Balance{});
   }
+}
+
+// --- lines that cannot be cut ----------------------------------------------------
+
+// A body in the way parsers are written: a line "M <text>" is a message
+// when its text holds a ':' (result 2), else the cut fails (0). Counts its
+// runs.
+int g_runs = 0;
+ParserResult ColonBody() {
+  ++g_runs;
+  steps::Call c;
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^M \\c");
+  if (!text) return c.result;
+  if (!std::strchr(text, ':')) return steps::StandardExit(c);
+  ERRORMSGLINE(text);
+  c.result = 2;
+  return steps::StandardExit(c);
+}
+
+// Uncut lines are skipped within one call, however many follow each other,
+// and lines the search does not match are searched over as before. A call
+// that finds nothing more leaves the cursor where its first run left it.
+TEST(StepsSkipUncutLines, SkipsToTheNextMessageOrEnds) {
+  struct Case {
+    const char* log;
+    int result;
+    const char* message;  // of the result, or null
+    int runs;
+    int32_t offset;       // of the cursor afterwards
+  };
+  const Case cases[] = {
+      {"M a\nM b\nx\nM c: ok\nM d: next\n", 2, "c: ok", 3, 17},
+      {"M c: ok\n", 2, "c: ok", 1, 7},
+      {"M a\nM b\n", 0, nullptr, 2, 3},
+      {"x\nM a", 0, nullptr, 1, 5},  // the last line, without a line feed
+      {"", 0, nullptr, 1, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.log);
+    PrepareHost(k.log);
+    g_runs = 0;
+    EXPECT_EQ(steps::SkipUncutLines(ColonBody), k.result);
+    EXPECT_EQ(g_runs, k.runs);
+    EXPECT_EQ(GetOffset(), k.offset);
+    if (k.message) {
+      EXPECT_EQ(host::CurrentRecord().message, k.message);
+    }
+    EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+  }
+}
+
+// A body that found its line but says no further message follows (a
+// not-found exit), or whose last search failed, ends the call at once, and
+// so does a match that lies before the cursor (a backward search): a
+// skip could not take the walk any further.
+ParserResult FoundThenNotFound() {
+  ++g_runs;
+  steps::Call c;
+  if (!steps::FindMessage("^M ")) return steps::NotFoundExit(c);
+  return steps::QuietNotFoundExit(c);
+}
+ParserResult FoundThenSearchFailed() {
+  ++g_runs;
+  steps::Call c;
+  if (!steps::FindMessage("^M ")) return steps::NotFoundExit(c);
+  steps::FindMessage("^never");
+  return steps::StandardExit(c);
+}
+ParserResult FoundBehind() {
+  ++g_runs;
+  steps::Call c;
+  steps::FindMessage("^M ", steps::kBackwardRegex);
+  return steps::StandardExit(c);
+}
+
+TEST(StepsSkipUncutLines, EndsWhereNoSkipCanHelp) {
+  for (ParserResult (*body)() : {FoundThenNotFound, FoundThenSearchFailed, FoundBehind}) {
+    PrepareHost("M a\nM b\nM c\n");
+    SetOffset(5);
+    g_runs = 0;
+    EXPECT_EQ(steps::SkipUncutLines(body), 0);
+    EXPECT_EQ(g_runs, 1);
+  }
+}
+
+// A parser that runs another keeps its own found line: the inner call's
+// failed search does not stop the outer body from skipping its line.
+ParserResult InnerFindsNothing() {
+  steps::Call c;
+  if (!steps::FindMessage("^never")) return steps::NotFoundExit(c);
+  return 2;
+}
+ParserResult OuterRunsInner() {
+  ++g_runs;
+  steps::Call c;
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^M \\c");
+  if (!text) return c.result;
+  PushPosition();
+  steps::SkipUncutLines(InnerFindsNothing);
+  PopPosition();
+  if (!std::strchr(text, ':')) return steps::StandardExit(c);
+  c.result = 2;
+  return steps::StandardExit(c);
+}
+
+TEST(StepsSkipUncutLines, InnerCallKeepsTheOuterLine) {
+  PrepareHost("M a\nM b: ok\n");
+  g_runs = 0;
+  EXPECT_EQ(steps::SkipUncutLines(OuterRunsInner), 2);
+  EXPECT_EQ(g_runs, 2);
+  EXPECT_EQ(GetLine(), 2);
+}
+
+// Through the library's walk: a long run of uncut lines costs one call and
+// no stall report, and the messages around it are all found.
+TEST(StepsSkipUncutLines, LongRunOfUncutLinesInAWalk) {
+  std::string log = "a.c:1: first\n";
+  for (int i = 0; i < 20000; ++i) log += ":1: x\n";
+  log += "b.c:2: last\n";
+  EXPECT_EQ(testing_walk::Walk("Gcc", log),
+            (std::vector<testing_walk::Step>{{2, "a.c", 1, 0, "first"}, {2, "b.c", 2, 0, "last"}}));
 }
 
 // --- keyword tests -------------------------------------------------------------

@@ -341,7 +341,7 @@ DOVIRIVA_PARSER(MicrotecAsm80ErrorInfo, "_MICROTECASM80ERRORINFO") {
     return c.result;
   };
 
-  if (!SearchBuffer("^ \\*\\*[ \t]+\\c(ERROR|WARNING):", steps::kForwardRegex, nullptr)) return exit();
+  if (!steps::FindMessage("^ \\*\\*[ \t]+\\c(ERROR|WARNING):")) return exit();
   Debug(asm80::kWait, "A ** ERROR or a ** WARNING has been found [press a key]");
   char* text = steps::ReadRest(c);
   if (!text) return exit();

@@ -72,7 +72,7 @@ DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
 DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
   steps::Call c;
   int32_t length = 0;  // asked for by the search, not used
-  if (!SearchBuffer("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", steps::kForwardRegexNoCase, &length))
+  if (!steps::FindMessage("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", steps::kForwardRegexNoCase, &length))
     return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);

@@ -136,7 +136,7 @@ DOVIRIVA_PARSER(FrankAsm51ErrorInfo, "_FRANKASM51ERRORINFO") {
 
   // The match length from the line start is the caret's column.
   int32_t length = 0;
-  if (!SearchBuffer("^\\*\\*\\*[ \t]_*\\^", steps::kForwardRegexLongest, &length))
+  if (!steps::FindMessage("^\\*\\*\\*[ \t]_*\\^", steps::kForwardRegexLongest, &length))
     return steps::NotFoundExit(c);
   ERRORCOLUMN(length);
 

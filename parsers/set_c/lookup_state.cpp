@@ -76,7 +76,7 @@ DOVIRIVA_PARSER(Lod180ErrorInfo, "_LOD180ERRORINFO") {
   }
 
   if (!module) {
-    if (!SearchBuffer(kLodErrorLine, steps::kForwardRegex, nullptr)) return finish();
+    if (!steps::FindMessage(kLodErrorLine)) return finish();
     c.Release(line);
     line = steps::ReadRest(c);
     if (!line) return finish();
@@ -214,7 +214,7 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
   PushPosition();
-  if (!SearchBuffer("^(Error|Warning) \\c", steps::kForwardRegexNoCase, nullptr)) {
+  if (!steps::FindMessage("^(Error|Warning) \\c", steps::kForwardRegexNoCase)) {
     PopPosition();
     GotoLineEnd();
     return 0;

@@ -50,9 +50,10 @@ ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
 constexpr const char* kPunct = " \t,():";
 constexpr const char* kPunctQuote = " \t,():\"";
 
-// The message is on a later line «Fatal - text»; without one the walk ends.
+// The message is on a later line «Fatal - text»; without one no later File
+// line can be completed either, so the walk ends.
 ParserResult MessageOnFatalLine(steps::Call& c, char*, const char*) {
-  if (!SearchBuffer("^Fatal[ \t]-[ \t]\\c.*$", steps::kForwardRegex, nullptr)) return steps::StandardExit(c);
+  if (!SearchBuffer("^Fatal[ \t]-[ \t]\\c.*$", steps::kForwardRegex, nullptr)) return steps::NotFoundExit(c);
   char* message = steps::ReadRest(c);
   if (!message) return steps::StandardExit(c);
   ERRORMSGLINE(message);

@@ -34,7 +34,10 @@ int Collect(const dv_record* r, void* user) {
 class Api : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_EQ(dv_open(DOVIRIVA_LIBRARY), DV_OK) << dv_last_error(); }
-  void SetUp() override { dv_reset(); }
+  void SetUp() override {
+    dv_reset();
+    dv_set_strip_prefix(nullptr);
+  }
 };
 
 TEST(ApiOpen, MissingLibraryIsAnError) {
@@ -52,6 +55,17 @@ TEST_F(Api, ParsersAndNames) {
   for (const char* name : {"gcc", "GCC", "_GccErrorInfo", "_GCCERRORINFO"}) EXPECT_STREQ(dv_find_parser(name), "Gcc") << name;
   EXPECT_EQ(dv_find_parser("nope"), nullptr);
   EXPECT_EQ(dv_parser_available("NCR_Cpp"), 1);
+  EXPECT_STREQ(dv_parser_function(0), "_2500AD_8051ErrorInfo");
+  EXPECT_STREQ(dv_parser_export(0), "_2500AD_8051ERRORINFO");
+  EXPECT_EQ(dv_parser_function(123), nullptr);
+  EXPECT_EQ(dv_parser_export(-1), nullptr);
+  // Every name a parser is listed under finds that parser, and the library
+  // exports what the list says it calls.
+  for (int i = 0; i < dv_parser_count(); ++i) {
+    EXPECT_STREQ(dv_find_parser(dv_parser_function(i)), dv_parser_name(i)) << i;
+    EXPECT_STREQ(dv_find_parser(dv_parser_export(i)), dv_parser_name(i)) << i;
+    EXPECT_EQ(dv_parser_available(dv_parser_export(i)), 1) << dv_parser_export(i);
+  }
 }
 
 TEST_F(Api, Settings) {
@@ -110,6 +124,74 @@ TEST_F(Api, FileBuffersDecodeLogs) {
   EXPECT_EQ(seen[0].column, 10);
   EXPECT_EQ(dv_buffer_from_file("x", "/nonexistent.log", 0), 0u);
   EXPECT_NE(std::string(dv_last_error()).find("/nonexistent.log"), std::string::npos);
+}
+
+TEST_F(Api, StripPrefixCutsDecodedLogsOnly) {
+  ASSERT_EQ(dv_set_strip_prefix(R"(\d\d:\d\d )"), DV_OK);
+  const std::string log = "10:00 a.c:1: one\r\n10:01 \x1b[1mb.c:2: two\x1b[0m\nc.c:3: three\n";
+  dv_buffer out = dv_buffer_from_text("ci.log", log.data(), log.size(), DV_DECODE | DV_SYSTEM);
+  size_t length = 0;
+  EXPECT_EQ(std::string(dv_buffer_text(out, &length)), "a.c:1: one\nb.c:2: two\nc.c:3: three");
+  std::vector<Seen> seen;
+  ASSERT_EQ(dv_walk("Gcc", out, Collect, &seen), DV_OK) << dv_last_error();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[1].file, "b.c");
+  EXPECT_EQ(seen[1].line, 2);
+  // A source file is not a captured log: its text stays as it is.
+  dv_buffer src = dv_buffer_from_text("t.c", "10:00 x\n", 8, 0);
+  EXPECT_EQ(std::string(dv_buffer_text(src, nullptr)), "10:00 x");
+  // dv_decode gives the same text with the line ends kept.
+  EXPECT_EQ(std::string(dv_decode(log.data(), log.size(), &length)), "a.c:1: one\r\nb.c:2: two\nc.c:3: three\n");
+  EXPECT_EQ(length, 36u);
+
+  // A pattern that does not compile is refused and the one before stays.
+  EXPECT_EQ(dv_set_strip_prefix("("), DV_E_INPUT);
+  EXPECT_STREQ(dv_last_error(), "the pattern '(' does not compile: missing )");
+  const std::string again = "10:02 d.c:4: four\n";
+  EXPECT_EQ(std::string(dv_decode(again.data(), again.size(), nullptr)), "d.c:4: four\n");
+  ASSERT_EQ(dv_set_strip_prefix(nullptr), DV_OK);
+  EXPECT_EQ(std::string(dv_decode(again.data(), again.size(), nullptr)), again);
+}
+
+TEST_F(Api, NulBytesAreCountedBeforeThePrefixIsCut) {
+  // The prefix sees a NUL as the '?' it is read as, and a NUL it cuts still
+  // counts.
+  ASSERT_EQ(dv_set_strip_prefix(R"(x+\?)"), DV_OK);
+  const std::string log("a.c:1: one\nxx\0b.c:2: t\0o\n", 25);
+  dv_buffer out = dv_buffer_from_text("ci.log", log.data(), log.size(), DV_DECODE | DV_SYSTEM);
+  size_t first_line = 0;
+  EXPECT_EQ(dv_buffer_nuls(out, &first_line), 2u);
+  EXPECT_EQ(first_line, 2u);
+  EXPECT_EQ(std::string(dv_buffer_text(out, nullptr)), "a.c:1: one\nb.c:2: t?o");
+}
+
+TEST_F(Api, DirectoryOfMakeAtEachMessage) {
+  const std::string log =
+      "make: Entering directory '/w'\n"               // 1
+      "top.c:1: a\n"                                  // 2
+      "make[1]: Entering directory '/w/lib'\r\n"      // 3
+      "util.c:2: b\n"                                 // 4
+      "make[1]: Leaving directory '/w/lib'\n"         // 5
+      "main.c:3: c\n"                                 // 6
+      "make: Leaving directory '/w'\n"                // 7
+      "late.c:4: d\n";                                // 8
+  dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_DECODE | DV_SYSTEM);
+  std::vector<Seen> seen;
+  ASSERT_EQ(dv_walk("Gcc", out, Collect, &seen), DV_OK) << dv_last_error();
+  std::vector<std::string> dirs;
+  for (const Seen& s : seen) {
+    const char* dir = dv_directory_at(out, s.output_line);
+    dirs.push_back(s.file + " in " + (dir ? dir : "<none>"));
+  }
+  EXPECT_EQ(dirs, (std::vector<std::string>{"top.c in /w", "util.c in /w/lib", "main.c in /w", "late.c in <none>"}));
+  EXPECT_EQ(dv_directory_at(out, 1), nullptr);  // the line that enters is not yet inside
+  EXPECT_EQ(dv_directory_at(999, 2), nullptr);
+
+  // After a reset the same handle names a new buffer with directories of its own.
+  dv_reset();
+  const std::string plain = "x\nutil.c:2: b\n";
+  dv_buffer next = dv_buffer_from_text("other.log", plain.data(), plain.size(), DV_SYSTEM);
+  EXPECT_EQ(dv_directory_at(next, 2), nullptr);
 }
 
 }  // namespace

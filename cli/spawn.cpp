@@ -1,4 +1,4 @@
-#include "cli/run.h"
+#include "cli/spawn.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+
 #include "cli/fd_io.h"
 
 namespace cli {

@@ -1,0 +1,71 @@
+// `detect`: the ranking of every log's sample, best first, with the evidence.
+#include <cstdio>
+
+#include "cli/commands.h"
+#include "cli/detect.h"
+#include "cli/errors.h"
+#include "cli/input.h"
+#include "cli/jobs.h"
+
+namespace cli::commands {
+
+namespace {
+
+constexpr size_t kShown = 10;
+
+void PrintSample(const LogSample& sample, int sample_lines) {
+  if (sample.whole)
+    std::printf("sample: the whole log, %d non-empty lines\n", sample_lines);
+  else if (sample.utf16)
+    std::printf("sample: %d non-empty lines (the log's first %zu KB)\n", sample_lines, kHeadBytes / 1024);
+  else
+    std::printf("sample: %d non-empty lines (the log's first %d and last %d lines at most)\n", sample_lines,
+                kHeadLines, kTailLines);
+}
+
+void PrintRanking(const std::vector<Evidence>& ranking) {
+  std::printf("%4s  %-20s %8s %8s %8s %9s %6s %7s\n", "rank", "tool", "score", "messages", "located", "plausible",
+              "lines", "share");
+  for (size_t i = 0; i < ranking.size() && i < kShown && ranking[i].score > 0; ++i) {
+    const Evidence& e = ranking[i];
+    std::printf("%4zu  %-20s %8.1f %8d %8d %9d %6d %6.1f%%%s\n", i + 1, e.tool.c_str(), e.score, e.messages,
+                e.located, e.plausible, e.lines, 100 * e.share(),
+                e.same_as_best                           ? "  same messages as 1"
+                : i > 0 && e.score == ranking[0].score ? "  tied with 1"
+                : e.stalled                              ? "  stalled"
+                                                         : "");
+  }
+}
+
+}  // namespace
+
+int Detect(const DetectArgs& args, const Tools& tools) {
+  const int jobs = JobsToRun(args.jobs);
+  PrepareWalks(args.walk);
+  const LogWalker walk = Walker(args.walk);
+  StandardInput standard_input;
+  int code = kExitOk;
+  for (size_t n = 0; n < args.logs.size(); ++n) {
+    const LogTask log = LogToWalk(args.logs[n], nullptr, standard_input);
+    LogSample sample;
+    std::string problem;
+    if (!SampleOf(log, &sample, &problem)) {
+      std::fflush(stdout);
+      code = std::max(code, Complain(problem, kExitUsage));
+      continue;
+    }
+    std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk);
+    const std::string shown = log.name == "-" ? "standard input" : log.name;
+    if (n > 0) std::printf("\n");
+    if (!Recognised(ranking))
+      std::printf("%s: no tool recognised (no parser found a message in the sample)\n", shown.c_str());
+    else
+      std::printf("%s: %s\n", shown.c_str(), ranking[0].tool.c_str());
+    PrintSample(sample, ranking.empty() ? 0 : ranking[0].sample_lines);
+    if (Recognised(ranking)) PrintRanking(ranking);
+  }
+  std::fflush(stdout);
+  return code;
+}
+
+}  // namespace cli::commands

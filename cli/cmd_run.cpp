@@ -1,0 +1,61 @@
+// `run`: the command first, its output passed on as it comes, then a walk of
+// what it printed. The exit status is the command's own when it failed, else
+// that of the walk.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/commands.h"
+#include "cli/detect.h"
+#include "cli/errors.h"
+#include "cli/jobs.h"
+#include "cli/spawn.h"
+#include "cli/text.h"
+#include "host/doviriva.h"
+
+namespace cli::commands {
+
+namespace {
+
+// The absolute directory the command runs in; a usage error when there is
+// none.
+std::string CommandDir(const std::string& cwd) {
+  const std::string given = cwd.empty() ? "." : cwd;
+  std::error_code ec;
+  std::string dir = std::filesystem::absolute(given, ec).lexically_normal().string();
+  if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (ec || !std::filesystem::is_directory(given, ec)) Fail("--cwd " + cwd + ": no such directory");
+  return dir;
+}
+
+}  // namespace
+
+int Run(const RunArgs& args, const Tools& tools) {
+  const Tool* tool = ChooseTool(tools, args.tool);
+  PrepareWalks(args.walk);
+  const std::string dir = CommandDir(args.cwd);
+  std::unique_ptr<Output> out = OpenOutput(args.output);
+
+  std::fflush(stdout);
+  CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO);
+  if (!command.started) return Complain(command.problem, command.status);
+
+  // Relative names in the output are relative to where the command ran.
+  WalkOptions walk = args.walk;
+  if (!walk.exec_dir) walk.exec_dir = dir;
+  dv_set_current_dir(dir.c_str());
+  LogTask log;
+  log.name = Join(args.command, " ");
+  log.tool = tool;
+  log.text = &command.output;
+  std::vector<LogTask> logs{log};
+  const LogWalker walker = Walker(walk);
+  if (args.tool.detect) DetectTools(tools, DefaultJobs(), walker, logs);
+  int code = WalkLogs(logs, 1, walker, *out);
+  // --fail-on can fail a build that succeeded, never pass one that failed.
+  code = FinishOutput(*out, args.output.fail_on, code);
+  return command.status != 0 ? command.status : code;
+}
+
+}  // namespace cli::commands

@@ -1,0 +1,28 @@
+// Exit codes, and the one-line problems that end a command with one.
+#pragma once
+#include <cstdio>
+#include <string>
+
+namespace cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFound = 1;    // --fail-on found such a message
+constexpr int kExitUsage = 2;    // a usage, input or output error
+constexpr int kExitStalled = 3;  // the walk was stopped: the parser made no progress
+constexpr int kExitLost = 70;    // a worker process ended without telling how its walk ended
+
+// A problem the user has to fix: one line on standard error, exit 2. Thrown
+// by the stages, caught where a command or one log's walk ends.
+struct UsageError {
+  std::string message;
+};
+
+[[noreturn]] inline void Fail(std::string message) { throw UsageError{std::move(message)}; }
+
+// "doviriva: <message>" on standard error; returns `code`.
+inline int Complain(const std::string& message, int code) {
+  std::fprintf(stderr, "doviriva: %s\n", message.c_str());
+  return code;
+}
+
+}  // namespace cli

@@ -1,0 +1,129 @@
+// Tool formats as data: a format file (TOML) describes how one tool prints
+// its messages (line patterns in RE2 syntax with named groups, the lines
+// that continue a message, file header lines, directory changes, lines that
+// are never messages), and a Walker reads a log message by message with it.
+//
+// A Format is loaded and compiled once and is immutable afterwards; copies
+// share the compiled patterns, and any number of Walkers (on any threads)
+// may use one Format at the same time.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formats {
+
+enum class Level { kError, kWarning, kNote };
+
+// "error", "warning", "note".
+const char* LevelName(Level level);
+// The host's result for a level: 2 for an error, 1 for a warning or a note.
+int ResultOf(Level level);
+
+// One message of a walk. Line and column numbers are 1-based, 0 = none; an
+// empty file means none.
+struct Message {
+  std::string file;
+  int32_t line = 0;
+  int32_t column = 0;
+  int32_t end_line = 0;
+  int32_t end_column = 0;
+  Level level = Level::kError;
+  std::string code;
+  std::string text;
+  int32_t output_line = 0;  // log line where the message starts (1-based)
+  std::string_view raw;     // the message's lines in the log, as printed
+  std::string directory;    // directory in force by the format's directory lines, "" when none
+};
+
+// Why a format file was refused: the file, the 1-based line and column of
+// the offending place (0 when it has none) and the reason.
+struct Error {
+  std::string file;
+  int line = 0;
+  int column = 0;
+  std::string reason;
+  // "file:line:column: reason" (line and column left out when 0).
+  std::string ToString() const;
+};
+
+struct Compiled;  // the compiled rules (compiled.h)
+class LoadResult;
+
+class Format {
+ public:
+  const std::string& name() const;
+  const std::vector<std::string>& aliases() const;
+  const std::string& description() const;
+  const std::string& sample() const;
+  const std::string& origin() const;  // the file it was loaded from
+  // True when `name` is the format's name or one of its aliases, case ignored.
+  bool Answers(std::string_view name) const;
+
+ private:
+  friend class Walker;
+  friend LoadResult LoadText(std::string_view text, const std::string& origin);
+  explicit Format(std::shared_ptr<const Compiled> compiled) : c_(std::move(compiled)) {}
+  std::shared_ptr<const Compiled> c_;
+};
+
+// A loaded format or the reason it was refused.
+class LoadResult {
+ public:
+  bool ok() const { return format_.has_value(); }
+  const Format& format() const { return *format_; }
+  const Error& error() const { return error_; }
+
+ private:
+  friend LoadResult LoadText(std::string_view text, const std::string& origin);
+  friend LoadResult Load(const std::string& path);
+  std::optional<Format> format_;
+  Error error_;
+};
+
+// Loads a format file. Never throws: a file that cannot be read, is not
+// TOML, or holds an unknown key, a missing key, a value of the wrong kind,
+// a pattern RE2 refuses or a group the rule cannot take gives an Error.
+LoadResult Load(const std::string& path);
+// The same from text in memory; `origin` names it in errors.
+LoadResult LoadText(std::string_view text, const std::string& origin);
+
+// Walks a log with a format. The log must outlive the walker (Message::raw
+// points into it). Every line is matched once at the top level and at most
+// once more as the continuation of the message open above it, so a walk is
+// linear in the log.
+class Walker {
+ public:
+  Walker(const Format& format, std::string_view log);
+  ~Walker();
+  Walker(const Walker&) = delete;
+  Walker& operator=(const Walker&) = delete;
+  // The next message; false when the log holds no further message.
+  bool Next(Message* message);
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+// The formats of one or more directories, found by name or alias.
+class Catalog {
+ public:
+  // Loads every *.toml file of `dir` (not its subdirectories), in name
+  // order. A format with the name of one already held replaces it, and a
+  // line of `notes` says so. Files that fail are left out and returned.
+  std::vector<Error> AddDirectory(const std::string& dir, std::vector<std::string>* notes);
+  // Adds one format; replaces one of the same name (case ignored), with a note.
+  void Add(const Format& format, std::vector<std::string>* notes);
+  // The format whose name or alias is `name`, case ignored; nullptr if none.
+  const Format* Find(std::string_view name) const;
+  const std::vector<Format>& formats() const { return formats_; }
+
+ private:
+  std::vector<Format> formats_;
+};
+
+}  // namespace formats

@@ -1,0 +1,427 @@
+// Loading a format file: TOML read with toml++, every key checked against
+// the keys its table may hold, every pattern compiled once with RE2 and its
+// named groups checked against the groups its rule may take. A refusal
+// names the file, the line and column of the offending key or value, and
+// the reason.
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+
+#include "formats/engine/compiled.h"
+
+namespace formats {
+
+RE2::Options PatternOptions() {
+  RE2::Options opt;
+  opt.set_encoding(RE2::Options::EncodingLatin1);
+  opt.set_log_errors(false);
+  opt.set_max_mem(16 << 20);
+  return opt;
+}
+
+std::string Error::ToString() const {
+  std::string s = file;
+  if (line > 0) {
+    s += ":" + std::to_string(line);
+    if (column > 0) s += ":" + std::to_string(column);
+  }
+  return s + ": " + reason;
+}
+
+namespace {
+
+// Thrown inside the loader only; LoadText turns it into an Error.
+struct Refusal {
+  toml::source_position at;
+  std::string reason;
+};
+
+[[noreturn]] void Refuse(const toml::source_region& at, std::string reason) {
+  throw Refusal{at.begin, std::move(reason)};
+}
+
+std::string Join(std::initializer_list<const char*> words) {
+  std::string s;
+  for (const char* w : words) s += (s.empty() ? "" : ", ") + std::string(w);
+  return s;
+}
+
+void CheckKeys(const toml::table& table, std::initializer_list<const char*> known,
+               const std::string& where) {
+  for (auto&& [key, value] : table) {
+    (void)value;
+    bool ok = std::any_of(known.begin(), known.end(), [&](const char* k) { return key.str() == k; });
+    if (!ok)
+      Refuse(key.source(), "unknown key '" + std::string(key.str()) + "'" + where + " (known: " +
+                               Join(known) + ")");
+  }
+}
+
+const toml::table& AsTable(const toml::node& node, const std::string& what) {
+  if (!node.is_table()) Refuse(node.source(), what + ": expected a table");
+  return *node.as_table();
+}
+
+std::string AsString(const toml::node& node, const std::string& what) {
+  if (!node.is_string()) Refuse(node.source(), what + ": expected a string");
+  return node.as_string()->get();
+}
+
+bool AsBool(const toml::node& node, const std::string& what) {
+  if (!node.is_boolean()) Refuse(node.source(), what + ": expected true or false");
+  return node.as_boolean()->get();
+}
+
+std::string RequiredString(const toml::table& table, const char* key, const std::string& where) {
+  const toml::node* n = table.get(key);
+  if (!n) Refuse(table.source(), "missing key '" + std::string(key) + "'" + where);
+  return AsString(*n, key);
+}
+
+// Names and aliases are what users type after --tool.
+void CheckName(const toml::node& node, const std::string& name, const char* what) {
+  if (name.empty()) Refuse(node.source(), std::string(what) + ": empty");
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '_' && c != '-' && c != '.' && c != '+')
+      Refuse(node.source(), std::string(what) + " '" + name +
+                                "': only letters, digits and _ - . + are allowed");
+}
+
+Level ParseLevel(const toml::node& node, const std::string& what) {
+  std::string s = AsString(node, what);
+  if (s == "error") return Level::kError;
+  if (s == "warning") return Level::kWarning;
+  if (s == "note") return Level::kNote;
+  Refuse(node.source(), what + ": '" + s + "' is not one of error, warning, note");
+}
+
+// A character above ASCII inside [...] would stand for each of its UTF-8
+// bytes on its own (the engine reads bytes); refuse it with the way out.
+void CheckClasses(const toml::node& node, const std::string& p) {
+  bool in_class = false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    char c = p[i];
+    if (c == '\\') {
+      ++i;
+      continue;
+    }
+    if (!in_class && c == '[') {
+      in_class = true;
+      // A ']' right after '[' or '[^' is a member, not the end.
+      if (i + 1 < p.size() && p[i + 1] == '^') ++i;
+      if (i + 1 < p.size() && p[i + 1] == ']') ++i;
+    } else if (in_class && c == ']') {
+      in_class = false;
+    } else if (in_class && static_cast<unsigned char>(c) >= 0x80) {
+      Refuse(node.source(),
+             "bad pattern: a character beyond ASCII inside [...] matches its bytes one by one; "
+             "write it as an alternative, e.g. (?:'|\u2019)");
+    }
+  }
+}
+
+// The pattern with its named groups unnamed, so that the patterns of
+// several rules can stand in one expression.
+std::string WithoutNames(const std::string& p) {
+  std::string out;
+  bool in_class = false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    char c = p[i];
+    if (c == '\\' && i + 1 < p.size()) {
+      out += c;
+      out += p[++i];
+      continue;
+    }
+    if (!in_class && c == '[') {
+      in_class = true;
+      out += c;
+      if (i + 1 < p.size() && p[i + 1] == '^') out += p[++i];
+      if (i + 1 < p.size() && p[i + 1] == ']') out += p[++i];
+      continue;
+    }
+    if (in_class && c == ']') in_class = false;
+    if (!in_class && p.compare(i, 4, "(?P<") == 0) {
+      size_t close = p.find('>', i);
+      if (close != std::string::npos) {
+        out += '(';
+        i = close;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+enum GroupSet : unsigned {
+  kMessageGroups = 1,  // file line column end_line end_column level code text caret
+  kHeaderGroups = 2,   // file line
+  kDirGroups = 4,      // dir
+  kCodeGroup = 8,      // code
+};
+
+Pattern CompilePattern(const toml::node& node, const std::string& what, unsigned allowed) {
+  std::string text = AsString(node, what);
+  if (text.empty()) Refuse(node.source(), what + ": empty pattern");
+  CheckClasses(node, text);
+  Pattern p;
+  p.re = std::make_unique<RE2>(text, PatternOptions());
+  if (!p.re->ok()) Refuse(node.source(), "bad pattern: " + p.re->error());
+  p.captures = p.re->NumberOfCapturingGroups();
+  struct Known {
+    const char* name;
+    int Groups::*field;
+    unsigned sets;
+  };
+  static const Known kKnown[] = {
+      {"file", &Groups::file, kMessageGroups | kHeaderGroups},
+      {"line", &Groups::line, kMessageGroups | kHeaderGroups},
+      {"column", &Groups::column, kMessageGroups},
+      {"end_line", &Groups::end_line, kMessageGroups},
+      {"end_column", &Groups::end_column, kMessageGroups},
+      {"level", &Groups::level, kMessageGroups},
+      {"code", &Groups::code, kMessageGroups | kCodeGroup},
+      {"text", &Groups::text, kMessageGroups},
+      {"caret", &Groups::caret, kMessageGroups},
+      {"dir", &Groups::dir, kDirGroups},
+  };
+  for (const auto& [name, index] : p.re->NamedCapturingGroups()) {
+    const Known* k = std::find_if(std::begin(kKnown), std::end(kKnown),
+                                  [&](const Known& x) { return name == x.name; });
+    if (k == std::end(kKnown) || !(k->sets & allowed)) {
+      std::string known;
+      for (const Known& x : kKnown)
+        if (x.sets & allowed) known += (known.empty() ? "" : ", ") + std::string(x.name);
+      Refuse(node.source(), "unknown group '" + name + "' in " + what +
+                                (known.empty() ? " (it takes no named groups)"
+                                               : " (known: " + known + ")"));
+    }
+    p.groups.*(k->field) = index;
+    p.named = true;
+  }
+  return p;
+}
+
+// An array of tables, or nothing.
+const toml::array* TableArray(const toml::table& table, const char* key) {
+  const toml::node* n = table.get(key);
+  if (!n) return nullptr;
+  if (!n->is_array_of_tables() && !(n->is_array() && n->as_array()->empty()))
+    Refuse(n->source(), std::string(key) + ": expected tables, written [[" + key + "]]");
+  return n->as_array();
+}
+
+ThenRule LoadThen(const toml::table& t) {
+  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message"}, " in [[message.then]]");
+  const toml::node* p = t.get("pattern");
+  if (!p) Refuse(t.source(), "missing key 'pattern' in [[message.then]]");
+  ThenRule r;
+  r.pattern = CompilePattern(*p, "then pattern", kMessageGroups);
+  if (auto n = t.get("replace")) r.replace = AsBool(*n, "replace");
+  if (auto n = t.get("append")) r.append = AsBool(*n, "append");
+  if (auto n = t.get("ends")) r.ends = AsBool(*n, "ends");
+  if (auto n = t.get("not_message")) r.not_message = AsBool(*n, "not_message");
+  if (auto n = t.get("within")) {
+    if (!n->is_integer() || n->as_integer()->get() < 1 || n->as_integer()->get() > 1000)
+      Refuse(n->source(), "within: expected a number of lines from 1 to 1000");
+    r.within = static_cast<int>(n->as_integer()->get());
+  }
+  return r;
+}
+
+MessageRule LoadMessage(const toml::table& t) {
+  CheckKeys(t, {"pattern", "level", "code_at_end", "then"}, " in [[message]]");
+  const toml::node* p = t.get("pattern");
+  if (!p) Refuse(t.source(), "missing key 'pattern' in [[message]]");
+  MessageRule r;
+  r.pattern = CompilePattern(*p, "message pattern", kMessageGroups);
+  if (auto n = t.get("level")) r.level = ParseLevel(*n, "level");
+  if (auto n = t.get("code_at_end")) {
+    Pattern code = CompilePattern(*n, "code_at_end pattern", kCodeGroup);
+    if (code.groups.code != 1 || code.captures != 1)
+      Refuse(n->source(), "a code_at_end pattern has one group, 'code'");
+    r.code_at_end = std::move(code.re);
+  }
+  if (const toml::array* then = TableArray(t, "then")) {
+    r.then_set = std::make_unique<RE2::Set>(PatternOptions(), RE2::UNANCHORED);
+    for (const toml::node& n : *then) {
+      r.then.push_back(LoadThen(*n.as_table()));
+      if (r.then_set->Add(r.then.back().pattern.re->pattern(), nullptr) < 0)
+        Refuse(n.source(), "bad pattern: refused in a set");
+    }
+    if (!r.then_set->Compile()) Refuse(t.source(), "patterns too large to compile together");
+  }
+  return r;
+}
+
+DirectoryRule LoadDirectory(const toml::table& t) {
+  CheckKeys(t, {"pattern", "action"}, " in [[directory]]");
+  const toml::node* p = t.get("pattern");
+  if (!p) Refuse(t.source(), "missing key 'pattern' in [[directory]]");
+  DirectoryRule r;
+  r.pattern = CompilePattern(*p, "directory pattern", kDirGroups);
+  const toml::node* a = t.get("action");
+  if (!a) Refuse(t.source(), "missing key 'action' in [[directory]]");
+  std::string action = AsString(*a, "action");
+  if (action == "enter")
+    r.enter = true;
+  else if (action == "leave")
+    r.enter = false;
+  else
+    Refuse(a->source(), "action: '" + action + "' is not one of enter, leave");
+  if (r.enter && r.pattern.groups.dir < 0)
+    Refuse(p->source(), "a directory pattern that enters needs a group 'dir'");
+  return r;
+}
+
+HeaderRule LoadHeader(const toml::table& t) {
+  CheckKeys(t, {"pattern", "until"}, " in [[header]]");
+  const toml::node* p = t.get("pattern");
+  if (!p) Refuse(t.source(), "missing key 'pattern' in [[header]]");
+  HeaderRule r;
+  r.pattern = CompilePattern(*p, "header pattern", kHeaderGroups);
+  if (r.pattern.groups.file < 0 && r.pattern.groups.line < 0)
+    Refuse(p->source(), "a header pattern needs a group 'file' or 'line'");
+  if (auto n = t.get("until")) r.until = CompilePattern(*n, "until pattern", 0).re;
+  return r;
+}
+
+SkipRule LoadSkip(const toml::table& t) {
+  CheckKeys(t, {"from", "until"}, " in [[skip]]");
+  const toml::node* f = t.get("from");
+  if (!f) Refuse(t.source(), "missing key 'from' in [[skip]]");
+  SkipRule r;
+  r.from = CompilePattern(*f, "from pattern", 0).re;
+  if (auto n = t.get("until")) r.until = CompilePattern(*n, "until pattern", 0).re;
+  return r;
+}
+
+std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& origin) {
+  CheckKeys(root,
+            {"name", "aliases", "description", "sample", "column_base", "default_level", "levels",
+             "never", "skip", "directory", "header", "message"},
+            "");
+  auto c = std::make_shared<Compiled>();
+  c->origin = origin;
+  c->name = RequiredString(root, "name", "");
+  CheckName(*root.get("name"), c->name, "name");
+  c->description = RequiredString(root, "description", "");
+  c->sample = RequiredString(root, "sample", "");
+  if (const toml::node* n = root.get("aliases")) {
+    if (!n->is_array()) Refuse(n->source(), "aliases: expected a list of strings");
+    for (const toml::node& a : *n->as_array()) {
+      c->aliases.push_back(AsString(a, "alias"));
+      CheckName(a, c->aliases.back(), "alias");
+    }
+  }
+  if (const toml::node* n = root.get("column_base")) {
+    if (!n->is_integer() || (n->as_integer()->get() != 0 && n->as_integer()->get() != 1))
+      Refuse(n->source(), "column_base: expected 0 or 1");
+    c->column_base = static_cast<int>(n->as_integer()->get());
+  }
+  if (const toml::node* n = root.get("default_level")) c->default_level = ParseLevel(*n, "default_level");
+  if (const toml::node* n = root.get("levels")) {
+    for (auto&& [word, level] : AsTable(*n, "levels")) {
+      std::string w(word.str());
+      std::transform(w.begin(), w.end(), w.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      c->levels.emplace_back(w, ParseLevel(level, "level of '" + std::string(word.str()) + "'"));
+    }
+  }
+  if (const toml::node* n = root.get("never")) {
+    if (!n->is_array()) Refuse(n->source(), "never: expected a list of patterns");
+    for (const toml::node& p : *n->as_array())
+      c->never.push_back(std::move(CompilePattern(p, "never pattern", 0).re));
+  }
+  if (const toml::array* a = TableArray(root, "skip"))
+    for (const toml::node& n : *a) c->skips.push_back(LoadSkip(*n.as_table()));
+  if (const toml::array* a = TableArray(root, "directory"))
+    for (const toml::node& n : *a) c->directories.push_back(LoadDirectory(*n.as_table()));
+  if (const toml::array* a = TableArray(root, "header"))
+    for (const toml::node& n : *a) c->headers.push_back(LoadHeader(*n.as_table()));
+  const toml::array* messages = TableArray(root, "message");
+  if (!messages || messages->empty())
+    Refuse(root.source(), "missing key 'message': a format needs at least one [[message]]");
+  for (const toml::node& n : *messages) c->messages.push_back(LoadMessage(*n.as_table()));
+
+  // One set over every top-level pattern, in the order the walker weighs them.
+  c->top = std::make_unique<RE2::Set>(PatternOptions(), RE2::UNANCHORED);
+  auto add = [&](const RE2& re, TopKind kind, int index) {
+    if (c->top->Add(re.pattern(), nullptr) < 0) Refuse(root.source(), "bad pattern: refused in a set");
+    c->top_rules.emplace_back(kind, index);
+  };
+  for (size_t i = 0; i < c->never.size(); ++i) add(*c->never[i], TopKind::kNever, static_cast<int>(i));
+  for (size_t i = 0; i < c->skips.size(); ++i) add(*c->skips[i].from, TopKind::kSkip, static_cast<int>(i));
+  for (size_t i = 0; i < c->headers.size(); ++i)
+    if (c->headers[i].until) add(*c->headers[i].until, TopKind::kUntil, static_cast<int>(i));
+  for (size_t i = 0; i < c->directories.size(); ++i)
+    add(*c->directories[i].pattern.re, TopKind::kDirectory, static_cast<int>(i));
+  for (size_t i = 0; i < c->headers.size(); ++i)
+    add(*c->headers[i].pattern.re, TopKind::kHeader, static_cast<int>(i));
+  for (size_t i = 0; i < c->messages.size(); ++i)
+    add(*c->messages[i].pattern.re, TopKind::kMessage, static_cast<int>(i));
+  if (!c->top->Compile()) Refuse(root.source(), "patterns too large to compile together");
+
+  // A line that only a never pattern matches does nothing: the finder
+  // looks for the others (the set still weighs the never patterns).
+  std::string all = "(?m)";
+  for (size_t i = 0; i < c->top_rules.size(); ++i) {
+    auto [kind, index] = c->top_rules[i];
+    if (kind == TopKind::kNever) continue;
+    const RE2* re = kind == TopKind::kSkip        ? c->skips[index].from.get()
+                    : kind == TopKind::kUntil     ? c->headers[index].until.get()
+                    : kind == TopKind::kDirectory ? c->directories[index].pattern.re.get()
+                    : kind == TopKind::kHeader    ? c->headers[index].pattern.re.get()
+                                                  : c->messages[index].pattern.re.get();
+    all += (all.size() > 4 ? "|(?:" : "(?:") + WithoutNames(re->pattern()) + ")";
+  }
+  RE2::Options many = PatternOptions();
+  many.set_never_nl(true);
+  many.set_max_mem(64 << 20);
+  c->finder = std::make_unique<RE2>(all, many);
+  if (!c->finder->ok()) c->finder.reset();
+  return c;
+}
+
+}  // namespace
+
+LoadResult LoadText(std::string_view text, const std::string& origin) {
+  LoadResult r;
+  r.error_.file = origin;
+  try {
+    toml::table root = toml::parse(text, origin);
+    r.format_ = Format(Build(root, origin));
+  } catch (const toml::parse_error& e) {
+    r.error_.line = static_cast<int>(e.source().begin.line);
+    r.error_.column = static_cast<int>(e.source().begin.column);
+    r.error_.reason = std::string(e.description());
+  } catch (const Refusal& e) {
+    r.error_.line = static_cast<int>(e.at.line);
+    r.error_.column = static_cast<int>(e.at.column);
+    r.error_.reason = e.reason;
+  } catch (const std::exception& e) {
+    r.error_.reason = e.what();
+  }
+  return r;
+}
+
+LoadResult Load(const std::string& path) {
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
+  std::ostringstream text;
+  if (in.is_open()) text << in.rdbuf();
+  if (!in.is_open() || in.bad()) {
+    LoadResult r;
+    r.error_.file = path;
+    r.error_.reason = "cannot be read";
+    return r;
+  }
+  return LoadText(text.str(), path);
+}
+
+}  // namespace formats

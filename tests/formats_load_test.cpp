@@ -1,0 +1,153 @@
+// Loading format files: broken files are refused with their line and the
+// reason, never with a crash.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "formats/engine/format.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The smallest format the loader takes, to build broken ones from.
+const std::string kHead = "name = \"Tool\"\ndescription = \"a tool\"\nsample = \"a:1: x\"\n";
+const std::string kMessage = "[[message]]\npattern = '^(?P<file>[^:]+):(?P<line>\\d+): (?P<text>.*)$'\n";
+
+struct BadCase {
+  const char* name;
+  std::string text;
+  int line;            // line the error names
+  const char* reason;  // part of the reason
+};
+
+const BadCase kBadCases[] = {
+    {"not_toml", kHead + "name = \n" + kMessage, 4, "value"},
+    {"duplicate_key", kHead + "name = \"Other\"\n" + kMessage, 4, "name"},
+    {"unknown_top_key", kHead + "colour = \"red\"\n" + kMessage, 4, "unknown key 'colour'"},
+    {"unknown_message_key", kHead + kMessage + "levle = \"error\"\n", 6, "unknown key 'levle' in [[message]]"},
+    {"unknown_then_key", kHead + kMessage + "[[message.then]]\npattern = 'x'\nfinal = true\n", 8,
+     "unknown key 'final' in [[message.then]]"},
+    {"missing_name", "description = \"d\"\nsample = \"s\"\n" + kMessage, 1, "missing key 'name'"},
+    {"missing_sample", "name = \"T\"\ndescription = \"d\"\n" + kMessage, 1, "missing key 'sample'"},
+    {"no_message", kHead, 1, "at least one [[message]]"},
+    {"message_without_pattern", kHead + "[[message]]\nlevel = \"error\"\n", 4, "missing key 'pattern'"},
+    {"bad_pattern", kHead + "[[message]]\npattern = '^(?P<file>[^:]+'\n", 5, "bad pattern: missing )"},
+    {"unknown_group", kHead + "[[message]]\npattern = '^(?P<path>[^:]+):'\n", 5, "unknown group 'path'"},
+    {"group_of_another_rule", kHead + "[[header]]\npattern = '^(?P<file>\\S+) (?P<text>.*)$'\n" + kMessage, 5,
+     "unknown group 'text' in header pattern"},
+    {"group_in_never", kHead + "never = ['^(?P<file>x)']\n" + kMessage, 4, "takes no named groups"},
+    {"pattern_not_a_string", kHead + "[[message]]\npattern = 3\n", 5, "expected a string"},
+    {"empty_pattern", kHead + "[[message]]\npattern = ''\n", 5, "empty pattern"},
+    {"bad_level_value", kHead + kMessage + "level = \"fatal\"\n", 6, "not one of error, warning, note"},
+    {"bad_level_table_value", kHead + "[levels]\nhint = \"info\"\n" + kMessage, 5, "not one of error, warning, note"},
+    {"levels_not_a_table", kHead + "levels = \"hint\"\n" + kMessage, 4, "expected a table"},
+    {"column_base_two", kHead + "column_base = 2\n" + kMessage, 4, "column_base: expected 0 or 1"},
+    {"name_with_blank", "name = \"My Tool\"\ndescription = \"d\"\nsample = \"s\"\n" + kMessage, 1, "only letters"},
+    {"message_not_tables", kHead + "message = 'x'\n", 4, "expected tables"},
+    {"directory_without_dir", kHead + "[[directory]]\npattern = '^Entering (.*)$'\naction = \"enter\"\n" + kMessage,
+     5, "needs a group 'dir'"},
+    {"bad_directory_action", kHead + "[[directory]]\npattern = '^In (?P<dir>.*)$'\naction = \"push\"\n" + kMessage, 6,
+     "not one of enter, leave"},
+    {"header_without_place", kHead + "[[header]]\npattern = '^== .*$'\n" + kMessage, 5, "needs a group 'file' or 'line'"},
+    {"within_zero", kHead + kMessage + "[[message.then]]\npattern = 'x'\nwithin = 0\n", 8, "within"},
+    {"replace_not_bool", kHead + kMessage + "[[message.then]]\npattern = 'x'\nreplace = \"yes\"\n", 8,
+     "expected true or false"},
+    {"skip_without_from", kHead + "[[skip]]\nuntil = '^x'\n" + kMessage, 4, "missing key 'from'"},
+    {"code_at_end_without_code", kHead + kMessage + "code_at_end = ' \\[(\\w+)\\]$'\n", 6,
+     "one group, 'code'"},
+    {"code_at_end_with_text", kHead + kMessage + "code_at_end = ' \\[(?P<text>\\w+)\\]$'\n", 6,
+     "unknown group 'text'"},
+    {"non_ascii_in_class", kHead + "[[message]]\npattern = '^[\u2018\u2019](?P<text>.*)$'\n", 5, "beyond ASCII"},
+};
+
+class BadFormat : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFormat, RefusedWithLineAndReason) {
+  const BadCase& c = GetParam();
+  formats::LoadResult r = formats::LoadText(c.text, "my.toml");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().file, "my.toml");
+  EXPECT_EQ(r.error().line, c.line) << r.error().ToString();
+  EXPECT_NE(r.error().reason.find(c.reason), std::string::npos) << r.error().ToString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, BadFormat, ::testing::ValuesIn(kBadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormatLoad, ErrorReadsAsFileLineColumnReason) {
+  formats::LoadResult r = formats::LoadText(kHead + "colour = 1\n" + kMessage, "tools/my.toml");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().ToString(), "tools/my.toml:4:1: unknown key 'colour' (known: name, aliases, description, "
+                                  "sample, column_base, default_level, levels, never, skip, directory, header, "
+                                  "message)");
+}
+
+TEST(FormatLoad, UnreadableFile) {
+  for (const std::string& path : {std::string("/nonexistent/dir/x.toml"), std::string(DOVIRIVA_SOURCE_DIR) + "/formats"}) {
+    formats::LoadResult r = formats::Load(path);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().file, path);
+    EXPECT_EQ(r.error().reason, "cannot be read");
+  }
+}
+
+TEST(FormatLoad, GoodFileKeepsItsFields) {
+  formats::LoadResult r = formats::LoadText(
+      "name = \"Tool\"\naliases = [\"tl\", \"tool-x\"]\ndescription = \"a tool\"\nsample = \"a:1: x\"\n" + kMessage,
+      "t.toml");
+  ASSERT_TRUE(r.ok()) << r.error().ToString();
+  const formats::Format& f = r.format();
+  EXPECT_EQ(f.name(), "Tool");
+  EXPECT_EQ(f.aliases(), (std::vector<std::string>{"tl", "tool-x"}));
+  EXPECT_EQ(f.description(), "a tool");
+  EXPECT_EQ(f.origin(), "t.toml");
+  EXPECT_TRUE(f.Answers("TOOL"));
+  EXPECT_TRUE(f.Answers("Tool-X"));
+  EXPECT_FALSE(f.Answers("too"));
+}
+
+// Random damage to every shipped format file: each load either succeeds or
+// names a reason (and a line inside the file, when it names one).
+TEST(FormatLoad, DamagedShippedFilesNeverCrash) {
+  std::mt19937 rng(1234);
+  const std::string bytes = "[]'\"=\\\n(?P<>)#.,{} ax9\x80\xff";
+  int refused = 0;
+  for (const auto& e : fs::directory_iterator(fs::path(DOVIRIVA_SOURCE_DIR) / "formats" / "tools")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    const std::string good = s.str();
+    int lines = static_cast<int>(std::count(good.begin(), good.end(), '\n')) + 2;
+    for (int round = 0; round < 60; ++round) {
+      std::string text = good;
+      int edits = 1 + static_cast<int>(rng() % 4);
+      for (int k = 0; k < edits && !text.empty(); ++k) {
+        size_t at = rng() % text.size();
+        switch (rng() % 3) {
+          case 0:
+            text[at] = bytes[rng() % bytes.size()];
+            break;
+          case 1:
+            text.erase(at, 1 + rng() % 8);
+            break;
+          default:
+            text.insert(at, 1, bytes[rng() % bytes.size()]);
+        }
+      }
+      formats::LoadResult r = formats::LoadText(text, "x.toml");
+      if (r.ok()) continue;
+      ++refused;
+      EXPECT_FALSE(r.error().reason.empty());
+      EXPECT_LE(r.error().line, lines) << r.error().ToString();
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+}  // namespace
