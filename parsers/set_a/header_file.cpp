@@ -211,8 +211,7 @@ DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
     // which names no file before it and is passed over, or a located line,
     // reported at once.
     for (;;) {
-      if (!SearchBuffer("Precompiling \\c|" ORACLE_ECHO "|" ORACLE_HEADER "|" ORACLE_CODED, steps::kForwardRegex,
-                        nullptr))
+      if (!steps::FindMessage("Precompiling \\c|" ORACLE_ECHO "|" ORACLE_HEADER "|" ORACLE_CODED))
         return 0;
       if (GetColumn() != 1) break;
       char* line = steps::ReadRest(c);
