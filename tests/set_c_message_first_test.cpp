@@ -24,6 +24,13 @@ std::vector<testing_walk::Case> Cases() {
       {"AvocetHiTech_drive_and_plain_name", "AvocetHiTech",
        "C:\\hitech\\a.c: 12: undefined identifier: x\nmain.c: 7: missing ;\n",
        {{2, "C:\\hitech\\a.c", 12, 0, "undefined identifier: x"}, {2, "main.c", 7, 0, "missing ;"}}},
+      // The successor's linker lines without file or line.
+      {"AvocetHiTech_linker_lines_without_file", "AvocetHiTech",
+       "main.c:12: error: (192) undefined identifier \"x\"\n:: error: (500) undefined symbols:\n"
+       ":: advisory: (1233) Employing 12F675 errata work-arounds:\n",
+       {{2, "main.c", 12, 0, "error: (192) undefined identifier \"x\""},
+        {2, kNone, 0, 0, "error: (500) undefined symbols:"},
+        {1, kNone, 0, 0, "advisory: (1233) Employing 12F675 errata work-arounds:"}}},
 
       // VSL: the column after a point is optional.
       {"VSL_with_and_without_column", "VSL", "\"a.vsl\"(12.5): syntax error\n\"b.vsl\"(7): unknown\n",

@@ -49,11 +49,21 @@ char* FileWithDrive(steps::Call& c, steps::Tokens& cut, const char* delimiters) 
 }  // namespace
 
 // «C:\hitech\a.c: 12: undefined identifier: x». A drive letter cut off by
-// the colon delimiter is put back in front of the path.
+// the colon delimiter is put back in front of the path. The successor's
+// linker prints messages without file and line, «:: error: (500) undefined
+// symbols:»: the message is the text from the word on, the word the result.
+#define AVOCET_HITECH_NO_FILE "^:: (error|warning|advisory): \\([0-9]+\\) "
 DOVIRIVA_PARSER(AvocetHiTechErrorInfo, "_AVOCETHITECHERRORINFO") {
   steps::Call c;
-  char* text = MessageThenLine(c, "^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c");
+  char* text = MessageThenLine(c, AVOCET_HITECH_NO_FILE "|^.*[0-9]+[ \t:]+[0-9:]*[ \t:]+[ \t]*\\c");
   if (!text) return c.result;
+  if (MatchString(AVOCET_HITECH_NO_FILE, text, steps::kForwardRegex, nullptr)) {
+    char* message = steps::SkipSet(text, ": ");
+    ERRORSRCFILE(nullptr);
+    ERRORMSGLINE(message);
+    c.result = steps::StartsWith(message, "error") ? 2 : 1;
+    return steps::StandardExit(c);
+  }
   c.result = 2;
   steps::Tokens cut(c, text);
   if (char* file = FileWithDrive(c, cut, " \t:")) ERRORSRCFILE(file);
