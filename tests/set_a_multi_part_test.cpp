@@ -89,6 +89,11 @@ std::vector<testing_walk::Case> Cases() {
       {"BorlandMake_keywords", "BorlandMake",
        "Fatal: 'x.obj' does not exist\nWarning: y\nError: z\nfatal: not a message\n",
        {{2, kNone, 0, 0, "'x.obj' does not exist"}, {1, kNone, 0, 0, "y"}, {2, kNone, 0, 0, "z"}}},
+      // A failed command: the whole line is the message.
+      {"BorlandMake_failed_command", "BorlandMake",
+       "MAKE Version 5.43  Copyright (c) 1987, 2019 Embarcadero Technologies, Inc.\n"
+       "\tbcc32c -c main.cpp\n** error 1 ** deleting main.obj\n",
+       {{2, kNone, 0, 0, "** error 1 ** deleting main.obj"}}},
 
       // CrossCode (lookups along INC are tested below).
       {"CrossCode_kinds", "CrossCode",

@@ -210,12 +210,16 @@ DOVIRIVA_PARSER(ByteCraftCErrorInfo, "_BYTECRAFTCERRORINFO") {
 // file, so none is reported, only the text behind the keyword.
 DOVIRIVA_PARSER(BorlandMakeErrorInfo, "_BORLANDMAKEERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
-                                  "^(Fatal|Error|Warning): ", steps::kForwardRegex, steps::NotFound::kStay);
+  // «** error 1 ** deleting app.exe»: a command make ran failed.
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing, "^(Fatal|Error|Warning): |^\\*\\* error [0-9]+ \\*\\* ",
+                                  steps::kForwardRegex, steps::NotFound::kStay);
   if (!text) return c.result;
 
   const char* msg = nullptr;
-  if (steps::StartsWith(text, "Fatal: ") ||
+  if (steps::StartsWith(text, "** error ")) {
+    c.result = 2;
+    msg = text;
+  } else if (steps::StartsWith(text, "Fatal: ") ||
       steps::StartsWith(text, "Error: ")) {
     c.result = 2;
     msg = text + 7;
