@@ -35,7 +35,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   const Tool* tool = ChooseTool(tools, args.tool);
   PrepareWalks(args.walk);
   const std::string dir = CommandDir(args.cwd);
-  std::unique_ptr<Output> out = OpenOutput(args.output);
+  std::unique_ptr<Output> out = OpenOutput(args.output, args.walk.source.has_value());
 
   std::fflush(stdout);
   CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO);
@@ -48,7 +48,12 @@ int Run(const RunArgs& args, const Tools& tools) {
   LogTask log;
   log.name = Join(args.command, " ");
   log.tool = tool;
-  log.text = &command.output;
+  // The output as a file, read as parse reads a log; in memory when it
+  // could not be kept in one.
+  if (command.output_path.empty())
+    log.text = &command.output;
+  else
+    log.path = command.output_path;
   std::vector<LogTask> logs{log};
   const LogWalker walker = Walker(walk);
   if (args.tool.detect) DetectTools(tools, DefaultJobs(), walker, logs);

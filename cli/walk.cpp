@@ -1,5 +1,9 @@
 #include "cli/walk.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string_view>
 
 #include "cli/errors.h"
 #include "cli/input.h"
@@ -51,11 +55,11 @@ void ApplySettings(const std::vector<std::string>& sets) {
 
 struct Context {
   const Tool* tool;
-  const std::function<void(Report)>* emit;
+  const std::function<bool(Report)>* emit;
 };
 
 // The library's record, its strings copied: the one conversion from
-// dv_record.
+// dv_record. Non-zero ends the walk.
 int OnRecord(const dv_record* r, void* user) {
   auto* ctx = static_cast<Context*>(user);
   Report report;
@@ -66,13 +70,15 @@ int OnRecord(const dv_record* r, void* user) {
   report.column = r->column;
   if (r->message) report.message = r->message;
   report.output_line = r->output_line;
-  (*ctx->emit)(std::move(report));
-  return 0;
+  if (r->level) report.level = r->level;
+  if (r->code) report.code = r->code;
+  if (r->text) report.text = r->text;
+  return (*ctx->emit)(std::move(report)) ? 0 : 1;
 }
 
 // Walks `output` from its start with `tool`'s parser; `emit` receives each
-// report.
-LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(Report)>& emit) {
+// report, and returns false to end the walk there.
+LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<bool(Report)>& emit) {
   Context ctx{&tool, &emit};
   int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
   if (rc == DV_OK) return {};
@@ -80,10 +86,54 @@ LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(Rep
   return {kExitUsage, "cannot call the " + tool.base + " parser: " + dv_last_error()};
 }
 
+// Reads the lines of a log forward, once over a walk: whether a line that
+// the parser passed over between two messages starts a new context.
+class LineCursor {
+ public:
+  explicit LineCursor(dv_buffer output) {
+    size_t length = 0;
+    const char* text = dv_buffer_text(output, &length);
+    if (text) text_ = std::string_view(text, length);
+  }
+
+  // True when one of the lines from `from` up to, not including, `to` (first
+  // line 1) starts with `prefix`. Lines before the cursor are not read again.
+  bool AnyStartsWith(int32_t from, int32_t to, std::string_view prefix) {
+    bool found = false;
+    while (line_ < to && pos_ < text_.size()) {
+      size_t end = text_.find('\n', pos_);
+      if (end == std::string_view::npos) end = text_.size();
+      if (line_ >= from && !found) found = text_.substr(pos_, end - pos_).substr(0, prefix.size()) == prefix;
+      pos_ = end + 1;
+      ++line_;
+    }
+    return found;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;     // start of line line_
+  int32_t line_ = 1;
+};
+
+}  // namespace
+
+namespace {
+
+// --exec-dir names the build's directory, which need not exist here (a log
+// from another machine); a file in its place is a mistake.
+void CheckExecDir(const std::optional<std::string>& dir) {
+  if (!dir) return;
+  if (dir->empty()) Fail("--exec-dir wants a directory, not an empty name");
+  struct stat st;
+  if (stat(dir->c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) Fail("--exec-dir " + *dir + ": not a directory");
+}
+
 }  // namespace
 
 void PrepareWalks(const WalkOptions& options) {
   CheckSideFiles(options);
+  CheckExecDir(options.exec_dir);
   ApplySettings(options.settings);
   if (dv_set_strip_prefix(options.strip_prefix.c_str()) != DV_OK) Fail(dv_last_error());
 }
@@ -98,12 +148,20 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     if (options.exec_dir) dv_set_build_dir(options.exec_dir->c_str());
 
     events.Begin();
+    LineCursor lines(output);
+    int32_t previous_line = 0;
     return Walk(*log.tool, output, [&](Report report) {
       // Make's directory at the message; without make's lines, names are
       // relative to where the build ran.
       const char* directory = dv_directory_at(output, report.output_line);
       report.directory = directory ? directory : options.exec_dir.value_or("");
+      // "a.cpp: In instantiation of ...": the file and no line, a header of
+      // what follows (a message line itself goes on "a.cpp:12:").
+      if (report.file && !report.file->empty())
+        report.new_context = lines.AnyStartsWith(previous_line + 1, report.output_line, *report.file + ": ");
+      previous_line = std::max(previous_line, report.output_line);
       events.Message(report);
+      return !events.Stopped();
     });
   } catch (const UsageError& e) {
     return {kExitUsage, e.message};

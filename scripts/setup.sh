@@ -16,6 +16,7 @@ packages=(
   binutils            # nm, for the export-list test
   perl
   vim                 # the Vim compiler plugin test
+  emacs-nox           # the Emacs compilation-mode test
   libxml2-utils       # xmllint: checkstyle output is well-formed XML
   python3             # JSON and XML readers in the output tests
   groff-base          # the man page test

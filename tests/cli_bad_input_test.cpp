@@ -200,7 +200,7 @@ TEST_F(CliBadInputTest, ReaderGoingAwayEndsQuietly) {
     std::string format, first_line;
   } cases[] = {
       {"gnu", "src/f1.c:1: error: message"},
-      {"json", R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/f1.c", "line": 1, "column": 0, "message": "message", "output_line": 1})"},
+      {"json", R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/f1.c", "line": 1, "column": 0, "message": "message", "output_line": 1, "level": "error", "code": null, "text": "message", "log": "big.log"})"},
       {"sarif", "{"},
       {"github", "::error file=src/f1.c,line=1::message"},
       {"checkstyle", R"(<?xml version="1.0" encoding="UTF-8"?>)"},
@@ -257,8 +257,10 @@ TEST_F(CliBadInputTest, MessyGccOutputWalksLikeThePlainOutput) {
   File("plain.log", plain.out);
   Outcome want = Cli("parse --tool Gcc plain.log");
   ASSERT_EQ(want.status, 0) << want.err;
-  ASSERT_NE(want.out.find("col.c:3:10: error: error: "), std::string::npos) << want.out;
-  ASSERT_NE(want.out.find("col.c:2:7: warning: : unused variable "), std::string::npos) << want.out;
+  ASSERT_NE(want.out.find("col.c:3:10: error: "), std::string::npos) << want.out;
+  ASSERT_EQ(want.out.find("error: error:"), std::string::npos) << want.out;
+  ASSERT_NE(want.out.find("col.c:3:10: note: each undeclared identifier"), std::string::npos) << want.out;
+  ASSERT_NE(want.out.find("col.c:2:7: warning: unused variable "), std::string::npos) << want.out;
 
   const std::string stamp = "2024-05-01T10:00:00.1234567Z ";
   struct Case {

@@ -188,9 +188,9 @@ TEST_F(CliDetectTest, BoundedSampleOfALongLog) {
   Outcome walk = Cli("parse --tool auto both.log middle.log tail.log");
   EXPECT_EQ(walk.status, 0) << walk.err;
   EXPECT_EQ(walk.out,
-            "src/a.c:10:2: error: error: x undeclared\nsrc/b.c:20:1: warning: : y unused\n"
-            "src/c.c:30:3: error: error: late\n"
-            "src/a.c:10:2: error: error: x undeclared\nsrc/b.c:20:1: warning: : y unused\n");
+            "src/a.c:10:2: error: x undeclared\nsrc/b.c:20:1: warning: y unused\n"
+            "src/c.c:30:3: error: late\n"
+            "src/a.c:10:2: error: x undeclared\nsrc/b.c:20:1: warning: y unused\n");
   EXPECT_EQ(walk.err, "");
 }
 

@@ -64,7 +64,7 @@ TEST_F(CliRunTest, PassesTheOutputOnInOrderAndWalksIt) {
                           "echo 'c.c:3:4: error: three' >&2; printf 'no line feed'"));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "a.c:1: warning: one\nto stderr\nb.c:2: two\nc.c:3:4: error: three\nno line feed");
-  EXPECT_EQ(run.out, "a.c:1: warning: : one\nb.c:2: error: two\nc.c:3:4: error: error: three\n");
+  EXPECT_EQ(run.out, "a.c:1: warning: one\nb.c:2: error: two\nc.c:3:4: error: three\n");
 }
 
 TEST_F(CliRunTest, StandardInputReachesTheCommand) {

@@ -29,28 +29,42 @@ const char kGccLog[] =
     "gcc.exe:1: no input files\n"
     "lib/c.c:40:1: note: declared here\n";
 
+// Each word once, the note a note; the program's line without a file stays
+// visible.
 const char kGccGnu[] =
-    "src/a.c:12:5: error: error: 'x' undeclared\n"
-    "src/b.c:3: warning: : unused variable 'y'\n"
-    "error: no input files\n"
-    "lib/c.c:40:1: error: note: declared here\n";
+    "src/a.c:12:5: error: 'x' undeclared\n"
+    "src/b.c:3: warning: unused variable 'y'\n"
+    "line 1: error: no input files\n"
+    "lib/c.c:40:1: note: declared here\n";
 
+// The parser's result and message as it gave them, then the level, code and
+// text, and the log.
 const char kGccJson[] =
-    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/a.c", "line": 12, "column": 5, "message": "error: 'x' undeclared", "output_line": 2})"
+    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/a.c", "line": 12, "column": 5, "message": "error: 'x' undeclared", "output_line": 2, "level": "error", "code": null, "text": "'x' undeclared", "log": "gcc.log"})"
     "\n"
-    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "src/b.c", "line": 3, "column": 0, "message": ": unused variable 'y'", "output_line": 5})"
+    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "src/b.c", "line": 3, "column": 0, "message": ": unused variable 'y'", "output_line": 5, "level": "warning", "code": null, "text": "unused variable 'y'", "log": "gcc.log"})"
     "\n"
-    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": null, "line": 1, "column": 0, "message": "no input files", "output_line": 6})"
+    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": null, "line": 1, "column": 0, "message": "no input files", "output_line": 6, "level": "error", "code": null, "text": "no input files", "log": "gcc.log"})"
     "\n"
-    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "lib/c.c", "line": 40, "column": 1, "message": "note: declared here", "output_line": 7})"
+    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "lib/c.c", "line": 40, "column": 1, "message": "note: declared here", "output_line": 7, "level": "note", "code": null, "text": "declared here", "log": "gcc.log"})"
     "\n";
+
+// Said once, on standard error: the file of the program's line is the source
+// buffer's.
+const char kGccSourceHint[] =
+    "doviriva: the Gcc messages with a line but no file are about the source buffer: --source FILE names it (first "
+    "at gcc.log line 6)\n";
 
 TEST_F(CliTest, GccLogInGnuFormat) {
   std::string log = File("gcc.log", kGccLog);
   Outcome run = Cli("parse --tool Gcc " + log);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kGccGnu);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, kGccSourceHint);
+  // Twice the log: still once.
+  Outcome twice = Cli("parse --tool Gcc " + log + " " + log);
+  EXPECT_EQ(twice.out, std::string(kGccGnu) + kGccGnu);
+  EXPECT_EQ(twice.err, kGccSourceHint);
 }
 
 TEST_F(CliTest, GccLogInJsonLines) {
@@ -64,6 +78,8 @@ TEST_F(CliTest, StandardInputIsReadWithDash) {
   Outcome run = Cli("parse --tool Gcc -", kGccLog);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kGccGnu);
+  Outcome json = Cli("parse --tool Gcc --format json -", kGccLog);
+  EXPECT_EQ(Lines(json.out).at(0).substr(Lines(json.out)[0].rfind(", ")), R"(, "log": "-"})");
 }
 
 TEST_F(CliTest, ToolNameInEveryAcceptedForm) {
@@ -81,6 +97,7 @@ TEST_F(CliTest, ProgramNameTakesTheSourceBufferName) {
   Outcome run = Cli("parse --tool Gcc --source src/main.c " + log);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "src/main.c:1: error: no input files\n");
+  EXPECT_EQ(run.err, "");  // nothing to say about --source now
 }
 
 TEST_F(CliTest, InvalidUtf8StaysValidJson) {
@@ -91,7 +108,8 @@ TEST_F(CliTest, InvalidUtf8StaysValidJson) {
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out,
             "{\"tool\": \"Gcc\", \"result\": 2, \"severity\": \"error\", \"file\": \"src/\xef\xbf\xbd.c\", "
-            "\"line\": 1, \"column\": 0, \"message\": \"bad \xef\xbf\xbd byte\", \"output_line\": 1}\n");
+            "\"line\": 1, \"column\": 0, \"message\": \"bad \xef\xbf\xbd byte\", \"output_line\": 1, \"level\": "
+            "\"error\", \"code\": null, \"text\": \"bad \xef\xbf\xbd byte\", \"log\": \"bytes.log\"}\n");
 }
 
 TEST_F(CliTest, LogWithoutMessagesPrintsNothing) {
@@ -168,18 +186,16 @@ TEST_F(CliTest, ShippedSampleLogParses) {
   Outcome run = Cli("parse --tool Gcc '" DOVIRIVA_SOURCE_DIR "/samples/gcc-build.log'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "src/parse.c:8:21: error: error: assignment of read-only location ‘*(text + "
-            "(sizetype)i)’\n"
-            "src/parse.c:6:9: warning: : unused variable ‘unused’ [-Wunused-variable]\n"
-            "src/parse.c:15:14: warning: : format ‘%d’ expects argument of type "
-            "‘int’, but argument 2 has type ‘char *’ [-Wformat=]\n"
-            "src/parse.c:16:12: error: error: ‘undefined_total’ undeclared (first use in "
-            "this function)\n"
-            "src/parse.c:16:12: error: note: each undeclared identifier is reported only once for each function "
-            "it appears in\n"
-            "src/parse.c:17:1: warning: : control reaches end of non-void function [-Wreturn-type]\n"
-            "src/report.c:7:12: error: error: expected ‘;’ before ‘r’\n"
-            "src/report.c:16:1: warning: : control reaches end of non-void function [-Wreturn-type]\n");
+            "src/parse.c:8:21: error: assignment of read-only location ‘*(text + (sizetype)i)’\n"
+            "src/parse.c:6:9: warning: unused variable ‘unused’ [-Wunused-variable]\n"
+            "src/parse.c:15:14: warning: format ‘%d’ expects argument of type ‘int’, but argument 2 has type ‘char *’ "
+            "[-Wformat=]\n"
+            "src/parse.c:16:12: error: ‘undefined_total’ undeclared (first use in this function)\n"
+            "src/parse.c:16:12: note: each undeclared identifier is reported only once for each function it appears "
+            "in\n"
+            "src/parse.c:17:1: warning: control reaches end of non-void function [-Wreturn-type]\n"
+            "src/report.c:7:12: error: expected ‘;’ before ‘r’\n"
+            "src/report.c:16:1: warning: control reaches end of non-void function [-Wreturn-type]\n");
 }
 
 // A stand-in parser library, built with the system's C compiler, whose
@@ -313,9 +329,14 @@ TEST_F(CliStubTest, NewRecordAtTheSameCursorIsProgress) {
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 5u) << run.out;
   EXPECT_EQ(lines[4],
-            R"({"tool": "Count", "result": 1, "severity": "warning", "file": null, "line": 5, "column": 0, "message": null, "output_line": 1})");
+            R"({"tool": "Count", "result": 1, "severity": "warning", "file": null, "line": 5, "column": 0, "message": null, "output_line": 1, "level": "warning", "code": null, "text": "", "log": "any.log"})");
   Outcome gnu = Cli("parse --library ./stub.so --tool Count " + log);
-  EXPECT_EQ(gnu.out, "warning\nwarning\nwarning\nwarning\nwarning\n");
+  // A line without a file stays visible, and the hint about --source comes
+  // once.
+  EXPECT_EQ(gnu.out, "line 1: warning\nline 2: warning\nline 3: warning\nline 4: warning\nline 5: warning\n");
+  EXPECT_EQ(gnu.err,
+            "doviriva: the Count messages with a line but no file are about the source buffer: --source FILE names "
+            "it (first at any.log line 1)\n");
 }
 
 TEST_F(CliStubTest, CursorGoingRoundInCirclesStopsWithExitThree) {
@@ -324,7 +345,10 @@ TEST_F(CliStubTest, CursorGoingRoundInCirclesStopsWithExitThree) {
   EXPECT_EQ(run.status, 3);
   EXPECT_FALSE(run.out.empty());
   EXPECT_NE(run.err.find("more than the output can hold; walk stopped\n"), std::string::npos) << run.err;
-  EXPECT_EQ(Lines(run.err).size(), 1u);
+  // The problem in one line, after the one hint about --source (its messages
+  // have a line and no file).
+  ASSERT_EQ(Lines(run.err).size(), 2u) << run.err;
+  EXPECT_EQ(Lines(run.err)[0].find("doviriva: the Cycle messages with a line but no file"), 0u) << run.err;
 }
 
 TEST_F(CliStubTest, ParserWithoutExportIsAnInputError) {
@@ -358,7 +382,8 @@ TEST_F(CliStubTest, BuffersDirectoriesAndSettingsReachTheParser) {
     EXPECT_EQ(run.status, 0) << c.options << ": " << run.err;
     EXPECT_EQ(run.out, "{\"tool\": \"Host\", \"result\": 1, \"severity\": \"warning\", \"file\": null, \"line\": 0, "
                        "\"column\": 0, \"message\": \"" +
-                           c.message + "\", \"output_line\": 1}\n")
+                           c.message + "\", \"output_line\": 1, \"level\": \"warning\", \"code\": null, \"text\": \"" +
+                           c.message + "\", \"log\": \"out.log\"}\n")
         << c.options;
     // ShowMessage text goes to standard error.
     EXPECT_EQ(run.err, "host parser called 1 time\n") << c.options;
