@@ -230,7 +230,7 @@ DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
   }
   ERRORSRCFILE(OracleSqlFile);
 
-  if (!steps::FindMessage("^[ \\t]*\\c[0-9]+[ \\t]*\\.*\\^|" ORACLE_HEADER "|" ORACLE_CODED, steps::kForwardRegex)) {
+  if (!steps::FindMessage("^[ \\t]*\\c[0-9]+[ \\t]*\\.*\\^|" ORACLE_HEADER "|" ORACLE_CODED)) {
     OracleSqlReset();
     return 0;
   }
@@ -568,7 +568,8 @@ bool PCLint2OwnForm(steps::Call&, const LintLocation& at) {
 }  // namespace
 
 DOVIRIVA_PARSER(PCLint1ErrorInfo, "_PCLINT1ERRORINFO") {
-#define PCLINT1_OWN "^(.*\\..*[ \\t]+(\\()*[0-9]+(\\))*([ \\t]+:)*[ \\t]+(Error|Warning|Info))|(Error|Warning|Info)"
+#define PCLINT1_OWN \
+  "^(.*\\..*[ \\t]+(\\()*[0-9]+(\\))*([ \\t]+:)*[ \\t]+(Error|Warning|Info))|(Error|Warning|Info)"
   static const LintParser parser = {PCLINT1_OWN, PCLINT1_OWN "|" LINT_KIND, LintMarkerLocated, PCLint1OwnForm,
                                     true, false};
 #undef PCLINT1_OWN

@@ -211,7 +211,9 @@ DOVIRIVA_PARSER(ByteCraftCErrorInfo, "_BYTECRAFTCERRORINFO") {
 DOVIRIVA_PARSER(BorlandMakeErrorInfo, "_BORLANDMAKEERRORINFO") {
   steps::Call c;
   // «** error 1 ** deleting app.exe»: a command make ran failed.
-  char* text = steps::OpenMessage(c, steps::Clear::kNothing, "^(Fatal|Error|Warning): |^\\*\\* error [0-9]+ \\*\\* ",
+  char* text = steps::OpenMessage(c, steps::Clear::kNothing,
+                                  "^(Fatal|Error|Warning): "
+                                  "|^\\*\\* error [0-9]+ \\*\\* ",
                                   steps::kForwardRegex, steps::NotFound::kStay);
   if (!text) return c.result;
 

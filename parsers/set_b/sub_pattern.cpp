@@ -92,7 +92,8 @@ DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
 // stops with «Fatal: Unable to open file 'X.LIB'» (no file).
 DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(warning|error|fatal): ", steps::kForwardRegexNoCase);
+  char* text =
+      steps::OpenMessage(c, steps::Clear::kFields, "^(warning|error|fatal): ", steps::kForwardRegexNoCase);
   if (!text) return c.result;
   if (steps::StartsWithNoCase(text, "fatal")) {
     ERRORSRCFILE(nullptr);

@@ -254,14 +254,16 @@ ParserResult DelphiOtherForm(char* line) {
     ERRORMSGLINE(text);
     return steps::StartsWithNoCase(text, "hint") || steps::StartsWithNoCase(text, "warning") ? 1 : 2;
   }
-  if ((at = MatchString("\\([0-9]+\\) (Fatal|Error|Warning|Hint): ", line, steps::kForwardRegex, nullptr)) > 0) {
+  if ((at = MatchString("\\([0-9]+\\) (Fatal|Error|Warning|Hint): ", line, steps::kForwardRegex,
+                        nullptr)) > 0) {
     char* location = line + at - 1;
     char* number = steps::StepOne(location);
     char* word = steps::SkipBlanks(steps::StepOne(steps::RunTo(number, ')')));
     ParserResult result = steps::StartsWith(word, "Warning") || steps::StartsWith(word, "Hint") ? 1 : 2;
     ReportNameBefore(line, location);
     steps::ReportLine(number);
-    char* text = steps::StartsWith(word, "Hint") ? word : steps::SkipBlanks(steps::StepOne(steps::RunTo(word, ':')));
+    char* text =
+        steps::StartsWith(word, "Hint") ? word : steps::SkipBlanks(steps::StepOne(steps::RunTo(word, ':')));
     CutProjectSuffix(text);
     ERRORMSGLINE(text);
     return result;
