@@ -123,4 +123,23 @@ TEST(HostDecode, GccBehindAntTaskPrefixes) {
   EXPECT_EQ(steps[3].line, 3);
 }
 
+// Tool lines behind a driver's prefix, as the users bring them: a
+// COBOL compile under ant, a Delphi build under MSBuild's nodes.
+TEST(HostDecode, ToolLinesBehindDriverPrefixes) {
+  std::string ant = "compile:\n   [ccbl] COPY\\ZZZ.CPY, line 39: Warning: Data item truncated\n"
+                    "   [ccbl] PROG.CBL, line 12: Undefined data item: WS-X\n";
+  host::CutDriverPrefixes(ant);
+  EXPECT_EQ(testing_walk::Walk("AcuCobol", ant),
+            (std::vector<testing_walk::Step>{{1, "COPY\\ZZZ.CPY", 39, 0, "Warning: Data item truncated"},
+                                             {2, "PROG.CBL", 12, 0, "Undefined data item: WS-X"}}));
+  std::string msbuild = "1>------ Build started: Project: App ------\n"
+                        "1>C:\\src\\Unit1.pas(28) Error: E2003 Undeclared identifier: 'x'\n"
+                        "12>Unit2.pas(3) Warning: W1036 Variable 'j' might not have been initialized\n";
+  host::CutDriverPrefixes(msbuild);
+  EXPECT_EQ(testing_walk::Walk("Delphi", msbuild),
+            (std::vector<testing_walk::Step>{
+                {2, "C:\\src\\Unit1.pas", 28, 0, "E2003 Undeclared identifier: 'x'"},
+                {1, "Unit2.pas", 3, 0, "W1036 Variable 'j' might not have been initialized"}}));
+}
+
 }  // namespace
