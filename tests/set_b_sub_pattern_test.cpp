@@ -51,7 +51,7 @@ std::vector<testing_walk::Case> Cases() {
       // Its successor names the object, and stops with «Fatal:».
       {"tlink_successor", "TLink",
        "Error: Unresolved external 'foo()' referenced from C:\\SRC\\MAIN.OBJ\n"
-       "Fatal: Unable to open file 'X.LIB'\n",
+       "Fatal: Unable to open file 'X.LIB'\nfatal: not the linker's word\n",
        {{2, "C:\\SRC\\MAIN.OBJ", 0, 0, "Unresolved external 'foo()' "},
         {2, std::nullopt, 0, 0, "Unable to open file 'X.LIB'"}}},
 

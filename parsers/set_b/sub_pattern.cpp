@@ -96,6 +96,7 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
       steps::OpenMessage(c, steps::Clear::kFields, "^(warning|error|fatal): ", steps::kForwardRegexNoCase);
   if (!text) return c.result;
   if (steps::StartsWithNoCase(text, "fatal")) {
+    if (!steps::StartsWith(text, "Fatal: ")) return steps::StandardExit(c);  // the linker's word is «Fatal»
     ERRORSRCFILE(nullptr);
     ERRORMSGLINE(steps::StepOver(text, 7));
     c.result = 2;
