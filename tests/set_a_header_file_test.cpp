@@ -62,6 +62,10 @@ std::vector<testing_walk::Case> Cases() {
       {"OracleSQL_two_messages_one_name", "OracleSQL",
        "Precompiling emp.pc for you\n  12  ....^\nPCC-S-0001: bad\n 15 ..^\n   PCC-S-0002: worse\n",
        {{2, "emp.pc", 12, 7, "PCC-S-0001: bad"}, {2, "emp.pc", 15, 4, "PCC-S-0002: worse"}}},
+      // A coded message below the echo line says its severity.
+      {"OracleSQL_warning_code_below_echo_line", "OracleSQL",
+       "Precompiling a.pc\n  4  ..^\nPCC-W-0012: odd\n  5  ..^\nPCC-I-0013: note\n  6 .^\nno code\n",
+       {{1, "a.pc", 4, 4, "PCC-W-0012: odd"}, {1, "a.pc", 5, 4, "PCC-I-0013: note"}, {2, "a.pc", 6, 2, "no code"}}},
       {"OracleSQL_without_precompiling_line", "OracleSQL", "  12  ....^\nPCC-S-0001: bad\n", {}},
       // A caret right behind the number is found; the text is not read past
       // its end.

@@ -250,7 +250,10 @@ DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
   c.Release(text);
 
   MessageFromLineBelow(c);
-  c.result = 2;
+  // A coded message says its severity: «PCC-W-…» is a warning.
+  char* message = steps::ReadWholeLine(c);
+  const char* code = message ? steps::SkipBlanks(message) : nullptr;
+  c.result = code && MatchString(kOracleCodeLine, code, steps::kForwardRegex, nullptr) ? OracleCodeResult(code) : 2;
   return steps::StayExit(c);
 }
 
