@@ -4,15 +4,18 @@
 #include <dlfcn.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "host/decode.h"
 #include "host/host.h"
 #include "host/make_dirs.h"
+#include "host/message_words.h"
 
 namespace {
 
@@ -28,6 +31,11 @@ struct Api {
   std::string decoded;       // dv_decode's last result
   // make's directories over a buffer, worked out at the first question.
   std::unordered_map<dv_buffer, host::MakeDirectories> directories;
+  // The walk in progress: the parser last called and its last result, and
+  // the structured form of the message dv_current last handed out.
+  std::string tool;
+  int result = 0;
+  host::Structured structured;
 };
 
 Api& A() {
@@ -63,6 +71,19 @@ std::string ParserFunction(const char* base) { return std::string("_") + base + 
 std::string ExportName(std::string function) {
   for (char& c : function) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return function;
+}
+
+// The line of a buffer that holds offset (on its line feed: the line it
+// ends), without its line feed.
+std::string_view LineAt(dv_buffer buffer, int32_t offset) {
+  const std::string* text = host::BufferText(buffer);
+  if (!text || offset < 0) return {};
+  size_t at = std::min(static_cast<size_t>(offset), text->size());
+  size_t start = at == 0 ? 0 : text->rfind('\n', at - 1);
+  start = start == std::string::npos || at == 0 ? 0 : start + 1;
+  size_t end = text->find('\n', at);
+  if (end == std::string::npos) end = text->size();
+  return std::string_view(*text).substr(start, end - start);
 }
 
 // A captured log as the parsers read it: decoded, then the prefix cut.
@@ -104,11 +125,15 @@ void dv_reset(void) {
   for (const auto& r : regs) RegisterFunction(r.prototype.c_str());
   for (const auto& n : names) AddErrorInfoName(n.c_str());
   A().output = 0;
+  A().result = 0;
+  A().tool.clear();
   A().notes.clear();
   A().directories.clear();
 }
 
 const char* dv_last_error(void) { return A().error.c_str(); }
+
+const char* dv_version(void) { return "0.2.0"; }
 
 int dv_parser_count(void) { return static_cast<int>(A().bases.size()); }
 
@@ -141,6 +166,7 @@ const char* dv_find_parser(const char* name) {
   std::string n = name;
   for (const std::string& base : A().bases)
     if (EqualNoCase(n, base) || EqualNoCase(n, ParserFunction(base.c_str()))) return base.c_str();
+  Fail(DV_E_UNKNOWN, "no parser named '" + n + "'");
   return nullptr;
 }
 
@@ -276,6 +302,7 @@ int dv_set(const char* setting, const char* value) {
 int dv_begin(dv_buffer output) {
   if (!host::BufferText(output)) return Fail(DV_E_UNKNOWN, "no such buffer");
   A().output = output;
+  A().result = 0;
   host::SetOutputContext(output);
   SetCurrentBuffer(output);
   SetOffset(0);
@@ -285,13 +312,16 @@ int dv_begin(dv_buffer output) {
 }  // extern "C"
 
 namespace {
-// One parser call on the output; the host makes the output current first.
-int CallParser(const std::string& function, int* result) {
+// One call of the parser `base` on the output; the host makes the output
+// current first.
+int CallParser(const char* base, int* result) {
   if (!A().output) return Fail(DV_E_INPUT, "no walk begun");
   SetCurrentBuffer(A().output);
   intptr_t r = 0;
   std::string error;
-  if (!host::Call(function, {}, &r, &error)) return Fail(DV_E_LIBRARY, error);
+  if (!host::Call(ParserFunction(base), {}, &r, &error)) return Fail(DV_E_LIBRARY, error);
+  A().tool = base;
+  A().result = static_cast<int>(r);
   if (result) *result = static_cast<int>(r);
   return DV_OK;
 }
@@ -302,20 +332,27 @@ extern "C" {
 int dv_next(const char* parser, int* result) {
   const char* base = dv_find_parser(parser);
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
-  return CallParser(ParserFunction(base), result);
+  return CallParser(base, result);
 }
 
 void dv_current(dv_record* record) {
   if (!record) return;
+  Api& a = A();
   const host::Record& r = host::CurrentRecord();
-  record->result = 0;
+  record->result = a.result;
   record->file = r.has_file ? r.file.c_str() : nullptr;
   record->line = r.line;
   record->column = r.column;
   record->message = r.has_message ? r.message.c_str() : nullptr;
-  BufferHandle previous = SetCurrentBuffer(A().output);
+  BufferHandle previous = SetCurrentBuffer(a.output);
   record->output_line = GetLine();
+  const int32_t offset = GetOffset();
   SetCurrentBuffer(previous);
+  a.structured = host::Structure(a.tool, a.result, record->message, LineAt(a.output, offset));
+  record->level = a.structured.level;
+  record->code = a.structured.code ? a.structured.code->c_str() : nullptr;
+  record->text = a.structured.text.c_str();
+  record->tool = a.tool.empty() ? nullptr : a.tool.c_str();
 }
 
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user) {
@@ -333,10 +370,9 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
   int32_t previous_offset = 0;
   int previous_result = 0;
   host::Record previous;
-  const std::string function = ParserFunction(base);
   for (int64_t calls = 1;; ++calls) {
     int result = 0;
-    rc = CallParser(function, &result);
+    rc = CallParser(base, &result);
     if (rc != DV_OK) return rc;
     if (result == 0) return DV_OK;
     SetCurrentBuffer(output);
@@ -356,7 +392,6 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
     previous = r;
     dv_record rec;
     dv_current(&rec);
-    rec.result = result;
     if (callback && callback(&rec, user)) return DV_OK;
     if (calls >= max_calls)
       return Fail(DV_E_STALLED, "the " + std::string(base) + " parser reported " + std::to_string(calls) +

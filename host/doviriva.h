@@ -35,7 +35,10 @@ enum {
 
 typedef uint32_t dv_buffer; /* 0 = none */
 
-/* One message as the parser reported it. */
+/* One message: first as the parser reported it (result, file, line, column,
+ * message: hosts rely on these staying as they are), then as a person reads
+ * it (level, code, text), worked out once by the library from the tool's own
+ * words. */
 typedef struct dv_record {
   int result;          /* 1 warning, 2 error */
   const char* file;    /* NULL when the message names no file */
@@ -43,7 +46,19 @@ typedef struct dv_record {
   int32_t column;      /* 0 = none; first column 1 */
   const char* message; /* NULL when there is no text */
   int32_t output_line; /* line of the output where the parser stopped */
+  const char* level;   /* "error", "warning" or "note"; NULL only when no
+                          message was reported (result 0) */
+  const char* code;    /* the tool's identifier of the kind of message, as
+                          printed, without its brackets ("-Wunused-variable",
+                          "C4448", "dcc:1521"); NULL when none */
+  const char* text;    /* the message without its severity word, code and the
+                          punctuation around them; never NULL ("" when none) */
+  const char* tool;    /* base name of the parser that reported it ("Gcc");
+                          NULL when none has been called */
 } dv_record;
+
+/* The library's version, "major.minor.patch". */
+const char* dv_version(void);
 
 /* Loads the parser library (NULL: the one installed beside the host
  * library) and registers its parsers. Calling it again is a no-op. */
@@ -62,7 +77,8 @@ const char* dv_parser_function(int index);
 const char* dv_parser_export(int index);
 char dv_parser_set(int index);
 /* A base name in any letter case, or the registered ("_GccErrorInfo") or
- * exported ("_GCCERRORINFO") function name; the base name, or NULL. */
+ * exported ("_GCCERRORINFO") function name; the base name, or NULL (and
+ * dv_last_error says which name is unknown). */
 const char* dv_find_parser(const char* name);
 
 /* Buffers. Text is bytes; CR before LF is dropped; a final LF ends the last
@@ -118,7 +134,8 @@ int dv_parser_available(const char* name);
 
 /* Step by step: dv_begin puts the cursor at the start of output; each
  * dv_next calls the parser once and stores its result (0 = no further
- * message) in *result; dv_current gives the record after a result of 1/2. */
+ * message) in *result; dv_current gives the record after a result of 1/2,
+ * that result included (0 before the first call of a walk). */
 int dv_begin(dv_buffer output);
 int dv_next(const char* parser, int* result);
 void dv_current(dv_record* record);

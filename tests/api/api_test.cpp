@@ -113,6 +113,49 @@ TEST_F(Api, StepByStepAndEarlyStop) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(Api, RecordCarriesResultLevelCodeTextAndTool) {
+  const std::string log = "a.c:1:2: warning: unused\nb.c:3: undefined reference\n";
+  dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_SYSTEM);
+  ASSERT_EQ(dv_begin(out), DV_OK);
+  dv_record r;
+  dv_current(&r);  // nothing called yet
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.level, nullptr);
+  EXPECT_STREQ(r.text, "");
+  int result = 0;
+  ASSERT_EQ(dv_next("GCC", &result), DV_OK);
+  dv_current(&r);
+  EXPECT_EQ(r.result, 1);
+  EXPECT_STREQ(r.level, "warning");
+  EXPECT_STREQ(r.message, ": unused");  // the raw message stays as the parser gave it
+  EXPECT_STREQ(r.text, "unused");
+  EXPECT_STREQ(r.tool, "Gcc");
+  ASSERT_EQ(dv_next("gcc", &result), DV_OK);
+  dv_current(&r);
+  EXPECT_EQ(r.result, 2);
+  EXPECT_STREQ(r.level, "error");
+  EXPECT_EQ(r.code, nullptr);
+  EXPECT_STREQ(r.text, "undefined reference");
+
+  // A whole walk hands the same fields to the callback.
+  struct Fields {
+    std::vector<std::string> seen;
+  } f;
+  auto keep = [](const dv_record* rec, void* user) {
+    static_cast<Fields*>(user)->seen.push_back(std::to_string(rec->result) + " " + rec->level + " " + rec->tool + " " +
+                                               rec->text);
+    return 0;
+  };
+  ASSERT_EQ(dv_walk("_GccErrorInfo", out, keep, &f), DV_OK);
+  EXPECT_EQ(f.seen, (std::vector<std::string>{"1 warning Gcc unused", "2 error Gcc undefined reference"}));
+}
+
+TEST_F(Api, VersionAndUnknownParserError) {
+  EXPECT_STREQ(dv_version(), "0.2.0");
+  EXPECT_EQ(dv_find_parser("NoSuchTool"), nullptr);
+  EXPECT_STREQ(dv_last_error(), "no parser named 'NoSuchTool'");
+}
+
 TEST_F(Api, FileBuffersDecodeLogs) {
   std::vector<Seen> seen;
   dv_buffer out = dv_buffer_from_file("gcc-color.log", DOVIRIVA_SOURCE_DIR "/tests/data/gcc-color.log", DV_DECODE | DV_SYSTEM);
