@@ -90,8 +90,8 @@ const std::vector<Family> kFamilies = {
     {.name = "GNU",
      .tools = {"Gcc"},
      .words = {{"fatal error:", E}, {"error:", E}, {"Error:", E}, {"internal compiler error:", E},
-               {"warning:", W}, {"Warning:", W}, {"note:", N}, {"remark:", N}},
-     .tail_codes = {R"(\[(-[WR][^\]\s]*)\])"},
+               {"warning:", W}, {"Warning:", W}, {"note:", N}, {"NOTE:", N}, {"remark:", N}},
+     .tail_codes = {R"([;,]?\s*\[(-[WR][^\]\s]*)\])"},
      .notes = {"required from", "required by substitution of", "recursively required from",
                "recursively required by substitution of", "instantiated from", "In instantiation of",
                "in 'constexpr' expansion of", "in constexpr expansion of"}},
@@ -412,6 +412,12 @@ Level LevelOfResult(int result) {
 const char* FamilyOf(std::string_view tool) {
   const Compiled* c = TheTables().Find(tool);
   return c ? c->family->name.data() : nullptr;
+}
+
+std::vector<std::string_view> FamilyMembers() {
+  std::vector<std::string_view> out;
+  for (const Family& f : kFamilies) out.insert(out.end(), f.tools.begin(), f.tools.end());
+  return out;
 }
 
 Structured Structure(std::string_view tool, int result, const char* message, std::string_view line) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -23,7 +24,9 @@ struct Structured {
 // punctuation and blanks.
 Structured Structure(std::string_view tool, int result, const char* message, std::string_view line = {});
 
-// The family table a tool belongs to ("GNU" for Gcc), or null.
+// The family table a tool belongs to ("GNU" for Gcc), or null; and every
+// tool the tables name, in table order.
 const char* FamilyOf(std::string_view tool);
+std::vector<std::string_view> FamilyMembers();
 
 }  // namespace host

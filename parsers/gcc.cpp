@@ -1,9 +1,256 @@
-// Gcc: «file:line: text» and «file:line:column: text».
+// Gcc: what gcc, g++, clang, GNU as and the linkers they drive print.
+//
+//  «file:line: text», «file:line:column: text»   (the first field has no blank)
+//  «My Project/a.c:3:1: error: text»             (a name with blanks, when a
+//                                                 severity word, a linker phrase
+//                                                 or a context phrase follows)
+//  «main.c:(.text+0x15): text»                   (linker: file, no line)
+//  «program: text»                               (cc1:, collect2:, gcc:, clang:,
+//                                                 /usr/bin/ld:, ld.lld: ...: no
+//                                                 file, unless a linker location
+//                                                 follows the prefix)
+//
+// Lines that only introduce context ("In function", "/usr/bin/ld: x.o: in
+// function 'main':", "In file included from", "Assembler messages:") and the
+// driver's and make's chatter are never messages. Notes, remarks and the
+// context lines under a message ("required from here") are reported with
+// result 1.
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "parsers/steps.h"
 
 namespace {
+
+
+// Every line that may hold a message, in the host's pattern syntax; which
+// form a line has, and whether it is a message at all, is decided on its
+// text (IsPlainForm, Classify).
+constexpr const char* kAnyForm =
+    "^[^ \t]+:[0-9]+:[ \t]"
+    "|^[^ \t\n][^\n]*:[0-9]+:([0-9]+:)?[ \t]"
+    "|^[^\n]*:\\(\\.[^)\n]*\\+0x[0-9a-fA-F]+\\): "
+    "|^\\(\\.[^)\n]*\\+0x[0-9a-fA-F]+\\): "
+    "|^([A-Za-z]:)?[^ \t\n:]*(gcc|g\\+\\+|cc|c\\+\\+|clang|clang\\+\\+|cc1|cc1plus|cc1obj|f951|gfortran|cpp|as|collect2|"
+    "ld|ld\\.bfd|ld\\.gold|ld\\.lld|lld|lto1|lto-wrapper)(-[0-9.]+)?(\\.exe)?: "
+    "|^<(command-line|built-in)>: ";
+
+// Programs whose name may open a line (after a directory, a target prefix
+// such as "x86_64-linux-gnu-", and before a version suffix or ".exe").
+constexpr std::string_view kPrograms[] = {"gcc",     "g++",      "cc",     "c++",      "clang", "clang++", "cc1",
+                                          "cc1plus", "cc1obj",   "f951",   "gfortran", "cpp",   "as",      "collect2",
+                                          "ld",      "ld.bfd",   "ld.gold", "ld.lld",  "lld",   "lto1",    "lto-wrapper"};
+
+// Words that open a message with a severity, and the context phrases gcc
+// indents under a message; both mark a line with a blank in its name as a
+// message.
+constexpr std::string_view kWarningWords[] = {"warning:", "Warning:"};
+constexpr std::string_view kNoteWords[] = {"note:", "remark:", "NOTE:"};
+constexpr std::string_view kErrorWords[] = {"fatal error:", "error:", "Error:", "internal compiler error:"};
+constexpr std::string_view kContextPhrases[] = {"required from",
+                                                "required by substitution of",
+                                                "recursively required from",
+                                                "recursively required by substitution of",
+                                                "instantiated from",
+                                                "In instantiation of",
+                                                "in 'constexpr' expansion of",
+                                                "in constexpr expansion of"};
+constexpr std::string_view kLinkerPhrases[] = {"undefined reference to", "multiple definition of"};
+
+bool StartsWithAny(std::string_view text, const std::string_view* list, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (text.substr(0, list[i].size()) == list[i]) return true;
+  return false;
+}
+template <size_t N>
+bool StartsWithAny(std::string_view text, const std::string_view (&list)[N]) {
+  return StartsWithAny(text, list, N);
+}
+
+bool IsNote(std::string_view message) {
+  return StartsWithAny(message, kNoteWords) || StartsWithAny(message, kContextPhrases);
+}
+
+// The result of a message of a new form: its leading word decides.
+ParserResult SeverityOf(std::string_view message) {
+  return StartsWithAny(message, kWarningWords) || IsNote(message) ? 1 : 2;
+}
+
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+bool IsHexDigit(char c) { return IsDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::string_view SkipBlankChars(std::string_view s) {
+  while (!s.empty() && IsBlankChar(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// A location «:line:» or «:line:column:» followed by a blank, at s[at]:
+// the line, the column (0 when none) and the position after the last colon.
+bool LineLocationAt(std::string_view s, size_t at, int32_t* line, int32_t* column, size_t* after) {
+  if (at >= s.size() || s[at] != ':') return false;
+  size_t p = at + 1, q = p;
+  while (q < s.size() && IsDigitChar(s[q])) ++q;
+  if (q == p || q >= s.size() || s[q] != ':') return false;
+  *line = steps::ParseLong(std::string(s.substr(p, q - p)).c_str());
+  *column = 0;
+  size_t r = q + 1, t = r;
+  while (t < s.size() && IsDigitChar(s[t])) ++t;
+  if (t > r && t < s.size() && s[t] == ':') {
+    *column = steps::ParseLong(std::string(s.substr(r, t - r)).c_str());
+    r = t + 1;
+  }
+  if (r >= s.size() || !IsBlankChar(s[r])) return false;
+  *after = r;
+  return true;
+}
+
+// A linker section location «:(.text+0x15): » at s[at]; the position after
+// its colon. A section name holds no ':', so that the scans from the colons
+// of one line never overlap.
+bool SectionLocationAt(std::string_view s, size_t at, size_t* after) {
+  if (s.compare(at, 3, ":(.") != 0) return false;
+  size_t close = at + 3;
+  while (close < s.size() && s[close] != ')' && s[close] != ':') ++close;
+  if (close + 1 >= s.size() || s[close] != ')' || s[close + 1] != ':') return false;
+  size_t hex = close;
+  while (hex > at + 3 && IsHexDigit(s[hex - 1])) --hex;
+  if (hex == close || hex < at + 6 || s.compare(hex - 3, 3, "+0x") != 0) return false;
+  if (close + 2 < s.size() && !IsBlankChar(s[close + 2])) return false;
+  *after = close + 2;
+  return true;
+}
+
+// The length of a program-name prefix «/usr/bin/ld: » at the start of s,
+// or 0.
+size_t ProgramPrefix(std::string_view s) {
+  if (s.size() > 2 && s[0] == '<') {
+    for (std::string_view pseudo : {std::string_view("<command-line>: "), std::string_view("<built-in>: ")})
+      if (s.substr(0, pseudo.size()) == pseudo) return pseudo.size();
+    return 0;
+  }
+  // A drive letter before the directory: «C:/mingw/bin/ld.exe: ».
+  bool drive = s.size() > 3 && steps::IsLetter(s[0]) && s[1] == ':' && (s[2] == '/' || s[2] == '\\');
+  size_t colon = s.find(':', drive ? 2 : 0);
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= s.size() || s[colon + 1] != ' ') return 0;
+  std::string_view name = s.substr(0, colon);
+  for (char ch : name)
+    if (IsBlankChar(ch)) return 0;
+  size_t slash = name.find_last_of("/\\");
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (name.size() > 4 && (name.ends_with(".exe") || name.ends_with(".EXE"))) name.remove_suffix(4);
+  // A version suffix: «gcc-12», «clang-14.0».
+  size_t dash = name.find_last_of('-');
+  if (dash != std::string_view::npos && dash + 1 < name.size()) {
+    bool version = true;
+    for (size_t i = dash + 1; i < name.size(); ++i) version = version && (IsDigitChar(name[i]) || name[i] == '.');
+    if (version) name = name.substr(0, dash);
+  }
+  for (std::string_view program : kPrograms) {
+    if (name == program) return colon + 2;
+    // A target prefix: «x86_64-linux-gnu-gcc».
+    if (name.size() > program.size() && name.ends_with(program) && name[name.size() - program.size() - 1] == '-')
+      return colon + 2;
+  }
+  return 0;
+}
+
+bool IsContext(std::string_view rest) {
+  return rest.starts_with("in function ") || rest.starts_with("In function ");
+}
+
+struct Found {
+  bool message = false;  // false: the line is none
+  bool has_file = false;
+  std::string file;
+  int32_t line = 0, column = 0;
+  std::string_view text;
+};
+
+// What follows a program prefix: a linker location and the message, or the
+// message alone.
+Found AfterProgram(std::string_view rest) {
+  Found f;
+  f.message = true;
+  // The file a linker names: a field without blanks, ended by a location or
+  // by ": ", that looks like a path (holds '.' or '/').
+  size_t end = 0;
+  while (end < rest.size() && !IsBlankChar(rest[end])) ++end;
+  std::string_view field = rest.substr(0, end);
+  size_t after = 0;
+  for (size_t at = field.find(':'); at != std::string_view::npos; at = field.find(':', at + 1)) {
+    if (at == 0) break;
+    if (SectionLocationAt(rest, at, &after)) {
+      f.has_file = true;
+      f.file = std::string(rest.substr(0, at));
+      break;
+    }
+    if (LineLocationAt(rest, at, &f.line, &f.column, &after)) {
+      f.has_file = true;
+      f.file = std::string(rest.substr(0, at));
+      break;
+    }
+    if (at + 1 == field.size() && end < rest.size() && field.substr(0, at).find_first_of("./") != std::string_view::npos) {
+      f.has_file = true;
+      f.file = std::string(field.substr(0, at));
+      after = at + 1;
+      break;
+    }
+  }
+  f.text = SkipBlankChars(rest.substr(f.has_file ? after : 0));
+  if (IsContext(f.text)) f.message = false;
+  return f;
+}
+
+// A line of another form than the plain one: which form, if any.
+Found Classify(std::string_view s) {
+  if (size_t prefix = ProgramPrefix(s)) return AfterProgram(s.substr(prefix));
+  Found f;
+  size_t after = 0;
+  if (s.substr(0, 2) == "(.") {  // a linker location without a file
+    if (SectionLocationAt(":" + std::string(s), 0, &after)) {
+      f.message = true;
+      f.text = SkipBlankChars(s.substr(after - 1));
+    }
+    return f;
+  }
+  if (s.empty() || IsBlankChar(s[0])) return f;
+  for (size_t at = s.find(':'); at != std::string_view::npos; at = s.find(':', at + 1)) {
+    if (at == 0) continue;
+    if (SectionLocationAt(s, at, &after)) {
+      f.message = f.has_file = true;
+      f.file = std::string(s.substr(0, at));
+      f.text = SkipBlankChars(s.substr(after));
+      return f;
+    }
+    int32_t line = 0, column = 0;
+    if (!LineLocationAt(s, at, &line, &column, &after)) continue;
+    std::string_view text = SkipBlankChars(s.substr(after));
+    if (StartsWithAny(text, kWarningWords) || StartsWithAny(text, kNoteWords) || StartsWithAny(text, kErrorWords) ||
+        StartsWithAny(text, kContextPhrases) || StartsWithAny(text, kLinkerPhrases)) {
+      f.message = f.has_file = true;
+      f.file = std::string(s.substr(0, at));
+      f.line = line;
+      f.column = column;
+      f.text = text;
+      return f;
+    }
+  }
+  return f;
+}
+
+// The form read since the beginning, «^[^ \t]+:[0-9]+:[ \t]»: the first
+// field (up to the first blank) ends in a colon, digits and a colon, with
+// something before them.
+bool IsPlainForm(std::string_view s) {
+  size_t blank = 0;
+  while (blank < s.size() && !IsBlankChar(s[blank])) ++blank;
+  if (blank == s.size() || blank < 4 || s[blank - 1] != ':') return false;
+  size_t p = blank - 1;
+  while (p > 0 && IsDigitChar(s[p - 1])) --p;
+  return p < blank - 1 && p >= 2 && s[p - 1] == ':';
+}
 
 bool AllDigits(const char* from, const char* to) {
   if (from >= to) return false;
@@ -12,13 +259,9 @@ bool AllDigits(const char* from, const char* to) {
   return true;
 }
 
-}  // namespace
-
-DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
-  steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+:[0-9]+:[ \t]");
-  if (!text) return c.result;
-
+// The plain form: the first field is cut at its last colons, as always; a
+// warning loses its word, a note or context line gets result 1.
+ParserResult PlainForm(steps::Call& c, char* text) {
   // The first field ends at the first blank.
   char* blank = steps::SkipNonBlanks(text);
   char* after = *blank ? blank + 1 : blank;
@@ -54,8 +297,33 @@ DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
     message = steps::SkipBlanks(message + 7);
     c.result = 1;
   } else {
-    c.result = 2;
+    c.result = IsNote(message) ? 1 : 2;
   }
   ERRORMSGLINE(message);
   return steps::StandardExit(c);
+}
+
+}  // namespace
+
+DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
+  steps::Call c;
+  steps::ClearFields();
+  // Lines of the forms that are no message are stepped over here, each once.
+  for (;;) {
+    if (!steps::FindMessage(kAnyForm)) return steps::NotFoundExit(c);
+    char* text = steps::ReadRest(c);
+    if (!text) return steps::StandardExit(c);
+    if (IsPlainForm(text)) return PlainForm(c, text);
+    Found f = Classify(text);
+    if (f.message) {
+      ERRORSRCFILE(f.has_file ? f.file.c_str() : nullptr);
+      ERRORLINE(f.line);
+      ERRORCOLUMN(f.column);
+      ERRORMSGLINE(std::string(f.text).c_str());
+      c.result = SeverityOf(f.text);
+      return steps::StandardExit(c);
+    }
+    c.Release(text);
+    GotoLineEnd();
+  }
 }

@@ -104,7 +104,7 @@ TEST_F(CliEditorTest, MakeWalksTheLogIntoTheQuickfixList) {
             ": format \u2018%d\u2019 expects argument of type \u2018int\u2019, but argument 2 has type \u2018char "
             "*\u2019 [-Wformat=]"),
       Entry("src/parse.c", 16, 12, "e", "error: \u2018undefined_total\u2019 undeclared (first use in this function)"),
-      Entry("src/parse.c", 16, 12, "e",
+      Entry("src/parse.c", 16, 12, "w",
             "note: each undeclared identifier is reported only once for each function it appears in"),
       Entry("src/parse.c", 17, 1, "w", ": control reaches end of non-void function [-Wreturn-type]"),
       Entry("src/report.c", 7, 12, "e", "error: expected \u2018;\u2019 before \u2018r\u2019"),

@@ -93,7 +93,7 @@ const char kGccGnu[] =
     "src/a.c:12:5: error: error: 'x' undeclared\n"
     "src/b.c:3: warning: : unused variable 'y'\n"
     "error: no input files\n"
-    "lib/c.c:40:1: error: note: declared here\n";
+    "lib/c.c:40:1: warning: note: declared here\n";
 
 const char kGccJson[] =
     R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/a.c", "line": 12, "column": 5, "message": "error: 'x' undeclared", "output_line": 2})"
@@ -102,7 +102,7 @@ const char kGccJson[] =
     "\n"
     R"({"tool": "Gcc", "result": 2, "severity": "error", "file": null, "line": 1, "column": 0, "message": "no input files", "output_line": 6})"
     "\n"
-    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "lib/c.c", "line": 40, "column": 1, "message": "note: declared here", "output_line": 7})"
+    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "lib/c.c", "line": 40, "column": 1, "message": "note: declared here", "output_line": 7})"
     "\n";
 
 TEST_F(CliTest, GccLogInGnuFormat) {
@@ -232,7 +232,7 @@ TEST_F(CliTest, ShippedSampleLogParses) {
             "‘int’, but argument 2 has type ‘char *’ [-Wformat=]\n"
             "src/parse.c:16:12: error: error: ‘undefined_total’ undeclared (first use in "
             "this function)\n"
-            "src/parse.c:16:12: error: note: each undeclared identifier is reported only once for each function "
+            "src/parse.c:16:12: warning: note: each undeclared identifier is reported only once for each function "
             "it appears in\n"
             "src/parse.c:17:1: warning: : control reaches end of non-void function [-Wreturn-type]\n"
             "src/report.c:7:12: error: error: expected ‘;’ before ‘r’\n"

@@ -4,6 +4,12 @@
 // finds its parsers for the rest of the process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +154,64 @@ TEST_F(Api, RecordCarriesResultLevelCodeTextAndTool) {
   };
   ASSERT_EQ(dv_walk("_GccErrorInfo", out, keep, &f), DV_OK);
   EXPECT_EQ(f.seen, (std::vector<std::string>{"1 warning Gcc unused", "2 error Gcc undefined reference"}));
+}
+
+// The real gcc, g++, clang, as and ld logs of tests/data/real/gcc, made by
+// its make.sh from the programs beside them: every message's output line,
+// file, line, column, level, code and text against expected/<log>.tsv (one
+// message a line, tab-separated, "-" for none), checked by hand against what
+// the tools printed.
+std::vector<std::string> RecordFields(const dv_record* r) {
+  return {std::to_string(r->output_line), r->file ? r->file : "-", std::to_string(r->line), std::to_string(r->column),
+          r->level ? r->level : "-", r->code ? r->code : "-", r->text ? r->text : "<null>"};
+}
+
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> out;
+  std::stringstream ss(line);
+  for (std::string field; std::getline(ss, field, '\t');) out.push_back(field);
+  return out;
+}
+
+TEST_F(Api, RealGccLogsGiveEveryMessageAsPrinted) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(DOVIRIVA_SOURCE_DIR) / "tests/data/real/gcc";
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".log") logs.push_back(entry.path());
+  std::sort(logs.begin(), logs.end());
+  ASSERT_GE(logs.size(), 30u);
+  int all = 0, all_right = 0;
+  std::cout << "log  messages right wrong\n";
+  for (const fs::path& log : logs) {
+    std::ifstream in(dir / "expected" / (log.stem().string() + ".tsv"));
+    ASSERT_TRUE(in) << "no expected messages for " << log.filename();
+    std::vector<std::vector<std::string>> expected;
+    for (std::string line; std::getline(in, line);) expected.push_back(SplitTabs(line));
+    dv_reset();
+    dv_buffer out = dv_buffer_from_file(log.filename().c_str(), log.c_str(), DV_DECODE | DV_SYSTEM);
+    ASSERT_NE(out, 0u) << dv_last_error();
+    std::vector<std::vector<std::string>> seen;
+    auto keep = [](const dv_record* r, void* user) {
+      static_cast<std::vector<std::vector<std::string>>*>(user)->push_back(RecordFields(r));
+      return 0;
+    };
+    ASSERT_EQ(dv_walk("Gcc", out, keep, &seen), DV_OK) << dv_last_error();
+    int right = 0;
+    for (size_t i = 0; i < std::max(seen.size(), expected.size()); ++i) {
+      bool same = i < seen.size() && i < expected.size() && seen[i] == expected[i];
+      right += same ? 1 : 0;
+      EXPECT_TRUE(same) << log.filename() << " message " << i + 1 << ": got "
+                        << (i < seen.size() ? ::testing::PrintToString(seen[i]) : "none") << ", expected "
+                        << (i < expected.size() ? ::testing::PrintToString(expected[i]) : "none");
+    }
+    int messages = static_cast<int>(expected.size());
+    std::cout << log.filename().string() << "  " << messages << " " << right << " "
+              << std::max(seen.size(), expected.size()) - right << "\n";
+    all += messages;
+    all_right += right;
+  }
+  std::cout << "all  " << all << " " << all_right << " " << all - all_right << "\n";
 }
 
 TEST_F(Api, VersionAndUnknownParserError) {

@@ -1,0 +1,6 @@
+#include "b.h"
+int g(void)
+{
+	int spare;
+	return twice(2);
+}

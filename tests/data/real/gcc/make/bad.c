@@ -1,0 +1,1 @@
+int main(void) { return helper(1) + undefined_name; }

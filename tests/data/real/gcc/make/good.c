@@ -1,0 +1,1 @@
+int helper(int x) { int unused; return x; }

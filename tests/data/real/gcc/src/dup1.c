@@ -1,0 +1,2 @@
+int shared = 1;
+int main(void) { return shared; }

@@ -1,0 +1,1 @@
+static int inner_depth(void) { return missing_value; }

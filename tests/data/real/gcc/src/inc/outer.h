@@ -1,0 +1,2 @@
+#include "inner.h"
+static int depth(void) { return inner_depth() + 1; }

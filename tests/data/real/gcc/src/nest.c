@@ -1,0 +1,2 @@
+#include "inc/outer.h"
+int main(void) { return depth(); }

@@ -1,0 +1,5 @@
+	.text
+	.globl	foo
+foo:
+	xorl	%eax, %eax
+	ret
