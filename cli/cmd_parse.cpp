@@ -18,7 +18,7 @@ int Parse(const ParseArgs& args, const Tools& tools) {
   const LogWalker walk = Walker(args.walk);
   if (args.tool.detect) DetectTools(tools, jobs, walk, logs);
 
-  std::unique_ptr<Output> out = OpenOutput(args.output);
+  std::unique_ptr<Output> out = OpenOutput(args.output, args.walk.source.has_value());
   int code = WalkLogs(logs, jobs, walk, *out);
   return FinishOutput(*out, args.output.fail_on, code);
 }

@@ -35,7 +35,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   const Tool* tool = ChooseTool(tools, args.tool);
   PrepareWalks(args.walk);
   const std::string dir = CommandDir(args.cwd);
-  std::unique_ptr<Output> out = OpenOutput(args.output);
+  std::unique_ptr<Output> out = OpenOutput(args.output, args.walk.source.has_value());
 
   std::fflush(stdout);
   CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO);

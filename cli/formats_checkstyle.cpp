@@ -1,5 +1,6 @@
 // Checkstyle XML: one document per invocation, the messages grouped by file
-// in the order the files first appear.
+// in the order the files first appear; severity error, warning or info (a
+// note), source doviriva.<Tool>[.<code>].
 #include "cli/output.h"
 
 namespace cli::formats {
@@ -49,9 +50,13 @@ class CheckstyleOutput : public Output {
       file = log_;
       error += " line=\"" + std::to_string(report.output_line) + "\"";
     }
-    error += std::string(" severity=\"") + Severity(report.result) + "\"";
-    error += " message=\"" + XmlEscape(report.message.value_or("")) + "\"";
-    error += " source=\"" + XmlEscape("doviriva." + report.tool) + "\"/>\n";
+    const std::string level = LevelOf(report);
+    error += " severity=\"" + std::string(level == "note" ? "info" : level) + "\"";
+    error += " message=\"" + XmlEscape(report.text) + "\"";
+    // The source names the kind of message: the tool, and its code when it has one.
+    std::string source = "doviriva." + report.tool;
+    if (report.code && !report.code->empty()) source += "." + *report.code;
+    error += " source=\"" + XmlEscape(source) + "\"/>\n";
     size_t i = 0;
     while (i < files_.size() && files_[i].name != file) ++i;
     if (i == files_.size()) files_.push_back({file, ""});

@@ -1,5 +1,6 @@
-// GitHub Actions workflow commands: one «::error file=…,line=…,col=…::text»
-// (or ::warning) line per message, escaped as the runner reads them.
+// GitHub Actions workflow commands: one «::error file=…,line=…,col=…::text
+// [code]» (::warning, ::notice for a note) line per message, escaped as the
+// runner reads them.
 #include "cli/output.h"
 
 namespace cli::formats {
@@ -47,8 +48,10 @@ class GithubOutput : public Output {
         if (report.column > 0) properties += ",col=" + std::to_string(report.column);
       }
     }
-    std::string line = std::string("::") + Severity(report.result) + (properties.empty() ? "" : " ") + properties +
-                       "::" + EscapeData(report.message.value_or("")) + "\n";
+    const std::string level = LevelOf(report);
+    const std::string command = level == "note" ? "notice" : level;
+    std::string line = "::" + command + (properties.empty() ? "" : " ") + properties +
+                       "::" + EscapeData(Readable(report, false)) + "\n";
     writer_.Write(line);
   }
   void Finish() override { writer_.Flush(); }

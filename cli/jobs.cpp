@@ -359,7 +359,8 @@ void RunTasks(size_t count, const PoolOptions& options, const std::function<void
 
 std::string EncodeReport(const Report& report) {
   std::string out;
-  out += static_cast<char>((report.file ? 1 : 0) | (report.message ? 2 : 0));
+  out += static_cast<char>((report.file ? 1 : 0) | (report.message ? 2 : 0) | (report.code ? 4 : 0) |
+                           (report.new_context ? 8 : 0));
   PutU32(out, static_cast<uint32_t>(report.result));
   PutU32(out, static_cast<uint32_t>(report.line));
   PutU32(out, static_cast<uint32_t>(report.column));
@@ -368,6 +369,9 @@ std::string EncodeReport(const Report& report) {
   PutText(out, report.file.value_or(""));
   PutText(out, report.message.value_or(""));
   PutText(out, report.directory);
+  PutText(out, report.level);
+  PutText(out, report.code.value_or(""));
+  PutText(out, report.text);
   return out;
 }
 
@@ -385,6 +389,11 @@ bool DecodeReport(const std::string& payload, Report* report) {
   if (flags & 1) out.file = std::move(file);
   if (flags & 2) out.message = std::move(message);
   out.directory = in.Text();
+  out.level = in.Text();
+  std::string code = in.Text();
+  if (flags & 4) out.code = std::move(code);
+  out.new_context = (flags & 8) != 0;
+  out.text = in.Text();
   if (!in.ok || in.at != payload.size()) return false;
   *report = std::move(out);
   return true;

@@ -59,10 +59,12 @@ struct ToolFlag {
 
 struct OutputFlags {
   std::string format = "gnu";
-  std::string paths = "native";
+  std::string paths;  // "" = the format's own default
   std::string fail_on = "never";
   OutputChoice Typed() const {
-    return {ValueOf(kFormats, format), ValueOf(kPathStyles, paths), ValueOf(kFailOns, fail_on)};
+    OutputChoice typed{ValueOf(kFormats, format), std::nullopt, ValueOf(kFailOns, fail_on)};
+    if (!paths.empty()) typed.paths = ValueOf(kPathStyles, paths);
+    return typed;
   }
 };
 
@@ -111,10 +113,11 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
         ->check(CLI::IsMember(Names(kFormats)));
     command->add_option("--paths", output->paths,
                         "File names: as-is, native ('/' separators, relative names resolved against make's "
-                        "directories), relative or absolute; json keeps \"file\" as is and adds \"resolved_file\"")
-        ->capture_default_str()
+                        "directories), relative or absolute; json keeps \"file\" as is and adds \"resolved_file\" "
+                        "(default: relative for sarif and checkstyle, else native)")
         ->check(CLI::IsMember(Names(kPathStyles)));
-    command->add_option("--fail-on", output->fail_on, "Exit 1 when an error (or a warning or an error) was found")
+    command->add_option("--fail-on", output->fail_on,
+                        "Exit 1 when an error (or a warning or an error) was found; notes never fail")
         ->capture_default_str()
         ->check(CLI::IsMember(Names(kFailOns)));
   }

@@ -32,9 +32,13 @@ class LineOutput : public Output {
  public:
   LineOutput(bool json, const OutputOptions& options, std::FILE* out)
       : json_(json), options_(options), writer_(out) {}
+  void BeginLog(const std::string& log, const std::string& tool) override {
+    (void)tool;
+    log_ = log;
+  }
   void Message(const Report& report) override {
     std::string file = DisplayPath(report, options_.paths, options_.start_dir);
-    std::string line = json_ ? FormatJson(report, &file) : FormatGnu(report, &file);
+    std::string line = json_ ? FormatJson(report, log_, &file) : FormatGnu(report, &file);
     line += '\n';
     writer_.Write(line);
   }
@@ -45,18 +49,25 @@ class LineOutput : public Output {
   bool json_;
   OutputOptions options_;
   formats::Writer writer_;
+  std::string log_ = "-";
 };
 
-// Counts what passes on to the format.
+// Counts what passes on to the format, by level, and tells once per tool
+// that a message with a line and no file is about the source buffer, which
+// --source names.
 class Counting : public Output {
  public:
-  explicit Counting(std::unique_ptr<Output> inner) : inner_(std::move(inner)) {}
+  Counting(std::unique_ptr<Output> inner, bool source_given)
+      : inner_(std::move(inner)), source_given_(source_given) {}
   void BeginLog(const std::string& log, const std::string& tool) override {
     tally_.logs.push_back(log);
+    log_ = log;
     inner_->BeginLog(log, tool);
   }
   void Message(const Report& report) override {
-    ++(report.result == 1 ? tally_.warnings : tally_.errors);
+    const std::string level = LevelOf(report);
+    ++(level == "note" ? tally_.notes : level == "warning" ? tally_.warnings : tally_.errors);
+    if (!source_given_ && !report.file && report.line != 0) HintSource(report);
     inner_->Message(report);
   }
   void EndLog() override { inner_->EndLog(); }
@@ -65,8 +76,20 @@ class Counting : public Output {
   int write_error() const override { return inner_->write_error(); }
 
  private:
+  void HintSource(const Report& report) {
+    if (std::find(hinted_.begin(), hinted_.end(), report.tool) != hinted_.end()) return;
+    hinted_.push_back(report.tool);
+    const std::string where = log_ == "-" ? "standard input" : log_;
+    Complain("the " + report.tool + " messages with a line but no file are about the source buffer: --source " +
+                 "FILE names it (first at " + where + " line " + std::to_string(report.output_line) + ")",
+             kExitOk);
+  }
+
   std::unique_ptr<Output> inner_;
+  bool source_given_;
   Tally tally_;
+  std::string log_ = "-";
+  std::vector<std::string> hinted_;  // the tools told about --source
 };
 
 std::string Count(int n, const char* what) {
@@ -84,12 +107,19 @@ std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, 
     case Format::kGithub: written = formats::MakeGithub(options, out); break;
     case Format::kCheckstyle: written = formats::MakeCheckstyle(options, out); break;
   }
-  return std::make_unique<Counting>(std::move(written));
+  return std::make_unique<Counting>(std::move(written), options.source_given);
 }
 
-std::unique_ptr<Output> OpenOutput(const OutputChoice& choice) {
+PathStyle PathsOf(const OutputChoice& choice) {
+  if (choice.paths) return *choice.paths;
+  return choice.format == Format::kSarif || choice.format == Format::kCheckstyle ? PathStyle::kRelative
+                                                                                 : PathStyle::kNative;
+}
+
+std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given) {
   OutputOptions options;
-  options.paths = choice.paths;
+  options.paths = PathsOf(choice);
+  options.source_given = source_given;
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
   return MakeOutput(choice.format, options, stdout);
@@ -107,7 +137,7 @@ int FinishOutput(Output& out, FailOn fail_on, int code) {
 
 bool FailOnHit(FailOn fail_on, const Tally& tally) {
   switch (fail_on) {
-    case FailOn::kError: return tally.errors > 0;
+    case FailOn::kError: return tally.errors > 0;  // notes never fail
     case FailOn::kWarning: return tally.errors + tally.warnings > 0;
     case FailOn::kNever: break;
   }
@@ -120,7 +150,8 @@ std::string SummaryLine(const Tally& tally) {
     where = tally.logs[0] == "-" ? "standard input" : tally.logs[0];
   else
     where = Count(static_cast<int>(tally.logs.size()), "log");
-  return Count(tally.errors, "error") + ", " + Count(tally.warnings, "warning") + " in " + where;
+  return Count(tally.errors, "error") + ", " + Count(tally.warnings, "warning") + ", " + Count(tally.notes, "note") +
+         " in " + where;
 }
 
 }  // namespace cli

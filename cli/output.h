@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,20 @@ namespace cli {
 enum class Format { kGnu, kJson, kSarif, kGithub, kCheckstyle };
 
 // --fail-on: exit 1 after a walk that found an error, or a warning or an
-// error.
+// error. Levels count, not results: a note never fails.
 enum class FailOn { kNever, kWarning, kError };
 
 // What parse and run print, and when the messages fail the command.
 struct OutputChoice {
   Format format = Format::kGnu;
-  PathStyle paths = PathStyle::kNative;
+  // --paths; none: relative for the formats read on another machine (SARIF,
+  // checkstyle), native for the others.
+  std::optional<PathStyle> paths;
   FailOn fail_on = FailOn::kNever;
 };
+
+// The file name style `choice` asks for.
+PathStyle PathsOf(const OutputChoice& choice);
 
 // What a format needs to know besides the reports.
 struct OutputOptions {
@@ -32,12 +38,16 @@ struct OutputOptions {
   // The absolute directory the program started in: relative names are
   // relative to it.
   std::string start_dir;
+  // A source buffer was given (--source): a message with a line and no file
+  // then has none to give, and no hint about --source is due.
+  bool source_given = false;
 };
 
-// Messages counted by severity, and the logs they came from.
+// Messages counted by level, and the logs they came from.
 struct Tally {
   int errors = 0;
   int warnings = 0;
+  int notes = 0;
   std::vector<std::string> logs;  // as given to BeginLog
 };
 
@@ -60,12 +70,14 @@ class Output {
   virtual int write_error() const { return 0; }
 };
 
-// The output of one invocation in `format`; it counts what passes (tally).
+// The output of one invocation in `format`; it counts what passes (tally)
+// and, once per tool, tells on standard error how a message with a line and
+// no file gets its file (unless options.source_given).
 std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, std::FILE* out);
 
 // The output of parse and run: on standard output, names relative to the
-// current directory.
-std::unique_ptr<Output> OpenOutput(const OutputChoice& choice);
+// current directory. `source_given`: --source was given.
+std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given);
 
 // The end of the output: a failed write (a reader that went away, as
 // `| head` does, ends it quietly), the summary on a terminal, --fail-on.
@@ -75,8 +87,8 @@ int FinishOutput(Output& out, FailOn fail_on, int code);
 // True when the tally holds a message that `fail_on` fails on.
 bool FailOnHit(FailOn fail_on, const Tally& tally);
 
-// "3 errors, 1 warning in build.log" ("2 logs" for several, "standard input"
-// for "-").
+// "3 errors, 1 warning, 2 notes in build.log" ("2 logs" for several,
+// "standard input" for "-").
 std::string SummaryLine(const Tally& tally);
 
 // The format pieces behind MakeOutput (cli/output.cpp, cli/formats_*.cpp).

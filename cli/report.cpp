@@ -56,6 +56,18 @@ size_t Utf8Length(std::string_view text, size_t i, size_t* bad) {
 
 const char* Severity(int result) { return result == 1 ? "warning" : "error"; }
 
+std::string LevelOf(const Report& r) { return r.level.empty() ? Severity(r.result) : r.level; }
+
+std::string Readable(const Report& r, bool one_line) {
+  std::string out = one_line ? OneLine(r.text) : r.text;
+  if (r.code && !r.code->empty()) {
+    const std::string tag = "[" + (one_line ? OneLine(*r.code) : *r.code) + "]";
+    const bool tagged = out.size() >= tag.size() && out.compare(out.size() - tag.size(), tag.size(), tag) == 0;
+    if (!tagged) out += (out.empty() ? "" : " ") + tag;
+  }
+  return out;
+}
+
 std::string FormatGnu(const Report& r, const std::string* file) {
   std::string out;
   if (r.file) {
@@ -65,13 +77,19 @@ std::string FormatGnu(const Report& r, const std::string* file) {
       if (r.column != 0) out += std::to_string(r.column) + ":";
     }
     out += " ";
+  } else if (r.line != 0) {
+    // The line of a file the tool left to the host (its source buffer).
+    out = "line " + std::to_string(r.line);
+    if (r.column != 0) out += ", column " + std::to_string(r.column);
+    out += ": ";
   }
-  out += Severity(r.result);
-  if (r.message) out += ": " + OneLine(*r.message);
+  out += LevelOf(r);
+  const std::string text = Readable(r, true);
+  if (!text.empty()) out += ": " + text;
   return out;
 }
 
-std::string FormatJson(const Report& r, const std::string* resolved_file) {
+std::string FormatJson(const Report& r, const std::string& log, const std::string* resolved_file) {
   // Written field by field to keep this order and the ", " / ": " spacing.
   std::string out = "{\"tool\": " + JsonValue(r.tool);
   out += ", \"result\": " + std::to_string(r.result);
@@ -81,6 +99,10 @@ std::string FormatJson(const Report& r, const std::string* resolved_file) {
   out += ", \"column\": " + std::to_string(r.column);
   out += ", \"message\": " + JsonText(r.message);
   out += ", \"output_line\": " + std::to_string(r.output_line);
+  out += ", \"level\": " + JsonValue(LevelOf(r));
+  out += ", \"code\": " + JsonText(r.code);
+  out += ", \"text\": " + JsonValue(r.text);
+  out += ", \"log\": " + JsonValue(log);
   if (r.file && resolved_file && *resolved_file != *r.file) out += ", \"resolved_file\": " + JsonValue(*resolved_file);
   out += "}";
   return out;

@@ -17,6 +17,18 @@ struct Report {
   int32_t column = 0;                  // 0 = none
   std::optional<std::string> message;  // none when there is no text
   int32_t output_line = 0;             // 1-based line of the output cursor after the call
+  // The message as a person reads it, worked out by the library from the
+  // tool's own words: "error", "warning" or "note"; the tool's code of the
+  // kind of message, without its brackets; the text without severity word
+  // and code.
+  std::string level;
+  std::optional<std::string> code;
+  std::string text;
+  // A line that starts with this message's file, a colon and a blank
+  // ("a.cpp: In instantiation of ...") came between the previous message and
+  // this one: the message opens a new context instead of going on with the
+  // one before.
+  bool new_context = false;
   // The directory relative file names are relative to: make's directory at
   // output_line (dv_directory_at), else the directory the build ran in when
   // one was given; "" when neither.
@@ -26,16 +38,24 @@ struct Report {
 // "warning" for 1, "error" for every other nonzero result.
 const char* Severity(int result);
 
-// GNU style, one line without its line feed: file:line:column: severity:
-// message, each part left out when the report lacks it (a column only with a
-// line, a line only with a file). The file is `file` when given, else the
-// report's.
+// The report's level; for a record without one, the level of its result.
+std::string LevelOf(const Report& report);
+
+// The text and, unless the text already ends with it, " [code]": the message
+// as the line formats show it. Line breaks become blanks when `one_line`.
+std::string Readable(const Report& report, bool one_line);
+
+// GNU style, one line without its line feed: file:line:column: level: text
+// [code], each part left out when the report lacks it (a column only with a
+// line, ": text" without text). A report with a line and no file starts
+// "line L[, column C]:". The file is `file` when given, else the report's.
 std::string FormatGnu(const Report& report, const std::string* file = nullptr);
 
 // One JSON object on one line; bytes that are not UTF-8 become U+FFFD. The
-// fields stay exactly as the parser gave them; a `resolved_file` member
-// follows when `resolved_file` is given and differs from the report's file.
-std::string FormatJson(const Report& report, const std::string* resolved_file = nullptr);
+// parser's fields stay exactly as it gave them; level, code, text and the
+// log's name (`log`, as given) follow, then `resolved_file` when it is given
+// and differs from the report's file.
+std::string FormatJson(const Report& report, const std::string& log, const std::string* resolved_file = nullptr);
 
 // Text with every byte sequence that is not well-formed UTF-8 (stray or
 // truncated sequences, overlong forms, surrogates, code points above

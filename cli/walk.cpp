@@ -1,5 +1,7 @@
 #include "cli/walk.h"
 
+#include <algorithm>
+#include <string_view>
 
 #include "cli/errors.h"
 #include "cli/input.h"
@@ -66,6 +68,9 @@ int OnRecord(const dv_record* r, void* user) {
   report.column = r->column;
   if (r->message) report.message = r->message;
   report.output_line = r->output_line;
+  if (r->level) report.level = r->level;
+  if (r->code) report.code = r->code;
+  if (r->text) report.text = r->text;
   (*ctx->emit)(std::move(report));
   return 0;
 }
@@ -79,6 +84,36 @@ LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(Rep
   if (rc == DV_E_STALLED) return {kExitStalled, dv_last_error()};
   return {kExitUsage, "cannot call the " + tool.base + " parser: " + dv_last_error()};
 }
+
+// Reads the lines of a log forward, once over a walk: whether a line that
+// the parser passed over between two messages starts a new context.
+class LineCursor {
+ public:
+  explicit LineCursor(dv_buffer output) {
+    size_t length = 0;
+    const char* text = dv_buffer_text(output, &length);
+    if (text) text_ = std::string_view(text, length);
+  }
+
+  // True when one of the lines from `from` up to, not including, `to` (first
+  // line 1) starts with `prefix`. Lines before the cursor are not read again.
+  bool AnyStartsWith(int32_t from, int32_t to, std::string_view prefix) {
+    bool found = false;
+    while (line_ < to && pos_ < text_.size()) {
+      size_t end = text_.find('\n', pos_);
+      if (end == std::string_view::npos) end = text_.size();
+      if (line_ >= from && !found) found = text_.substr(pos_, end - pos_).substr(0, prefix.size()) == prefix;
+      pos_ = end + 1;
+      ++line_;
+    }
+    return found;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;     // start of line line_
+  int32_t line_ = 1;
+};
 
 }  // namespace
 
@@ -98,11 +133,18 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     if (options.exec_dir) dv_set_build_dir(options.exec_dir->c_str());
 
     events.Begin();
+    LineCursor lines(output);
+    int32_t previous_line = 0;
     return Walk(*log.tool, output, [&](Report report) {
       // Make's directory at the message; without make's lines, names are
       // relative to where the build ran.
       const char* directory = dv_directory_at(output, report.output_line);
       report.directory = directory ? directory : options.exec_dir.value_or("");
+      // "a.cpp: In instantiation of ...": the file and no line, a header of
+      // what follows (a message line itself goes on "a.cpp:12:").
+      if (report.file && !report.file->empty())
+        report.new_context = lines.AnyStartsWith(previous_line + 1, report.output_line, *report.file + ": ");
+      previous_line = std::max(previous_line, report.output_line);
       events.Message(report);
     });
   } catch (const UsageError& e) {

@@ -19,41 +19,45 @@ using cli_run::Quote;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-class CliBadInputTest : public cli_run::TempDirSuite {
- protected:
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
-  }
-};
+class CliBadInputTest : public cli_run::TempDirSuite {};
 
 // Problems the user has to fix: exit 2, nothing on standard output, one
 // line that names the problem. (Missing and directory logs: cli_test.)
-TEST_F(CliBadInputTest, InputAndOutputErrorsNameTheProblem) {
-  File("ok.log", "a.c:1: x\n");
-  struct Case {
-    std::string args, message;
-  } cases[] = {
-      // Readable by permissions, even for root, but every read fails.
-      {"parse --tool Gcc /proc/self/mem", "cannot read the log /proc/self/mem: Input/output error"},
-      {"parse --tool Gcc ok.log/more", "cannot read the log ok.log/more: Not a directory"},
-      {"parse --tool Gcc - <&-", "cannot read the log from standard input: Bad file descriptor"},
-      {"parse --tool Gcc --strip-prefix '(' ok.log",
-       "--strip-prefix: the pattern '(' does not compile: missing ) (see doviriva --help)"},
-      {"parse --tool Gcc ok.log > /dev/full", "cannot write the output: No space left on device"},
-      {"parse --tool Gcc --format sarif ok.log > /dev/full", "cannot write the output: No space left on device"},
-      {"parse --tool Gcc --format checkstyle ok.log > /dev/full",
-       "cannot write the output: No space left on device"},
-      {"parse --tool Gcc ok.log >&-", "cannot write the output: Bad file descriptor"},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Cli(c.args);
-    EXPECT_EQ(run.status, 2) << c.args;
-    if (c.args.find("/dev/full") == std::string::npos && c.args.find(">&-") == std::string::npos) {
-      EXPECT_EQ(run.out, "") << c.args;
-    }
-    EXPECT_EQ(run.err, "doviriva: " + c.message + "\n") << c.args;
-  }
+class CliInputAndOutputErrors : public CliBadInputTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override { File("ok.log", "a.c:1: x\n"); }
+};
+
+TEST_P(CliInputAndOutputErrors, NameTheProblem) { cli_run::ExpectOutcome(Cli(GetParam().args), GetParam()); }
+
+// Where standard output is the problem, what went to it is not looked at.
+cli_run::Case OutputRefused(std::string name, std::string args, const std::string& problem) {
+  cli_run::Case c = cli_run::Refused(std::move(name), std::move(args), problem);
+  c.out.reset();
+  return c;
 }
+
+const cli_run::Case kInputAndOutputErrors[] = {
+    // Readable by permissions, even for root, but every read fails.
+    cli_run::Refused("unreadable_log", "parse --tool Gcc /proc/self/mem",
+                     "cannot read the log /proc/self/mem: Input/output error"),
+    cli_run::Refused("file_as_directory", "parse --tool Gcc ok.log/more",
+                     "cannot read the log ok.log/more: Not a directory"),
+    cli_run::Refused("standard_input_closed", "parse --tool Gcc - <&-",
+                     "cannot read the log from standard input: Bad file descriptor"),
+    cli_run::Refused("strip_prefix_does_not_compile", "parse --tool Gcc --strip-prefix '(' ok.log",
+                     "--strip-prefix: the pattern '(' does not compile: missing ) (see doviriva --help)"),
+    OutputRefused("output_full", "parse --tool Gcc ok.log > /dev/full",
+                  "cannot write the output: No space left on device"),
+    OutputRefused("sarif_output_full", "parse --tool Gcc --format sarif ok.log > /dev/full",
+                  "cannot write the output: No space left on device"),
+    OutputRefused("checkstyle_output_full", "parse --tool Gcc --format checkstyle ok.log > /dev/full",
+                  "cannot write the output: No space left on device"),
+    OutputRefused("standard_output_closed", "parse --tool Gcc ok.log >&-",
+                  "cannot write the output: Bad file descriptor"),
+};
+
+TABLE_TESTS(CliBadInput, CliInputAndOutputErrors, kInputAndOutputErrors);
 
 TEST_F(CliBadInputTest, UnreadableLogByPermissions) {
   if (geteuid() == 0)
@@ -68,36 +72,45 @@ TEST_F(CliBadInputTest, UnreadableLogByPermissions) {
 
 // Logs that can be walked but not in full: exit 0, a note on standard
 // error, every message still reported.
-TEST_F(CliBadInputTest, NotesOnLogsTheParsersCannotReadInFull) {
-  const std::string xs(40000, 'x');
-  File("empty.log", "");
-  File("bom.log", "\xef\xbb\xbf");
-  File("nul.log", std::string("a.c:1: one") + '\0' + "hidden\nb.c:2: two\n" + '\0' + "c.c:3: three\n");
-  File("long.log", "a.c:1: short\nb.c:2: " + xs + "END\nc.c:3: after\n");
-  struct Case {
-    std::string args, input, out, note;
-  } cases[] = {
-      {"empty.log", "", "", "the log empty.log is empty"},
-      {"bom.log", "", "", "the log bom.log is empty"},
-      {"-", "", "", "the log on standard input is empty"},
+class CliLogsReadInPart : public CliBadInputTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    File("empty.log", "");
+    File("bom.log", "\xef\xbb\xbf");
+    File("nul.log", std::string("a.c:1: one") + '\0' + "hidden\nb.c:2: two\n" + '\0' + "c.c:3: three\n");
+    File("long.log", "a.c:1: short\nb.c:2: " + std::string(40000, 'x') + "END\nc.c:3: after\n");
+  }
+};
+
+TEST_P(CliLogsReadInPart, NoteAndEveryMessage) {
+  const cli_run::Case& c = GetParam();
+  cli_run::ExpectOutcome(Cli(c.args, c.input), c);
+}
+
+// A walk that ends with 0 and this note on standard error.
+cli_run::Case Noted(std::string name, std::string log, std::string out, const std::string& note) {
+  return {std::move(name), "parse --tool Gcc " + log, 0, std::move(out), "doviriva: " + note + "\n"};
+}
+
+std::vector<cli_run::Case> LogsReadInPart() {
+  return {
+      Noted("empty", "empty.log", "", "the log empty.log is empty"),
+      Noted("byte_order_mark_only", "bom.log", "", "the log bom.log is empty"),
+      Noted("empty_standard_input", "-", "", "the log on standard input is empty"),
       // A NUL would end the line for the parser; it is read as '?'.
-      {"nul.log", "", "a.c:1: error: one?hidden\nb.c:2: error: two\n?c.c:3: error: three\n",
-       "the log nul.log holds 2 NUL bytes (first on line 1): binary data, or UTF-16 without a byte-order mark? "
-       "Each is read as '?'"},
+      Noted("nul_bytes", "nul.log", "a.c:1: error: one?hidden\nb.c:2: error: two\n?c.c:3: error: three\n",
+            "the log nul.log holds 2 NUL bytes (first on line 1): binary data, or UTF-16 without a byte-order "
+            "mark? Each is read as '?'"),
       // The parser reads 0x7fff bytes of the line: "b.c:2: " and the rest
       // of them as the message; the next message is whole.
-      {"long.log", "",
-       "a.c:1: error: short\nb.c:2: error: " + std::string(0x7fff - 7, 'x') + "\nc.c:3: error: after\n",
-       "the log long.log has 1 line longer than 32767 bytes (first: line 2); parsers read only the first 32767 "
-       "bytes of a line"},
+      Noted("overlong_line", "long.log",
+            "a.c:1: error: short\nb.c:2: error: " + std::string(0x7fff - 7, 'x') + "\nc.c:3: error: after\n",
+            "the log long.log has 1 line longer than 32767 bytes (first: line 2); parsers read only the first "
+            "32767 bytes of a line"),
   };
-  for (const Case& c : cases) {
-    Outcome run = Cli("parse --tool Gcc " + c.args, c.input);
-    EXPECT_EQ(run.status, 0) << c.args;
-    EXPECT_EQ(run.out, c.out) << c.args;
-    EXPECT_EQ(run.err, "doviriva: " + c.note + "\n") << c.args;
-  }
 }
+
+TABLE_TESTS(CliBadInput, CliLogsReadInPart, LogsReadInPart());
 
 // The formats read back by python3's json and XML readers (and SARIF by the
 // SARIF Multitool): file name and message of every message, as text.
@@ -187,7 +200,7 @@ TEST_F(CliBadInputTest, ReaderGoingAwayEndsQuietly) {
     std::string format, first_line;
   } cases[] = {
       {"gnu", "src/f1.c:1: error: message"},
-      {"json", R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/f1.c", "line": 1, "column": 0, "message": "message", "output_line": 1})"},
+      {"json", R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/f1.c", "line": 1, "column": 0, "message": "message", "output_line": 1, "level": "error", "code": null, "text": "message", "log": "big.log"})"},
       {"sarif", "{"},
       {"github", "::error file=src/f1.c,line=1::message"},
       {"checkstyle", R"(<?xml version="1.0" encoding="UTF-8"?>)"},
@@ -244,8 +257,10 @@ TEST_F(CliBadInputTest, MessyGccOutputWalksLikeThePlainOutput) {
   File("plain.log", plain.out);
   Outcome want = Cli("parse --tool Gcc plain.log");
   ASSERT_EQ(want.status, 0) << want.err;
-  ASSERT_NE(want.out.find("col.c:3:10: error: error: "), std::string::npos) << want.out;
-  ASSERT_NE(want.out.find("col.c:2:7: warning: : unused variable "), std::string::npos) << want.out;
+  ASSERT_NE(want.out.find("col.c:3:10: error: "), std::string::npos) << want.out;
+  ASSERT_EQ(want.out.find("error: error:"), std::string::npos) << want.out;
+  ASSERT_NE(want.out.find("col.c:3:10: note: each undeclared identifier"), std::string::npos) << want.out;
+  ASSERT_NE(want.out.find("col.c:2:7: warning: unused variable "), std::string::npos) << want.out;
 
   const std::string stamp = "2024-05-01T10:00:00.1234567Z ";
   struct Case {

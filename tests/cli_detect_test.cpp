@@ -25,23 +25,14 @@ using cli_run::Quote;
 // nothing; Clean reports every line as a message, unless it is marked. In
 // one process, Clean after Poison would find nothing.
 const char kPoisonLibrary[] = R"stub(
-#include <stdint.h>
-#include <stdio.h>
-void RegisterFunction(const char*);
-void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
-void ERRORSRCFILE(const char*);
-void ERRORLINE(int32_t);
-void ERRORMSGLINE(const char*);
-int32_t GetOffset(void);
-int32_t GetLine(void);
-char* GetLineText(int32_t);
-void FreeString(char*);
-void GotoLineEnd(void);
-void NextChar(int32_t);
-int32_t GetChar(void);
+#include <cstdint>
 
-void stub_init(void) __asm__("_INIT");
-void stub_init(void) {
+#include "frame/names.h"
+#include "host/kesboot.h"
+#include "host/kestrel.h"
+#include "parsers/parser.h"
+
+void FrameInit(void) {
   RegisterFunction("int _PoisonErrorInfo");
   AddErrorInfoName("_PoisonErrorInfo");
   RegisterFunction("int _CleanErrorInfo");
@@ -50,11 +41,9 @@ void stub_init(void) {
 
 static int poisoned;
 
-int16_t poison(void) __asm__("_POISONERRORINFO");
-int16_t poison(void) { poisoned = 1; return 0; }
+DOVIRIVA_PARSER(PoisonErrorInfo, "_POISONERRORINFO") { poisoned = 1; return 0; }
 
-int16_t clean(void) __asm__("_CLEANERRORINFO");
-int16_t clean(void) {
+DOVIRIVA_PARSER(CleanErrorInfo, "_CLEANERRORINFO") {
   if (poisoned) return 0;
   if (GetChar() == -1) {
     int32_t before = GetOffset();
@@ -72,12 +61,7 @@ int16_t clean(void) {
 }
 )stub";
 
-class CliDetectTest : public cli_run::TempDirSuite {
- protected:
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
-  }
-};
+class CliDetectTest : public cli_run::TempDirSuite {};
 
 const fs::path kTable = DOVIRIVA_SOURCE_DIR "/tests/data/detect";
 
@@ -167,11 +151,7 @@ TEST_F(CliDetectTest, RankingWithItsEvidence) {
 
 // Each candidate walks in a process of its own.
 TEST_F(CliDetectTest, EveryCandidateStartsFromFreshState) {
-  File("poison.c", kPoisonLibrary);
-  ASSERT_EQ(std::system(("cc -shared -fPIC -o " + Quote((dir_ / "poison.so").string()) + " " +
-                         Quote((dir_ / "poison.c").string()))
-                            .c_str()),
-            0);
+  ASSERT_EQ(BuildStub("poison", kPoisonLibrary), "");
   File("any.log", "first\nsecond\n");
   for (const char* jobs : {"--jobs 1", "--jobs 2"}) {
     Outcome run = Cli(std::string("detect --library ./poison.so ") + jobs + " any.log");
@@ -208,9 +188,9 @@ TEST_F(CliDetectTest, BoundedSampleOfALongLog) {
   Outcome walk = Cli("parse --tool auto both.log middle.log tail.log");
   EXPECT_EQ(walk.status, 0) << walk.err;
   EXPECT_EQ(walk.out,
-            "src/a.c:10:2: error: error: x undeclared\nsrc/b.c:20:1: warning: : y unused\n"
-            "src/c.c:30:3: error: error: late\n"
-            "src/a.c:10:2: error: error: x undeclared\nsrc/b.c:20:1: warning: : y unused\n");
+            "src/a.c:10:2: error: x undeclared\nsrc/b.c:20:1: warning: y unused\n"
+            "src/c.c:30:3: error: late\n"
+            "src/a.c:10:2: error: x undeclared\nsrc/b.c:20:1: warning: y unused\n");
   EXPECT_EQ(walk.err, "");
 }
 

@@ -63,6 +63,10 @@ TEST_F(CliEditorTest, QuickfixTakesEveryGnuLine) {
       {"src/b.c|3|0|1|unused variable", Entry("src/b.c", 3, 0, "w", "unused variable")},
       {"src/c.c|0|0|2|no line here", Entry("src/c.c", 0, 0, "e", "no line here")},
       {"~|0|0|2|no input files", Entry("", 0, 0, "e", "no input files")},
+      // A line without a file: a line of the current buffer.
+      {"~|7|0|2|at a line", Entry("", 7, 0, "e", "at a line")},
+      {"~|8|3|1|at a column", Entry("", 8, 3, "w", "at a column")},
+      {"~|9|0|1|~", Entry("", 9, 0, "w", "")},
       {"~|0|0|1|~", Entry("", 0, 0, "w", "")},
       {"y.c|7|3|2|~", Entry("y.c", 7, 3, "e", "")},
       {"y.c|8|0|1|~", Entry("y.c", 8, 0, "w", "")},
@@ -97,20 +101,53 @@ TEST_F(CliEditorTest, MakeWalksTheLogIntoTheQuickfixList) {
                                    "\nlet g:doviriva_tool = 'gcc'\n"
                                    "compiler doviriva\n"
                                    "silent make! " DOVIRIVA_SOURCE_DIR "/samples/gcc-build.log");
+  // Each message once, its level as the quickfix type (e, w, n for the
+  // note), its code after the text.
   const Json want[] = {
-      Entry("src/parse.c", 8, 21, "e", "error: assignment of read-only location \u2018*(text + (sizetype)i)\u2019"),
-      Entry("src/parse.c", 6, 9, "w", ": unused variable \u2018unused\u2019 [-Wunused-variable]"),
+      Entry("src/parse.c", 8, 21, "e", "assignment of read-only location \u2018*(text + (sizetype)i)\u2019"),
+      Entry("src/parse.c", 6, 9, "w", "unused variable \u2018unused\u2019 [-Wunused-variable]"),
       Entry("src/parse.c", 15, 14, "w",
-            ": format \u2018%d\u2019 expects argument of type \u2018int\u2019, but argument 2 has type \u2018char "
+            "format \u2018%d\u2019 expects argument of type \u2018int\u2019, but argument 2 has type \u2018char "
             "*\u2019 [-Wformat=]"),
-      Entry("src/parse.c", 16, 12, "e", "error: \u2018undefined_total\u2019 undeclared (first use in this function)"),
-      Entry("src/parse.c", 16, 12, "w",
-            "note: each undeclared identifier is reported only once for each function it appears in"),
-      Entry("src/parse.c", 17, 1, "w", ": control reaches end of non-void function [-Wreturn-type]"),
-      Entry("src/report.c", 7, 12, "e", "error: expected \u2018;\u2019 before \u2018r\u2019"),
-      Entry("src/report.c", 16, 1, "w", ": control reaches end of non-void function [-Wreturn-type]"),
+      Entry("src/parse.c", 16, 12, "e", "\u2018undefined_total\u2019 undeclared (first use in this function)"),
+      Entry("src/parse.c", 16, 12, "n",
+            "each undeclared identifier is reported only once for each function it appears in"),
+      Entry("src/parse.c", 17, 1, "w", "control reaches end of non-void function [-Wreturn-type]"),
+      Entry("src/report.c", 7, 12, "e", "expected \u2018;\u2019 before \u2018r\u2019"),
+      Entry("src/report.c", 16, 1, "w", "control reaches end of non-void function [-Wreturn-type]"),
   };
   ASSERT_EQ(got.size(), std::size(want));
+  for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << i;
+}
+
+// Real clang and g++ logs (tests/data/real/gcc, made by its make.sh): every
+// message in the quickfix list as the compiler printed it, notes as type n.
+TEST_F(CliEditorTest, RealCompilerLogsGiveErrorsWarningsAndNotes) {
+  const std::string real = DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/";
+  Outcome run = cli_run::Cli(dir_, "parse --tool Gcc " + Quote(real + "clang-c.log") + " " +
+                                       Quote(real + "gxx-template.log") + " " + Quote(real + "clang-link.log"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  File("real.out", run.out);
+  std::vector<Json> got = Quickfix("compiler doviriva\ncgetfile real.out");
+  const Json want[] = {
+      Entry("src/defs.h", 1, 35, "e", "expected ';' after return statement"),
+      Entry("src/parse.c", 8, 26, "e", "cannot assign to variable 'limit' with const-qualified type 'const int'"),
+      Entry("src/parse.c", 7, 15, "n", "variable 'limit' declared const here"),
+      Entry("src/parse.c", 9, 20, "w",
+            "format specifies type 'int' but the argument has type 'const char *' [-Wformat]"),
+      Entry("src/parse.c", 8, 5, "w",
+            "indirection of non-volatile null pointer will be deleted, not trap [-Wnull-dereference]"),
+      Entry("src/parse.c", 8, 5, "n", "consider using __builtin_trap() or qualifying pointer with 'volatile'"),
+      Entry("src/tmpl.cpp", 7, 9, "w", "unused variable 'unused' [-Wunused-variable]"),
+      Entry("src/tmpl.cpp", 3, 55, "n", "required from 'T quad(T) [with T = std::__cxx11::basic_string<char>]'"),
+      Entry("src/tmpl.cpp", 8, 16, "n", "required from here"),
+      Entry("src/tmpl.cpp", 2, 47, "e",
+            "no match for 'operator*' (operand types are 'std::__cxx11::basic_string<char>' and 'int')"),
+      // The linker's: a file without a line, then the driver's without a file.
+      Entry("main.c", 0, 0, "e", "undefined reference to `foo'"),
+      Entry("", 0, 0, "e", "linker command failed with exit code 1 (use -v to see invocation)"),
+  };
+  ASSERT_EQ(got.size(), std::size(want)) << run.out;
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << i;
 }
 

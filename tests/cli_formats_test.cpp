@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <map>
 #include <optional>
 #include <regex>
 #include <set>
@@ -25,6 +26,12 @@ using cli_run::Outcome;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
+// What the SARIF Multitool said of a document.
+struct SarifReports {
+  Outcome sarif;   // its own rules, every level
+  Outcome github;  // GitHub code scanning's rules
+};
+
 class CliFormatsTest : public cli_run::TempDirSuite {
  protected:
   static void SetUpTestSuite() {
@@ -33,9 +40,6 @@ class CliFormatsTest : public cli_run::TempDirSuite {
   }
   void SetUp() override { ASSERT_EQ(echo_error_, ""); }
 
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
-  }
   static Outcome Echo(const std::string& args, const std::string& input = "") {
     return Cli("parse --library ./echo.so --tool Echo " + args, input);
   }
@@ -61,9 +65,10 @@ class CliFormatsTest : public cli_run::TempDirSuite {
            "bad\\xff\\xfe.c|5|0|1|caf\\xe9 \\x01ctl\n";
   }
 
-  // The SARIF Multitool's console report on `file`, nullopt when it is not
+  // The SARIF Multitool's console reports on `file`, in its own mode (every
+  // level) and with GitHub code scanning's rules; nullopt when it is not
   // installed.
-  static std::optional<Outcome> ValidateSarif(const std::string& file) {
+  static std::optional<SarifReports> ValidateSarif(const std::string& file) {
     if (!cli_run::HaveProgram("sarif-multitool")) return std::nullopt;
     // The npm wrapper hands its arguments to a shell; call the program itself.
     Outcome where = cli_run::Shell(dir_,
@@ -71,7 +76,10 @@ class CliFormatsTest : public cli_run::TempDirSuite {
                                "process.argv[1])))\" \"$(command -v sarif-multitool)\"");
     EXPECT_EQ(where.status, 0) << where.err;
     std::string program = Lines(where.out).empty() ? "" : Lines(where.out)[0];
-    return cli_run::Shell(dir_, Quote(program) + " validate --level 'Error;Warning;Note' " + Quote(file));
+    // The kind of rules is read only after the file.
+    return SarifReports{
+        cli_run::Shell(dir_, Quote(program) + " validate --level 'Error;Warning;Note' " + Quote(file)),
+        cli_run::Shell(dir_, Quote(program) + " validate " + Quote(file) + " --rule-kind Gh")};
   }
 
   static std::string echo_error_;
@@ -81,7 +89,9 @@ std::string CliFormatsTest::echo_error_;
 
 // What a SARIF result must hold; uri "" = no location.
 struct SarifResult {
-  std::string rule, level, text, uri;
+  std::string rule;
+  int rule_index;
+  std::string level, text, uri;
   bool relative;  // a uriBaseId reference
   int line, column;  // 0 = absent from the region (no region without a line)
   std::string log;
@@ -91,7 +101,7 @@ struct SarifResult {
 void CheckSarifResult(const Json& result, const SarifResult& want) {
   SCOPED_TRACE(want.text);
   EXPECT_EQ(result.at("ruleId"), want.rule);
-  EXPECT_EQ(result.at("ruleIndex"), 0);
+  EXPECT_EQ(result.at("ruleIndex"), want.rule_index);
   EXPECT_EQ(result.at("level"), want.level);
   EXPECT_EQ(result.at("message").at("text"), want.text);
   EXPECT_EQ(result.at("properties").at("log"), want.log);
@@ -119,26 +129,38 @@ void CheckSarifResult(const Json& result, const SarifResult& want) {
     EXPECT_EQ(physical.at("region").at("startColumn"), want.column);
 }
 
-// The validator passes the document (no error or warning), and it did
-// analyse it: a document it cannot read (a level it does not know, say)
-// gets no report at all, not even the notes every run gets.
-void ExpectValidSarif(const Outcome& report) {
-  EXPECT_EQ(report.status, 0) << report.err;
+// The lines of a validator's report that name a problem.
+std::vector<std::string> SarifProblems(const Outcome& report) {
   static const std::regex kProblem(R"(: (error|warning) [A-Z]+[0-9]+: )");
-  int notes = 0;
-  for (const std::string& line : Lines(report.out)) {
-    EXPECT_FALSE(std::regex_search(line, kProblem)) << line;
-    if (line.find(": note SARIF") != std::string::npos) ++notes;
+  std::vector<std::string> problems;
+  for (const std::string& line : Lines(report.out))
+    if (std::regex_search(line, kProblem)) problems.push_back(line);
+  return problems;
+}
+
+// The validator passes the document in both modes (no error or warning), and
+// it did analyse it: a document it cannot read (a level it does not know,
+// say) gets no report at all, not even the notes every run gets in its own
+// mode.
+void ExpectValidSarif(const SarifReports& reports) {
+  for (const Outcome* report : {&reports.sarif, &reports.github}) {
+    EXPECT_EQ(report->status, 0) << report->err;
+    EXPECT_EQ(SarifProblems(*report), std::vector<std::string>()) << report->out;
+    EXPECT_NE(report->out.find("1 files scanned"), std::string::npos) << report->out;
   }
-  EXPECT_GT(notes, 0) << report.out;
-  EXPECT_NE(report.out.find("1 files scanned"), std::string::npos) << report.out;
+  int notes = 0;
+  for (const std::string& line : Lines(reports.sarif.out))
+    if (line.find(": note SARIF") != std::string::npos) ++notes;
+  EXPECT_GT(notes, 0) << reports.sarif.out;
 }
 
 TEST_F(CliFormatsTest, SarifCarriesEveryRecordAndPassesTheValidator) {
   File("e.log", RecordLog());
   Outcome run = Echo("--format sarif e.log");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err,
+            "doviriva: the Echo messages with a line but no file are about the source buffer: --source FILE names "
+            "it (first at e.log line 4)\n");
   File("e.sarif", run.out);
 
   Json doc = Json::parse(run.out);  // throws on a broken document
@@ -151,30 +173,99 @@ TEST_F(CliFormatsTest, SarifCarriesEveryRecordAndPassesTheValidator) {
   EXPECT_TRUE(std::regex_match(driver.at("version").get<std::string>(), std::regex(R"(\d+\.\d+\.\d+)")));
   EXPECT_EQ(driver.at("semanticVersion"), driver.at("version"));
   EXPECT_EQ(driver.at("informationUri").get<std::string>().rfind("https://", 0), 0u);
-  ASSERT_EQ(driver.at("rules").size(), 1u);
-  EXPECT_EQ(driver.at("rules")[0].at("id"), "Echo");
+  // One rule per kind of message: without codes, one per level, in the
+  // order they first appear, each with the texts code scanning shows.
+  ASSERT_EQ(driver.at("rules").size(), 2u);
+  const char* rule_ids[] = {"Echo/error", "Echo/warning"};
+  for (size_t i = 0; i < 2; ++i) {
+    const Json& rule = driver.at("rules")[i];
+    EXPECT_EQ(rule.at("id"), rule_ids[i]);
+    for (const char* text : {"shortDescription", "fullDescription", "help"})
+      EXPECT_FALSE(rule.at(text).at("text").get<std::string>().empty()) << text;
+  }
   EXPECT_EQ(r.at("automationDetails").at("id"), "doviriva/Echo/");
   EXPECT_EQ(r.at("originalUriBaseIds").at("SRCROOT").at("uri"), "file://" + dir_.string() + "/");
   EXPECT_EQ(r.at("properties").at("logs"), Json::array({"e.log"}));
 
   const SarifResult want[] = {
-      {"Echo/error", "error", "undeclared 'x'", "proj/src/a.c", true, 12, 5, "e.log", 2},
-      {"Echo/warning", "warning", "50% done: a,b", "proj/src/win.c", true, 3, 0, "e.log", 3},
-      {"Echo/error", "error", "no input files", "", false, 0, 0, "e.log", 4},
-      {"Echo/warning", "warning", "tab\there <&> \"q\" 'a'", "proj/dir%20with%20space/%C3%BC.c", true, 1, 1,
+      {"Echo/error", 0, "error", "undeclared 'x'", "proj/src/a.c", true, 12, 5, "e.log", 2},
+      {"Echo/warning", 1, "warning", "50% done: a,b", "proj/src/win.c", true, 3, 0, "e.log", 3},
+      // No file: located in the log, at the line it was read from.
+      {"Echo/error", 0, "error", "no input files", "e.log", true, 4, 0, "e.log", 4},
+      {"Echo/warning", 1, "warning", "tab\there <&> \"q\" 'a'", "proj/dir%20with%20space/%C3%BC.c", true, 1, 1,
        "e.log", 5},
-      {"Echo/error", "error", "drive", "file:///C:/tools/x.h", false, 9, 2, "e.log", 6},
-      {"Echo/warning", "warning", "(no message text)", "file:///usr/include/stdio.h", false, 4, 0, "e.log", 7},
-      {"Echo/error", "error", "line one\nline two\rend", "ab%3Ac%2Cd.c", true, 2, 0, "e.log", 9},
-      {"Echo/warning", "warning", "caf\xef\xbf\xbd \x01" "ctl", "bad%FF%FE.c", true, 5, 0, "e.log", 10},
+      {"Echo/error", 0, "error", "drive", "file:///C:/tools/x.h", false, 9, 2, "e.log", 6},
+      {"Echo/warning", 1, "warning", "(no message text)", "file:///usr/include/stdio.h", false, 4, 0, "e.log", 7},
+      {"Echo/error", 0, "error", "line one\nline two\rend", "ab%3Ac%2Cd.c", true, 2, 0, "e.log", 9},
+      {"Echo/warning", 1, "warning", "caf\xef\xbf\xbd \x01" "ctl", "bad%FF%FE.c", true, 5, 0, "e.log", 10},
   };
   const Json& results = r.at("results");
   ASSERT_EQ(results.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) CheckSarifResult(results[i], want[i]);
+  // The line the tool named for the file-less message stays on record.
+  EXPECT_EQ(results[2].at("properties").at("line"), 7);
+  std::set<std::string> prints;
+  for (const Json& result : results) {
+    EXPECT_FALSE(result.contains("relatedLocations"));  // no notes here
+    prints.insert(result.at("partialFingerprints").at("doviriva/v1").get<std::string>());
+  }
+  EXPECT_EQ(prints.size(), results.size());
 
-  std::optional<Outcome> report = ValidateSarif("e.sarif");
+  std::optional<SarifReports> report = ValidateSarif("e.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
+}
+
+// Code scanning follows an alert from run to run by its fingerprint: lines
+// that move (a line added above) keep it; another text, kind or file does
+// not; the same message twice in a file is told apart by its count.
+TEST_F(CliFormatsTest, SarifFingerprintsStayWhenLinesMove) {
+  File("before.log", "src/a.c|10|2|1|unused x\nsrc/a.c|20|0|2|bad y\nsrc/a.c|30|0|2|bad y\nsrc/b.c|20|0|2|bad y\n");
+  File("after.log",
+       "src/a.c|11|2|1|unused x\nsrc/a.c|5|0|1|new one\nsrc/a.c|21|0|2|bad y\nsrc/a.c|31|0|2|bad y\n"
+       "src/b.c|22|0|2|bad y\nsrc/a.c|40|0|1|bad y\n");
+  auto prints = [](const std::string& log) {
+    Outcome run = Echo("--format sarif " + log);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> out;
+    const Json doc = Json::parse(run.out);
+    for (const Json& result : doc.at("runs")[0].at("results"))
+      out.push_back(result.at("partialFingerprints").at("doviriva/v1"));
+    return out;
+  };
+  std::vector<std::string> before = prints("before.log"), after = prints("after.log");
+  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(after.size(), 6u);
+  for (const std::string& print : after)
+    EXPECT_TRUE(std::regex_match(print, std::regex("[0-9a-f]{16}:[12]"))) << print;
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_EQ(after[2], before[1]);
+  EXPECT_EQ(after[3], before[2]);
+  EXPECT_EQ(after[4], before[3]);
+  // The two "bad y" errors in a.c: one hash, counted 1 and 2.
+  EXPECT_EQ(before[1].substr(0, 16), before[2].substr(0, 16));
+  EXPECT_EQ(before[1].substr(16), ":1");
+  EXPECT_EQ(before[2].substr(16), ":2");
+  // Another file, another text, another kind (a warning now).
+  EXPECT_NE(before[3].substr(0, 16), before[1].substr(0, 16));
+  EXPECT_NE(after[1].substr(0, 16), after[0].substr(0, 16));
+  EXPECT_NE(after[5].substr(0, 16), after[2].substr(0, 16));
+}
+
+// The validator's GitHub rules do read our document: without its locations
+// it is rejected, as code scanning rejects it.
+TEST_F(CliFormatsTest, SarifValidatorGithubRulesWantLocations) {
+  File("e.log", RecordLog());
+  Outcome run = Echo("--format sarif e.log");
+  ASSERT_EQ(run.status, 0) << run.err;
+  Json doc = Json::parse(run.out);
+  for (Json& result : doc.at("runs")[0].at("results")) result.erase("locations");
+  File("nowhere.sarif", doc.dump(2));
+  std::optional<SarifReports> report = ValidateSarif("nowhere.sarif");
+  if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
+  std::vector<std::string> problems = SarifProblems(report->github);
+  ASSERT_FALSE(problems.empty()) << report->github.out;
+  for (const std::string& line : problems) EXPECT_NE(line.find("'locations'"), std::string::npos) << line;
 }
 
 TEST_F(CliFormatsTest, SarifOfLogsWithoutMessagesIsAValidLog) {
@@ -185,7 +276,7 @@ TEST_F(CliFormatsTest, SarifOfLogsWithoutMessagesIsAValidLog) {
   Json doc = Json::parse(run.out);
   ASSERT_EQ(doc.at("runs").size(), 1u);  // the tool was parsed
   EXPECT_EQ(doc.at("runs")[0].at("results"), Json::array());
-  std::optional<Outcome> report = ValidateSarif("quiet.sarif");
+  std::optional<SarifReports> report = ValidateSarif("quiet.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
 }
@@ -203,9 +294,91 @@ TEST_F(CliFormatsTest, SarifOfTheShippedGccLogPassesTheValidator) {
   EXPECT_EQ(results[0].at("locations")[0].at("physicalLocation").at("region"),
             Json::parse(R"({"startLine": 8, "startColumn": 21})"));
   EXPECT_EQ(results[1].at("level"), "warning");
-  std::optional<Outcome> report = ValidateSarif("gcc.sarif");
+  std::optional<SarifReports> report = ValidateSarif("gcc.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
+}
+
+// The real gcc, g++ and clang logs (tests/data/real/gcc, made by its make.sh)
+// in one document that both validator modes pass: every result located, one
+// rule per kind of message, codes as the compiler printed them, notes as
+// notes and related to the message they explain.
+TEST_F(CliFormatsTest, SarifOfTheRealCompilerLogsPassesTheValidator) {
+  const std::string real = DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/";
+  Outcome run = Cli("parse --tool Gcc --format sarif '" + real + "'*.log");
+  ASSERT_EQ(run.status, 0) << run.err;
+  File("real.sarif", run.out);
+  Json doc = Json::parse(run.out);
+  ASSERT_EQ(doc.at("runs").size(), 1u);
+  const Json& r = doc.at("runs")[0];
+  const Json& rules = r.at("tool").at("driver").at("rules");
+  std::set<std::string> rule_ids;
+  for (const Json& rule : rules) EXPECT_TRUE(rule_ids.insert(rule.at("id")).second) << rule.at("id");
+  std::map<std::string, Json> by_text;  // text -> result
+  for (const Json& result : r.at("results")) {
+    SCOPED_TRACE(result.dump());
+    EXPECT_EQ(rules.at(result.at("ruleIndex").get<size_t>()).at("id"), result.at("ruleId"));
+    EXPECT_EQ(result.at("locations").size(), 1u);
+    EXPECT_TRUE(std::set<std::string>({"error", "warning", "note"}).count(result.at("level"))) << result.at("level");
+    by_text[result.at("message").at("text")] = result;
+  }
+  EXPECT_TRUE(rule_ids.count("Gcc/-Wunused-variable"));
+  EXPECT_TRUE(rule_ids.count("Gcc/-Werror=format="));
+  EXPECT_TRUE(rule_ids.count("Gcc/note"));
+
+  // clang: the note at another place is the error's related location.
+  const Json& error = by_text.at("cannot assign to variable 'limit' with const-qualified type 'const int'");
+  EXPECT_EQ(error.at("level"), "error");
+  ASSERT_EQ(error.at("relatedLocations").size(), 1u);
+  EXPECT_EQ(error.at("relatedLocations")[0].at("message").at("text"), "variable 'limit' declared const here");
+  EXPECT_EQ(error.at("relatedLocations")[0].at("physicalLocation").at("region"),
+            Json::parse(R"({"startLine": 7, "startColumn": 15})"));
+  EXPECT_EQ(by_text.at("variable 'limit' declared const here").at("level"), "note");
+  // A note at the warning's own place is not a related location.
+  EXPECT_FALSE(by_text.at("indirection of non-volatile null pointer will be deleted, not trap")
+                   .contains("relatedLocations"));
+  // g++: the instantiation notes belong to the error after them, not to the
+  // warning before.
+  EXPECT_FALSE(by_text.at("unused variable 'unused'").contains("relatedLocations"));
+  EXPECT_EQ(by_text.at("required from here").at("level"), "note");
+
+  // clang's link: the file without a line is located at the log line, the
+  // file related to it; the message without a file at its log line too.
+  Outcome link_run = Cli("parse --tool Gcc --format sarif '" + real + "clang-link.log'");
+  ASSERT_EQ(link_run.status, 0) << link_run.err;
+  const Json link = Json::parse(link_run.out).at("runs")[0].at("results");
+  ASSERT_EQ(link.size(), 2u);
+  const Json log = {{"uri", "file://" + real + "clang-link.log"}};
+  EXPECT_EQ(link[0].at("message").at("text"), "undefined reference to `foo'");
+  EXPECT_EQ(link[0].at("locations")[0].at("physicalLocation"),
+            Json({{"artifactLocation", log}, {"region", {{"startLine", 3}}}}));
+  ASSERT_EQ(link[0].at("relatedLocations").size(), 1u);
+  EXPECT_EQ(link[0].at("relatedLocations")[0].at("physicalLocation"),
+            Json::parse(R"({"artifactLocation": {"uri": "main.c", "uriBaseId": "SRCROOT"}})"));
+  EXPECT_EQ(link[1].at("locations")[0].at("physicalLocation"),
+            Json({{"artifactLocation", log}, {"region", {{"startLine", 4}}}}));
+
+  std::optional<SarifReports> report = ValidateSarif("real.sarif");
+  if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
+  ExpectValidSarif(*report);
+}
+
+// Files below the starting directory are named relative to it in SARIF and
+// checkstyle unless --paths says otherwise; the line formats keep the name
+// as the tool wrote it.
+TEST_F(CliFormatsTest, SarifAndCheckstyleNameFilesRelativeByDefault) {
+  File("abs.log", dir_.string() + "/src/abs.c|4|0|2|m\n");
+  auto sarif_uri = [](const std::string& options) {
+    Outcome run = Echo("--format sarif " + options + " abs.log");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return Json::parse(run.out).at("runs")[0].at("results")[0].at("locations")[0].at("physicalLocation").at(
+        "artifactLocation");
+  };
+  EXPECT_EQ(sarif_uri(""), Json::parse(R"({"uri": "src/abs.c", "uriBaseId": "SRCROOT"})"));
+  const Json absolute = {{"uri", "file://" + dir_.string() + "/src/abs.c"}};
+  EXPECT_EQ(sarif_uri("--paths native"), absolute);
+  EXPECT_NE(Echo("--format checkstyle abs.log").out.find("<file name=\"src/abs.c\">"), std::string::npos);
+  EXPECT_EQ(Echo("abs.log").out, dir_.string() + "/src/abs.c:4: error: m\n");
 }
 
 // The logs of one invocation share one document; the logs of one tool one
@@ -258,13 +431,19 @@ TEST_F(CliFormatsTest, AutoToolMakesOneSarifRunPerTool) {
   EXPECT_EQ(runs[0].at("properties").at("logs"),
             Json::array({DOVIRIVA_SOURCE_DIR "/samples/gcc-build.log", "gcc.log"}));
   ASSERT_EQ(runs[0].at("results").size(), 9u);
-  EXPECT_EQ(runs[0].at("results")[8].at("message").at("text"), "error: late");
+  EXPECT_EQ(runs[0].at("results")[8].at("message").at("text"), "late");
   EXPECT_EQ(runs[1].at("automationDetails").at("id"), "doviriva/Watcom/");
-  EXPECT_EQ(runs[1].at("tool").at("driver").at("rules")[0].at("id"), "Watcom");
+  // One rule per code, each result pointing at its own.
+  const Json& rules = runs[1].at("tool").at("driver").at("rules");
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].at("id"), "Watcom/W201");
+  EXPECT_EQ(rules[1].at("id"), "Watcom/E1009");
   ASSERT_EQ(runs[1].at("results").size(), 2u);
-  EXPECT_EQ(runs[1].at("results")[0].at("ruleId"), "Watcom/warning");
-  EXPECT_EQ(runs[1].at("results")[1].at("ruleId"), "Watcom/error");
-  std::optional<Outcome> report = ValidateSarif("auto.sarif");
+  EXPECT_EQ(runs[1].at("results")[0].at("ruleId"), "Watcom/W201");
+  EXPECT_EQ(runs[1].at("results")[0].at("ruleIndex"), 0);
+  EXPECT_EQ(runs[1].at("results")[1].at("ruleId"), "Watcom/E1009");
+  EXPECT_EQ(runs[1].at("results")[1].at("ruleIndex"), 1);
+  std::optional<SarifReports> report = ValidateSarif("auto.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";
   ExpectValidSarif(*report);
 }
@@ -280,6 +459,65 @@ TEST_F(CliFormatsTest, MakeDirectoriesOfManyLogs) {
     EXPECT_EQ(run.out, "one/a.c:1: error: m\nb.c:2: error: m\ntwo/sub/c.c:3: error: m\none/a.c:1: error: m\n")
         << jobs;
   }
+}
+
+// The real clang log in the line formats: each level and code as clang
+// printed it, a note as a notice and as checkstyle's info, the code as
+// checkstyle's source.
+TEST_F(CliFormatsTest, RealClangLogInTheLineFormats) {
+  const std::string log = "'" DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/clang-c.log'";
+  struct Case {
+    std::string format, out;
+  } cases[] = {
+      {"gnu",
+       "src/defs.h:1:35: error: expected ';' after return statement\n"
+       "src/parse.c:8:26: error: cannot assign to variable 'limit' with const-qualified type 'const int'\n"
+       "src/parse.c:7:15: note: variable 'limit' declared const here\n"
+       "src/parse.c:9:20: warning: format specifies type 'int' but the argument has type 'const char *' "
+       "[-Wformat]\n"
+       "src/parse.c:8:5: warning: indirection of non-volatile null pointer will be deleted, not trap "
+       "[-Wnull-dereference]\n"
+       "src/parse.c:8:5: note: consider using __builtin_trap() or qualifying pointer with 'volatile'\n"},
+      {"github",
+       "::error file=src/defs.h,line=1,col=35::expected ';' after return statement\n"
+       "::error file=src/parse.c,line=8,col=26::cannot assign to variable 'limit' with const-qualified type "
+       "'const int'\n"
+       "::notice file=src/parse.c,line=7,col=15::variable 'limit' declared const here\n"
+       "::warning file=src/parse.c,line=9,col=20::format specifies type 'int' but the argument has type "
+       "'const char *' [-Wformat]\n"
+       "::warning file=src/parse.c,line=8,col=5::indirection of non-volatile null pointer will be deleted, not "
+       "trap [-Wnull-dereference]\n"
+       "::notice file=src/parse.c,line=8,col=5::consider using __builtin_trap() or qualifying pointer with "
+       "'volatile'\n"},
+      {"checkstyle",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       "<checkstyle version=\"4.3\">\n"
+       "  <file name=\"src/defs.h\">\n"
+       "    <error line=\"1\" column=\"35\" severity=\"error\" message=\"expected &apos;;&apos; after return "
+       "statement\" source=\"doviriva.Gcc\"/>\n"
+       "  </file>\n"
+       "  <file name=\"src/parse.c\">\n"
+       "    <error line=\"8\" column=\"26\" severity=\"error\" message=\"cannot assign to variable "
+       "&apos;limit&apos; with const-qualified type &apos;const int&apos;\" source=\"doviriva.Gcc\"/>\n"
+       "    <error line=\"7\" column=\"15\" severity=\"info\" message=\"variable &apos;limit&apos; declared const "
+       "here\" source=\"doviriva.Gcc\"/>\n"
+       "    <error line=\"9\" column=\"20\" severity=\"warning\" message=\"format specifies type &apos;int&apos; "
+       "but the argument has type &apos;const char *&apos;\" source=\"doviriva.Gcc.-Wformat\"/>\n"
+       "    <error line=\"8\" column=\"5\" severity=\"warning\" message=\"indirection of non-volatile null pointer "
+       "will be deleted, not trap\" source=\"doviriva.Gcc.-Wnull-dereference\"/>\n"
+       "    <error line=\"8\" column=\"5\" severity=\"info\" message=\"consider using __builtin_trap() or "
+       "qualifying pointer with &apos;volatile&apos;\" source=\"doviriva.Gcc\"/>\n"
+       "  </file>\n"
+       "</checkstyle>\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Cli("parse --tool Gcc --format " + c.format + " " + log);
+    EXPECT_EQ(run.status, 0) << c.format << ": " << run.err;
+    EXPECT_EQ(run.out, c.out) << c.format;
+  }
+  // A code the text does not end with follows it in brackets.
+  File("watcom.log", "foo.c(7): Warning! W201: unreachable code\n");
+  EXPECT_EQ(Cli("parse --tool Watcom watcom.log").out, "foo.c:7: warning: unreachable code [W201]\n");
 }
 
 TEST_F(CliFormatsTest, GithubWorkflowCommandsEscapePropertiesAndData) {
@@ -458,52 +696,73 @@ TEST_F(CliFormatsTest, ExecDirIsTheBaseWithoutMakeDirectories) {
   }
 }
 
-TEST_F(CliFormatsTest, FailOnSetsTheExitStatus) {
-  File("warnings.log", "a.c|1|0|1|w\n");
-  File("errors.log", "a.c|1|0|1|w\na.c|2|0|2|e\n");
-  File("clean.log", "nothing here\n");
-  struct Case {
-    std::string args;
-    int status;
-  } cases[] = {
-      {"warnings.log", 0},
-      {"--fail-on never errors.log", 0},
-      {"--fail-on warning warnings.log", 1},
-      {"--fail-on error warnings.log", 0},
-      {"--fail-on error errors.log", 1},
-      {"--fail-on warning errors.log", 1},
-      {"--fail-on warning clean.log", 0},
-      {"--fail-on error clean.log errors.log", 1},
-      // An input error outranks what was found.
-      {"--fail-on error errors.log missing.log", 2},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Echo(c.args);
-    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
+class CliFailOn : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    CliFormatsTest::SetUp();
+    File("warnings.log", "a.c|1|0|1|w\n");
+    File("errors.log", "a.c|1|0|1|w\na.c|2|0|2|e\n");
+    File("clean.log", "nothing here\n");
   }
-  Outcome bad = Echo("--fail-on sometimes warnings.log");
-  EXPECT_EQ(bad.status, 2);
-  EXPECT_EQ(bad.err,
-            "doviriva: --fail-on: sometimes not in {never,warning,error} (see doviriva --help)\n");
+};
+
+TEST_P(CliFailOn, SetsTheExitStatus) { cli_run::ExpectOutcome(Echo(GetParam().args), GetParam()); }
+
+const cli_run::Case kFailOn[] = {
+    {"default_never", "warnings.log", 0},
+    {"never", "--fail-on never errors.log", 0},
+    {"warning_on_warnings", "--fail-on warning warnings.log", 1},
+    {"error_on_warnings", "--fail-on error warnings.log", 0},
+    {"error_on_errors", "--fail-on error errors.log", 1},
+    {"warning_on_errors", "--fail-on warning errors.log", 1},
+    {"warning_on_clean", "--fail-on warning clean.log", 0},
+    {"error_in_one_of_two", "--fail-on error clean.log errors.log", 1},
+    // An input error outranks what was found.
+    {"input_error_outranks", "--fail-on error errors.log missing.log", 2},
+    cli_run::Refused("unknown_level", "--fail-on sometimes warnings.log",
+                     "--fail-on: sometimes not in {never,warning,error} (see doviriva --help)"),
+};
+
+TABLE_TESTS(CliFormats, CliFailOn, kFailOn);
+
+// Levels count, not results: a note never fails a build.
+class CliFailOnNotes : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    CliFormatsTest::SetUp();
+    File("warning_and_note.log", "a.c:3:5: warning: unused x [-Wunused-variable]\na.c:1:1: note: declared here\n");
+    File("note.log", "a.c:1:1: note: only a note\n");
+  }
+};
+
+TEST_P(CliFailOnNotes, SetsTheExitStatus) {
+  cli_run::ExpectOutcome(Cli("parse --tool Gcc " + GetParam().args), GetParam());
 }
+
+const cli_run::Case kFailOnNotes[] = {
+    {"error_passes_a_warning_and_its_note", "--fail-on error warning_and_note.log", 0},
+    {"warning_fails_on_the_warning", "--fail-on warning warning_and_note.log", 1},
+    {"warning_passes_a_note", "--fail-on warning note.log", 0},
+};
+
+TABLE_TESTS(CliFormats, CliFailOnNotes, kFailOnNotes);
 
 // run: --fail-on can fail a build that succeeded; a failed build keeps its
 // own status.
-TEST_F(CliFormatsTest, FailOnWithRun) {
-  struct Case {
-    std::string args;
-    int status;
-  } cases[] = {
-      {"--fail-on warning -- printf 'a.c|1|0|1|w\\n'", 1},
-      {"--fail-on error -- printf 'a.c|1|0|1|w\\n'", 0},
-      {"-- printf 'a.c|1|0|2|e\\n'", 0},
-      {"--fail-on error -- sh -c \"printf 'a.c|1|0|2|e\\n'; exit 4\"", 4},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Cli("run --library ./echo.so --tool Echo " + c.args);
-    EXPECT_EQ(run.status, c.status) << c.args << ": " << run.err;
-  }
+class CliFailOnWithRun : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {};
+
+TEST_P(CliFailOnWithRun, SetsTheExitStatus) {
+  cli_run::ExpectOutcome(Cli("run --library ./echo.so --tool Echo " + GetParam().args), GetParam());
 }
+
+const cli_run::Case kFailOnWithRun[] = {
+    {"warning_fails_a_good_build", "--fail-on warning -- printf 'a.c|1|0|1|w\\n'", 1},
+    {"error_passes_warnings", "--fail-on error -- printf 'a.c|1|0|1|w\\n'", 0},
+    {"default_never", "-- printf 'a.c|1|0|2|e\\n'", 0},
+    {"failed_build_keeps_its_status", "--fail-on error -- sh -c \"printf 'a.c|1|0|2|e\\n'; exit 4\"", 4},
+};
+
+TABLE_TESTS(CliFormats, CliFailOnWithRun, kFailOnWithRun);
 
 // Runs the program with standard error on a pseudo-terminal (standard
 // output to a file) and returns what the terminal showed.
@@ -543,10 +802,10 @@ TEST_F(CliFormatsTest, SummaryLineOnATerminal) {
   struct Case {
     std::string args, summary;
   } cases[] = {
-      {"mixed.log", "3 errors, 1 warning in mixed.log"},
-      {"one.log", "1 error, 0 warnings in one.log"},
-      {"- < clean.log", "0 errors, 0 warnings in standard input"},
-      {"mixed.log one.log clean.log", "4 errors, 1 warning in 3 logs"},
+      {"mixed.log", "3 errors, 1 warning, 0 notes in mixed.log"},
+      {"one.log", "1 error, 0 warnings, 0 notes in one.log"},
+      {"- < clean.log", "0 errors, 0 warnings, 0 notes in standard input"},
+      {"mixed.log one.log clean.log", "4 errors, 1 warning, 0 notes in 3 logs"},
   };
   for (const Case& c : cases) {
     int status = -1;
@@ -554,6 +813,12 @@ TEST_F(CliFormatsTest, SummaryLineOnATerminal) {
     EXPECT_EQ(status, 0) << c.args;
     EXPECT_EQ(seen, c.summary + "\r\n") << c.args;  // the terminal turns LF into CR LF
   }
+  // Notes are counted apart (the real g++ log).
+  int status = -1;
+  const std::string gxx = DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/gxx-template.log";
+  EXPECT_EQ(TerminalStderr(dir_, "parse --tool Gcc " + Quote(gxx), &status),
+            "1 error, 1 warning, 2 notes in " + gxx + "\r\n");
+  EXPECT_EQ(status, 0);
   // Not on a terminal: no summary (standard error stays empty).
   EXPECT_EQ(Echo("mixed.log").err, "");
 }

@@ -14,7 +14,6 @@ namespace {
 
 using cli_run::Lines;
 using cli_run::Outcome;
-using cli_run::Quote;
 
 // A parser library whose parser keeps a count of its calls in the process
 // (as the stateful parsers keep their state), one message per line:
@@ -24,33 +23,24 @@ using cli_run::Quote;
 //   other lines   a message whose line number is the process's call count
 const char kCountsLibrary[] = R"stub(
 #include <signal.h>
-#include <stdint.h>
-#include <string.h>
 #include <unistd.h>
-void RegisterFunction(const char*);
-void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
-void ERRORSRCFILE(const char*);
-void ERRORLINE(int32_t);
-void ERRORCOLUMN(int32_t);
-void ERRORMSGLINE(const char*);
-int32_t GetOffset(void);
-char* GetLineText(int32_t);
-void FreeString(char*);
-void GotoLineEnd(void);
-void NextChar(int32_t);
-int32_t GetChar(void);
-void ShowMessage(int16_t, const char*, ...);
 
-void stub_init(void) __asm__("_INIT");
-void stub_init(void) {
+#include <cstdint>
+#include <cstring>
+
+#include "frame/names.h"
+#include "host/kesboot.h"
+#include "host/kestrel.h"
+#include "parsers/parser.h"
+
+void FrameInit(void) {
   RegisterFunction("int _CountsErrorInfo");
   AddErrorInfoName("_CountsErrorInfo");
 }
 
 static int calls;
 
-int16_t counts(void) __asm__("_COUNTSERRORINFO");
-int16_t counts(void) {
+DOVIRIVA_PARSER(CountsErrorInfo, "_COUNTSERRORINFO") {
   if (GetChar() == -1) {
     int32_t before = GetOffset();
     NextChar(1);
@@ -80,13 +70,7 @@ class CliJobsTest : public cli_run::TempDirSuite {
  protected:
   static void SetUpTestSuite() {
     TempDirSuite::SetUpTestSuite();
-    File("counts.c", kCountsLibrary);
-    std::string command = "cc -shared -fPIC -o " + Quote((dir_ / "counts.so").string()) + " " +
-                          Quote((dir_ / "counts.c").string()) + " 2>" + Quote((dir_ / "counts.err").string());
-    built_ = std::system(command.c_str()) == 0;
-  }
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
+    counts_error_ = BuildStub("counts", kCountsLibrary);
   }
   // One run per log, one after the other: what many logs must add up to.
   static Outcome OneByOne(const std::string& options, const std::vector<std::string>& logs,
@@ -106,7 +90,7 @@ class CliJobsTest : public cli_run::TempDirSuite {
     for (const std::string& log : logs) out += " " + log;
     return out;
   }
-  static inline bool built_ = false;
+  static inline std::string counts_error_;
 };
 
 // A gcc log of `messages` messages between make's directory lines, some of
@@ -149,7 +133,7 @@ TEST_F(CliJobsTest, ManyLogsReportAsOneRunOfEachInArgumentOrder) {
 // Every log starts from fresh parser state: the call count starts at 1 in
 // each, however many logs a worker could have walked before.
 TEST_F(CliJobsTest, EveryLogStartsFromFreshParserState) {
-  ASSERT_TRUE(built_) << cli_run::ReadAll(dir_ / "counts.err");
+  ASSERT_EQ(counts_error_, "");
   File("a.log", "one\ntwo\n");
   File("b.log", "three\n");
   for (const char* jobs : {"--jobs 1", "--jobs 2", "--jobs 8"}) {
@@ -205,7 +189,7 @@ TEST_F(CliJobsTest, StatefulParsersAndSettingsPerLog) {
 // A log that cannot be walked gives its one line, at its turn; the others
 // still run, and the exit code is the worst of all.
 TEST_F(CliJobsTest, FailingLogsDoNotStopTheOthers) {
-  ASSERT_TRUE(built_) << cli_run::ReadAll(dir_ / "counts.err");
+  ASSERT_EQ(counts_error_, "");
   File("ok.log", "fine\n");
   File("stall.log", "before\nstall\n");
   File("show.log", "show first note\nplain\nshow second note\n");

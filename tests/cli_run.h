@@ -1,7 +1,9 @@
 // Running the command line as a separate program in tests: a temporary
 // directory per suite, shell commands run there with their output captured,
-// and an "Echo" parser library whose parser reports exactly what each log
-// line spells out, so that output formats can be fed any record.
+// tables of runs with what each must end with, stand-in parser libraries
+// built from C++ source, and the "Echo" one whose parser reports exactly
+// what each log line spells out, so that output formats can be fed any
+// record.
 #pragma once
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,9 +13,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/walk.h"
 
 namespace cli_run {
 
@@ -67,6 +73,35 @@ inline Outcome Shell(const fs::path& dir, const std::string& script, const std::
   return run;
 }
 
+// One run of a table and what it must end with: the exit status, and
+// standard output and error where given.
+struct Case {
+  std::string name;
+  std::string args;  // shell words
+  int status;
+  std::optional<std::string> out = std::nullopt;
+  std::optional<std::string> err = std::nullopt;
+  std::string input = "";  // standard input
+};
+
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.args; }
+
+// A run the program refuses: exit 2, nothing on standard output, and one
+// line on standard error that names the problem.
+inline Case Refused(std::string name, std::string args, const std::string& problem) {
+  return {std::move(name), std::move(args), 2, "", "doviriva: " + problem + "\n"};
+}
+
+inline void ExpectOutcome(const Outcome& run, const Case& c) {
+  EXPECT_EQ(run.status, c.status) << run.err;
+  if (c.out) {
+    EXPECT_EQ(run.out, *c.out);
+  }
+  if (c.err) {
+    EXPECT_EQ(run.err, *c.err);
+  }
+}
+
 #ifdef DOVIRIVA_CLI
 inline const std::string kProgram = DOVIRIVA_CLI;
 
@@ -82,24 +117,16 @@ inline Outcome Cli(const fs::path& dir, const std::string& args, const std::stri
 // or an empty line. It leaves the cursor at the end of the message line, as
 // the real parsers do.
 inline const char kEchoLibrary[] = R"stub(
-#include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
-void RegisterFunction(const char*);
-void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
-void ERRORSRCFILE(const char*);
-void ERRORLINE(int32_t);
-void ERRORCOLUMN(int32_t);
-void ERRORMSGLINE(const char*);
-int32_t GetOffset(void);
-char* GetLineText(int32_t);
-void FreeString(char*);
-void GotoLineEnd(void);
-void NextChar(int32_t);
-int32_t GetChar(void);
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
-void stub_init(void) __asm__("_INIT");
-void stub_init(void) {
+#include "frame/names.h"
+#include "host/kesboot.h"
+#include "host/kestrel.h"
+#include "parsers/parser.h"
+
+void FrameInit(void) {
   RegisterFunction("int _EchoErrorInfo");
   AddErrorInfoName("_EchoErrorInfo");
 }
@@ -130,12 +157,11 @@ static int next_line(void) {
   return GetOffset() != before;
 }
 
-int16_t echo(void) __asm__("_ECHOERRORINFO");
-int16_t echo(void) {
+DOVIRIVA_PARSER(EchoErrorInfo, "_ECHOERRORINFO") {
   while (next_line()) {
     char* text = GetLineText(0x7fff);
     if (!text || !*text) { FreeString(text); return 0; }
-    char* field[5] = {0};
+    char* field[5] = {nullptr};
     int n = 0;
     field[n++] = text;
     for (char* p = text; *p && n < 5; ++p)
@@ -143,11 +169,11 @@ int16_t echo(void) {
     GotoLineEnd();
     if (n < 5) { FreeString(text); continue; }
     for (int i = 0; i < 5; ++i) unescape(field[i]);
-    ERRORSRCFILE(strcmp(field[0], "~") ? field[0] : 0);
+    ERRORSRCFILE(strcmp(field[0], "~") ? field[0] : nullptr);
     ERRORLINE(atoi(field[1]));
     ERRORCOLUMN(atoi(field[2]));
-    ERRORMSGLINE(strcmp(field[4], "~") ? field[4] : 0);
-    int16_t result = (int16_t)atoi(field[3]);
+    ERRORMSGLINE(strcmp(field[4], "~") ? field[4] : nullptr);
+    ParserResult result = (ParserResult)atoi(field[3]);
     FreeString(text);
     return result;
   }
@@ -173,15 +199,27 @@ class TempDirSuite : public ::testing::Test {
     WriteAll(dir_ / name, text);
     return name;
   }
-  // Builds echo.so in the suite's directory; "" or the compiler's complaint.
-  static std::string BuildEcho() {
-    WriteAll(dir_ / "echo.c", kEchoLibrary);
-    std::string command = "cc -shared -fPIC -o " + Quote((dir_ / "echo.so").string()) + " " +
-                          Quote((dir_ / "echo.c").string()) + " 2>" + Quote((dir_ / "echo.err").string());
-    if (std::system(command.c_str()) == 0) return "";
-    std::string err = ReadAll(dir_ / "echo.err");
-    return err.empty() ? "cc failed" : err;
+#ifdef DOVIRIVA_CLI
+  // The program in the suite's directory.
+  static Outcome Cli(const std::string& args, const std::string& input = "") {
+    return cli_run::Cli(dir_, args, input);
   }
+#endif
+  // Builds NAME.so in the suite's directory from the C++ `source`, a parser
+  // library that includes the real headers of the host and the library;
+  // "" or the compiler's complaint.
+  static std::string BuildStub(const std::string& name, const std::string& source) {
+    const fs::path cpp = dir_ / (name + ".cpp"), so = dir_ / (name + ".so"), err = dir_ / (name + ".err");
+    WriteAll(cpp, source);
+    std::string command = Quote(DOVIRIVA_CXX) + " -std=c++20 -Wall -Wextra -Werror -shared -fPIC -I " +
+                          Quote(DOVIRIVA_SOURCE_DIR) + " -o " + Quote(so.string()) + " " + Quote(cpp.string()) +
+                          " 2>" + Quote(err.string());
+    if (std::system(command.c_str()) == 0) return "";
+    std::string complaint = ReadAll(err);
+    return complaint.empty() ? "the compiler failed on " + name + ".cpp" : complaint;
+  }
+  // echo.so, the Echo parser library.
+  static std::string BuildEcho() { return BuildStub("echo", kEchoLibrary); }
   static inline fs::path dir_;
 };
 

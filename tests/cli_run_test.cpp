@@ -17,27 +17,21 @@ using cli_run::Quote;
 
 // One message per walk: what ExecQCmndDir answers and the log's first line.
 const char kWhereLibrary[] = R"stub(
-#include <stdint.h>
-#include <stdio.h>
-void RegisterFunction(const char*);
-void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
-void ERRORSRCFILE(const char*);
-void ERRORLINE(int32_t);
-void ERRORMSGLINE(const char*);
-char* GetLineText(int32_t);
-void FreeString(char*);
-void GotoLineEnd(void);
-intptr_t CallFunction(const char*);
+#include <cstdint>
+#include <cstdio>
 
-void stub_init(void) __asm__("_INIT");
-void stub_init(void) {
+#include "frame/names.h"
+#include "host/kesboot.h"
+#include "host/kestrel.h"
+#include "parsers/parser.h"
+
+void FrameInit(void) {
   RegisterFunction("int _WhereErrorInfo");
   AddErrorInfoName("_WhereErrorInfo");
 }
 
 static int done;
-int16_t where(void) __asm__("_WHEREERRORINFO");
-int16_t where(void) {
+DOVIRIVA_PARSER(WhereErrorInfo, "_WHEREERRORINFO") {
   if (done++) return 0;
   char* first = GetLineText(0x7fff);
   char message[2048];
@@ -45,7 +39,7 @@ int16_t where(void) {
            first ? first : "");
   FreeString(first);
   GotoLineEnd();
-  ERRORSRCFILE(0);
+  ERRORSRCFILE(nullptr);
   ERRORLINE(0);
   ERRORMSGLINE(message);
   return 1;
@@ -56,15 +50,9 @@ class CliRunTest : public cli_run::TempDirSuite {
  protected:
   static void SetUpTestSuite() {
     TempDirSuite::SetUpTestSuite();
-    File("where.c", kWhereLibrary);
-    std::string command = "cc -shared -fPIC -o " + Quote((dir_ / "where.so").string()) + " " +
-                          Quote((dir_ / "where.c").string()) + " 2>" + Quote((dir_ / "where.err").string());
-    built_ = std::system(command.c_str()) == 0;
+    where_error_ = BuildStub("where", kWhereLibrary);
   }
-  static Outcome Cli(const std::string& args, const std::string& input = "") {
-    return cli_run::Cli(dir_, args, input);
-  }
-  static inline bool built_ = false;
+  static inline std::string where_error_;
 };
 
 // Standard output and error of the command go through one pipe: on our
@@ -76,7 +64,7 @@ TEST_F(CliRunTest, PassesTheOutputOnInOrderAndWalksIt) {
                           "echo 'c.c:3:4: error: three' >&2; printf 'no line feed'"));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "a.c:1: warning: one\nto stderr\nb.c:2: two\nc.c:3:4: error: three\nno line feed");
-  EXPECT_EQ(run.out, "a.c:1: warning: : one\nb.c:2: error: two\nc.c:3:4: error: error: three\n");
+  EXPECT_EQ(run.out, "a.c:1: warning: one\nb.c:2: error: two\nc.c:3:4: error: three\n");
 }
 
 TEST_F(CliRunTest, StandardInputReachesTheCommand) {
@@ -89,35 +77,39 @@ TEST_F(CliRunTest, StandardInputReachesTheCommand) {
 
 // The exit status is the command's own; a command that cannot be run
 // exits as a shell reports it.
-TEST_F(CliRunTest, ExitStatusIsTheCommands) {
-  File("plain.txt", "not a program\n");
-  chmod((dir_ / "plain.txt").c_str(), 0644);
-  struct Case {
-    std::string command;
-    int status;
-    std::string err;
-  } cases[] = {
-      // A command that prints nothing leaves an empty log, which is noted.
-      {"true", 0, "doviriva: the log true is empty\n"},
-      {"sh -c 'echo a.c:1: bad; exit 3'", 3, "a.c:1: bad\n"},
-      {"sh -c 'echo a.c:1: bad; kill -TERM $$'", 128 + 15, "a.c:1: bad\n"},
-      // An interrupt meant for the command does not end the walk after it.
-      {"sh -c 'kill -INT $PPID; echo a.c:1: late'", 0, "a.c:1: late\n"},
-      {"./no-such-program", 127, "doviriva: cannot run ./no-such-program: No such file or directory\n"},
-      {"no-such-program-on-path", 127, "doviriva: cannot run no-such-program-on-path: No such file or directory\n"},
-      {"./plain.txt", 126, "doviriva: cannot run ./plain.txt: Permission denied\n"},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Cli("run --tool Gcc -- " + c.command);
-    EXPECT_EQ(run.status, c.status) << c.command << ": " << run.err;
-    EXPECT_EQ(run.err, c.err) << c.command;
+class CliRunExitStatus : public CliRunTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    File("plain.txt", "not a program\n");
+    chmod((dir_ / "plain.txt").c_str(), 0644);
   }
+};
+
+TEST_P(CliRunExitStatus, OfTheCommand) {
+  const cli_run::Case& c = GetParam();
+  cli_run::ExpectOutcome(Cli("run --tool Gcc -- " + c.args), c);
 }
+
+const cli_run::Case kCommands[] = {
+    // A command that prints nothing leaves an empty log, which is noted.
+    {"prints_nothing", "true", 0, std::nullopt, "doviriva: the log true is empty\n"},
+    {"exit_3", "sh -c 'echo a.c:1: bad; exit 3'", 3, std::nullopt, "a.c:1: bad\n"},
+    {"killed", "sh -c 'echo a.c:1: bad; kill -TERM $$'", 128 + 15, std::nullopt, "a.c:1: bad\n"},
+    // An interrupt meant for the command does not end the walk after it.
+    {"interrupt_for_the_command", "sh -c 'kill -INT $PPID; echo a.c:1: late'", 0, std::nullopt, "a.c:1: late\n"},
+    {"no_such_program", "./no-such-program", 127, std::nullopt,
+     "doviriva: cannot run ./no-such-program: No such file or directory\n"},
+    {"not_on_the_path", "no-such-program-on-path", 127, std::nullopt,
+     "doviriva: cannot run no-such-program-on-path: No such file or directory\n"},
+    {"not_executable", "./plain.txt", 126, std::nullopt, "doviriva: cannot run ./plain.txt: Permission denied\n"},
+};
+
+TABLE_TESTS(CliRun, CliRunExitStatus, kCommands);
 
 // ExecQCmndDir answers the directory the command ran in; relative names in
 // its output are relative to that directory.
 TEST_F(CliRunTest, TheDirectoryTheCommandRanIn) {
-  ASSERT_TRUE(built_) << cli_run::ReadAll(dir_ / "where.err");
+  ASSERT_EQ(where_error_, "");
   std::filesystem::create_directories(dir_ / "sub" / "deeper");
   const std::string top = dir_.string(), sub = (dir_ / "sub").string();
   struct Case {
@@ -147,25 +139,22 @@ TEST_F(CliRunTest, AutoToolWalksWithTheDetectedTool) {
 }
 
 // Problems with the options are found before the command runs.
-TEST_F(CliRunTest, UsageErrorsDoNotRunTheCommand) {
-  struct Case {
-    std::string args, err;
-  } cases[] = {
-      {"run --tool Gcc", "doviriva: command is required (see doviriva --help)\n"},
-      {"run --tool Gcc --cwd no-such-dir -- echo ran", "doviriva: --cwd no-such-dir: no such directory\n"},
-      {"run --tool gcx -- echo ran",
-       "doviriva: unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)\n"},
-      {"run --tool Gcc --set NoSuch -- echo ran",
-       "doviriva: unknown setting 'NoSuch' in --set NoSuch (settings: RealiaSetCopybookExt, Asm80Debug, "
-       "LodSetExt)\n"},
-  };
-  for (const Case& c : cases) {
-    Outcome run = Cli(c.args);
-    EXPECT_EQ(run.status, 2) << c.args;
-    EXPECT_EQ(run.out, "") << c.args;
-    EXPECT_EQ(run.err, c.err) << c.args;
-  }
-}
+class CliRunUsageErrors : public CliRunTest, public ::testing::WithParamInterface<cli_run::Case> {};
+
+TEST_P(CliRunUsageErrors, CommandNotRun) { cli_run::ExpectOutcome(Cli(GetParam().args), GetParam()); }
+
+const cli_run::Case kUsageErrors[] = {
+    cli_run::Refused("no_command", "run --tool Gcc", "command is required (see doviriva --help)"),
+    cli_run::Refused("no_such_cwd", "run --tool Gcc --cwd no-such-dir -- echo ran",
+                     "--cwd no-such-dir: no such directory"),
+    cli_run::Refused("unknown_tool", "run --tool gcx -- echo ran",
+                     "unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)"),
+    cli_run::Refused("unknown_setting", "run --tool Gcc --set NoSuch -- echo ran",
+                     "unknown setting 'NoSuch' in --set NoSuch (settings: RealiaSetCopybookExt, Asm80Debug, "
+                     "LodSetExt)"),
+};
+
+TABLE_TESTS(CliRun, CliRunUsageErrors, kUsageErrors);
 
 }  // namespace
 

@@ -1,82 +1,22 @@
 // The command line, run as a separate program on small logs in a temporary
 // directory: output formats, tool names, buffers, settings, errors and the
 // walk guard.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/cli_run.h"
 
 #ifdef DOVIRIVA_CLI
 
 namespace {
 
 namespace fs = std::filesystem;
+using cli_run::Lines;
+using cli_run::Outcome;
 
-struct CliRun {
-  int status = -1;  // exit code, -1 when the program did not exit normally
-  std::string out, err;
-};
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-class CliTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    char pattern[] = "/tmp/doviriva-cli-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = fs::canonical(pattern);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  // Writes a file in the temporary directory; returns its name there.
-  static std::string File(const std::string& name, const std::string& text) {
-    WriteAll(dir_ / name, text);
-    return name;
-  }
-
-  // Runs the program in the temporary directory with `args` (shell words).
-  static CliRun Cli(const std::string& args, const std::string& input = "") {
-    WriteAll(dir_ / "stdin.txt", input);
-    std::string command = "cd '" + dir_.string() + "' && '" DOVIRIVA_CLI "' " + args +
-                          " < stdin.txt > stdout.txt 2> stderr.txt";
-    int raw = std::system(command.c_str());
-    CliRun run;
-    if (raw != -1 && WIFEXITED(raw)) run.status = WEXITSTATUS(raw);
-    run.out = ReadAll(dir_ / "stdout.txt");
-    run.err = ReadAll(dir_ / "stderr.txt");
-    return run;
-  }
-
-  static fs::path dir_;
-};
-
-fs::path CliTest::dir_;
+class CliTest : public cli_run::TempDirSuite {};
 
 // Today's gcc forms: file:line:column, file:line, a program name instead of
 // a file, a note, and lines that carry no message.
@@ -89,47 +29,63 @@ const char kGccLog[] =
     "gcc.exe:1: no input files\n"
     "lib/c.c:40:1: note: declared here\n";
 
+// Each word once, the note a note; the program's line without a file stays
+// visible.
 const char kGccGnu[] =
-    "src/a.c:12:5: error: error: 'x' undeclared\n"
-    "src/b.c:3: warning: : unused variable 'y'\n"
-    "error: no input files\n"
-    "lib/c.c:40:1: warning: note: declared here\n";
+    "src/a.c:12:5: error: 'x' undeclared\n"
+    "src/b.c:3: warning: unused variable 'y'\n"
+    "line 1: error: no input files\n"
+    "lib/c.c:40:1: note: declared here\n";
 
+// The parser's result and message as it gave them, then the level, code and
+// text, and the log.
 const char kGccJson[] =
-    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/a.c", "line": 12, "column": 5, "message": "error: 'x' undeclared", "output_line": 2})"
+    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/a.c", "line": 12, "column": 5, "message": "error: 'x' undeclared", "output_line": 2, "level": "error", "code": null, "text": "'x' undeclared", "log": "gcc.log"})"
     "\n"
-    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "src/b.c", "line": 3, "column": 0, "message": ": unused variable 'y'", "output_line": 5})"
+    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "src/b.c", "line": 3, "column": 0, "message": ": unused variable 'y'", "output_line": 5, "level": "warning", "code": null, "text": "unused variable 'y'", "log": "gcc.log"})"
     "\n"
-    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": null, "line": 1, "column": 0, "message": "no input files", "output_line": 6})"
+    R"({"tool": "Gcc", "result": 2, "severity": "error", "file": null, "line": 1, "column": 0, "message": "no input files", "output_line": 6, "level": "error", "code": null, "text": "no input files", "log": "gcc.log"})"
     "\n"
-    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "lib/c.c", "line": 40, "column": 1, "message": "note: declared here", "output_line": 7})"
+    R"({"tool": "Gcc", "result": 1, "severity": "warning", "file": "lib/c.c", "line": 40, "column": 1, "message": "note: declared here", "output_line": 7, "level": "note", "code": null, "text": "declared here", "log": "gcc.log"})"
     "\n";
+
+// Said once, on standard error: the file of the program's line is the source
+// buffer's.
+const char kGccSourceHint[] =
+    "doviriva: the Gcc messages with a line but no file are about the source buffer: --source FILE names it (first "
+    "at gcc.log line 6)\n";
 
 TEST_F(CliTest, GccLogInGnuFormat) {
   std::string log = File("gcc.log", kGccLog);
-  CliRun run = Cli("parse --tool Gcc " + log);
+  Outcome run = Cli("parse --tool Gcc " + log);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kGccGnu);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, kGccSourceHint);
+  // Twice the log: still once.
+  Outcome twice = Cli("parse --tool Gcc " + log + " " + log);
+  EXPECT_EQ(twice.out, std::string(kGccGnu) + kGccGnu);
+  EXPECT_EQ(twice.err, kGccSourceHint);
 }
 
 TEST_F(CliTest, GccLogInJsonLines) {
   std::string log = File("gcc.log", kGccLog);
-  CliRun run = Cli("parse --tool Gcc --format json " + log);
+  Outcome run = Cli("parse --tool Gcc --format json " + log);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kGccJson);
 }
 
 TEST_F(CliTest, StandardInputIsReadWithDash) {
-  CliRun run = Cli("parse --tool Gcc -", kGccLog);
+  Outcome run = Cli("parse --tool Gcc -", kGccLog);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, kGccGnu);
+  Outcome json = Cli("parse --tool Gcc --format json -", kGccLog);
+  EXPECT_EQ(Lines(json.out).at(0).substr(Lines(json.out)[0].rfind(", ")), R"(, "log": "-"})");
 }
 
 TEST_F(CliTest, ToolNameInEveryAcceptedForm) {
   std::string log = File("one.log", "a.c:2: oops\n");
   for (const char* name : {"Gcc", "gcc", "GCC", "_GccErrorInfo", "_gccerrorinfo", "_GCCERRORINFO"}) {
-    CliRun run = Cli(std::string("parse --tool ") + name + " " + log);
+    Outcome run = Cli(std::string("parse --tool ") + name + " " + log);
     EXPECT_EQ(run.status, 0) << name << ": " << run.err;
     EXPECT_EQ(run.out, "a.c:2: error: oops\n") << name;
   }
@@ -138,25 +94,27 @@ TEST_F(CliTest, ToolNameInEveryAcceptedForm) {
 TEST_F(CliTest, ProgramNameTakesTheSourceBufferName) {
   std::string log = File("exe.log", "gcc.exe:1: no input files\n");
   // The source file need not exist: the buffer is named as given.
-  CliRun run = Cli("parse --tool Gcc --source src/main.c " + log);
+  Outcome run = Cli("parse --tool Gcc --source src/main.c " + log);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "src/main.c:1: error: no input files\n");
+  EXPECT_EQ(run.err, "");  // nothing to say about --source now
 }
 
 TEST_F(CliTest, InvalidUtf8StaysValidJson) {
   std::string log = File("bytes.log", "src/\xff.c:1: bad \xfe byte\n");
-  CliRun gnu = Cli("parse --tool Gcc " + log);
+  Outcome gnu = Cli("parse --tool Gcc " + log);
   EXPECT_EQ(gnu.out, "src/\xff.c:1: error: bad \xfe byte\n");
-  CliRun json = Cli("parse --tool Gcc --format json " + log);
+  Outcome json = Cli("parse --tool Gcc --format json " + log);
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out,
             "{\"tool\": \"Gcc\", \"result\": 2, \"severity\": \"error\", \"file\": \"src/\xef\xbf\xbd.c\", "
-            "\"line\": 1, \"column\": 0, \"message\": \"bad \xef\xbf\xbd byte\", \"output_line\": 1}\n");
+            "\"line\": 1, \"column\": 0, \"message\": \"bad \xef\xbf\xbd byte\", \"output_line\": 1, \"level\": "
+            "\"error\", \"code\": null, \"text\": \"bad \xef\xbf\xbd byte\", \"log\": \"bytes.log\"}\n");
 }
 
 TEST_F(CliTest, LogWithoutMessagesPrintsNothing) {
   std::string log = File("clean.log", "make: Nothing to be done for 'all'.\n");
-  CliRun run = Cli("parse --tool Gcc " + log);
+  Outcome run = Cli("parse --tool Gcc " + log);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -164,41 +122,44 @@ TEST_F(CliTest, LogWithoutMessagesPrintsNothing) {
 
 // Usage and input errors: exit 2, nothing on standard output, one line
 // naming the problem.
-TEST_F(CliTest, UsageAndInputErrors) {
-  File("ok.log", "a.c:1: x\n");
-  fs::create_directories(dir_ / "adir");
-  struct Case {
-    std::string args, message;
-  } cases[] = {
-      {"parse --tool gcx ok.log",
-       "doviriva: unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)"},
-      {"parse --tool _GccErorInfo ok.log",
-       "doviriva: unknown tool '_GccErorInfo'; closest known names: Gcc, VLC, CFW ('doviriva list' shows all)"},
-      {"parse --tool Gcc missing.log", "doviriva: cannot read the log missing.log: No such file or directory"},
-      {"parse --tool Gcc adir", "doviriva: cannot read the log adir: is a directory"},
-      {"parse --tool Gcc --set NoSuchSetting=1 ok.log",
-       "doviriva: unknown setting 'NoSuchSetting' in --set NoSuchSetting=1 (settings: RealiaSetCopybookExt, "
-       "Asm80Debug, LodSetExt)"},
-      // A parser is not a setting function.
-      {"parse --tool Gcc --set _GccErrorInfo ok.log",
-       "doviriva: unknown setting '_GccErrorInfo' in --set _GccErrorInfo (settings: RealiaSetCopybookExt, "
-       "Asm80Debug, LodSetExt)"},
-      {"parse ok.log", "doviriva: --tool is required (see doviriva --help)"},
-      {"parse --tool Gcc --format xml ok.log", "doviriva: --format: xml not in {gnu,json,sarif,github,checkstyle} (see doviriva --help)"},
-      {"--library ./none.so list",
-       "doviriva: cannot load the parser library: ./none.so: cannot open shared object file: No such file or "
-       "directory"},
-  };
-  for (const Case& c : cases) {
-    CliRun run = Cli(c.args);
-    EXPECT_EQ(run.status, 2) << c.args;
-    EXPECT_EQ(run.out, "") << c.args;
-    EXPECT_EQ(run.err, c.message + "\n") << c.args;
+class CliUsageErrors : public CliTest, public ::testing::WithParamInterface<cli_run::Case> {
+ protected:
+  void SetUp() override {
+    File("ok.log", "a.c:1: x\n");
+    fs::create_directories(dir_ / "adir");
   }
-}
+};
+
+TEST_P(CliUsageErrors, Refused) { cli_run::ExpectOutcome(Cli(GetParam().args), GetParam()); }
+
+const cli_run::Case kUsageErrors[] = {
+    cli_run::Refused("unknown_tool", "parse --tool gcx ok.log",
+                     "unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)"),
+    cli_run::Refused(
+        "unknown_function_name", "parse --tool _GccErorInfo ok.log",
+        "unknown tool '_GccErorInfo'; closest known names: Gcc, VLC, CFW ('doviriva list' shows all)"),
+    cli_run::Refused("missing_log", "parse --tool Gcc missing.log",
+                     "cannot read the log missing.log: No such file or directory"),
+    cli_run::Refused("directory_as_log", "parse --tool Gcc adir", "cannot read the log adir: is a directory"),
+    cli_run::Refused("unknown_setting", "parse --tool Gcc --set NoSuchSetting=1 ok.log",
+                     "unknown setting 'NoSuchSetting' in --set NoSuchSetting=1 (settings: RealiaSetCopybookExt, "
+                     "Asm80Debug, LodSetExt)"),
+    // A parser is not a setting function.
+    cli_run::Refused("parser_as_setting", "parse --tool Gcc --set _GccErrorInfo ok.log",
+                     "unknown setting '_GccErrorInfo' in --set _GccErrorInfo (settings: RealiaSetCopybookExt, "
+                     "Asm80Debug, LodSetExt)"),
+    cli_run::Refused("no_tool", "parse ok.log", "--tool is required (see doviriva --help)"),
+    cli_run::Refused("unknown_format", "parse --tool Gcc --format xml ok.log",
+                     "--format: xml not in {gnu,json,sarif,github,checkstyle} (see doviriva --help)"),
+    cli_run::Refused("library_not_found", "--library ./none.so list",
+                     "cannot load the parser library: ./none.so: cannot open shared object file: No such file or "
+                     "directory"),
+};
+
+TABLE_TESTS(Cli, CliUsageErrors, kUsageErrors);
 
 TEST_F(CliTest, ListNamesEveryToolWithItsExportAndSet) {
-  CliRun run = Cli("list");
+  Outcome run = Cli("list");
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 123u);  // the product's four name tables
@@ -222,52 +183,33 @@ TEST_F(CliTest, ListNamesEveryToolWithItsExportAndSet) {
 }
 
 TEST_F(CliTest, ShippedSampleLogParses) {
-  CliRun run = Cli("parse --tool Gcc '" DOVIRIVA_SOURCE_DIR "/samples/gcc-build.log'");
+  Outcome run = Cli("parse --tool Gcc '" DOVIRIVA_SOURCE_DIR "/samples/gcc-build.log'");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
-            "src/parse.c:8:21: error: error: assignment of read-only location ‘*(text + "
-            "(sizetype)i)’\n"
-            "src/parse.c:6:9: warning: : unused variable ‘unused’ [-Wunused-variable]\n"
-            "src/parse.c:15:14: warning: : format ‘%d’ expects argument of type "
-            "‘int’, but argument 2 has type ‘char *’ [-Wformat=]\n"
-            "src/parse.c:16:12: error: error: ‘undefined_total’ undeclared (first use in "
-            "this function)\n"
-            "src/parse.c:16:12: warning: note: each undeclared identifier is reported only once for each function "
-            "it appears in\n"
-            "src/parse.c:17:1: warning: : control reaches end of non-void function [-Wreturn-type]\n"
-            "src/report.c:7:12: error: error: expected ‘;’ before ‘r’\n"
-            "src/report.c:16:1: warning: : control reaches end of non-void function [-Wreturn-type]\n");
+            "src/parse.c:8:21: error: assignment of read-only location ‘*(text + (sizetype)i)’\n"
+            "src/parse.c:6:9: warning: unused variable ‘unused’ [-Wunused-variable]\n"
+            "src/parse.c:15:14: warning: format ‘%d’ expects argument of type ‘int’, but argument 2 has type ‘char *’ "
+            "[-Wformat=]\n"
+            "src/parse.c:16:12: error: ‘undefined_total’ undeclared (first use in this function)\n"
+            "src/parse.c:16:12: note: each undeclared identifier is reported only once for each function it appears "
+            "in\n"
+            "src/parse.c:17:1: warning: control reaches end of non-void function [-Wreturn-type]\n"
+            "src/report.c:7:12: error: expected ‘;’ before ‘r’\n"
+            "src/report.c:16:1: warning: control reaches end of non-void function [-Wreturn-type]\n");
 }
 
 // A stand-in parser library, built with the system's C compiler, whose
 // parsers misbehave on purpose or report what the host showed them. Its host
 // calls resolve against the host library the program itself links.
 const char kStubLibrary[] = R"stub(
-#include <stdint.h>
-#include <stdio.h>
-#include <string.h>
-typedef uint32_t BufferHandle;
-void RegisterFunction(const char*);
-void AddErrorInfoName(const char*) __asm__("_ADDERRORINFONAME");
-void ERRORSRCFILE(const char*);
-void ERRORLINE(int32_t);
-void ERRORCOLUMN(int32_t);
-void ERRORMSGLINE(const char*);
-int32_t GetOffset(void);
-void SetOffset(int32_t);
-char* GetLineText(int32_t);
-void FreeString(char*);
-BufferHandle GetCurrentBuffer(void);
-BufferHandle SetCurrentBuffer(BufferHandle);
-BufferHandle NextBuffer(int16_t);
-BufferHandle GetOtherBuffer(int16_t);
-uint32_t GetCurrentContext(void);
-BufferHandle GetLinkedBuffer(uint32_t);
-const char* GetBufferName(void);
-int16_t IsSystemBuffer(BufferHandle);
-int16_t ArgCount(void);
-intptr_t CallFunction(const char*);
-void ShowMessage(int16_t, const char*, ...);
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "frame/names.h"
+#include "host/kesboot.h"
+#include "host/kestrel.h"
+#include "parsers/parser.h"
 
 static void announce(const char* name) {
   char prototype[64];
@@ -276,8 +218,7 @@ static void announce(const char* name) {
   AddErrorInfoName(name);
 }
 
-void stub_init(void) __asm__("_INIT");
-void stub_init(void) {
+void FrameInit(void) {
   announce("_StallErrorInfo");
   announce("_CountErrorInfo");
   announce("_CycleErrorInfo");
@@ -288,32 +229,31 @@ void stub_init(void) {
 }
 
 static int debug_calls, debug_value = -1;
-int16_t asm80_debug(int16_t on) __asm__("ASM80DEBUG");
-int16_t asm80_debug(int16_t on) { ++debug_calls; debug_value = on; return 1; }
+int16_t ASM80DEBUG(int16_t on) { ++debug_calls; debug_value = on; return 1; }
 
 static char set_value[64] = "unset";
-int16_t stub_set(const char* v) __asm__("STUBSET");
-int16_t stub_set(const char* v) {
+extern "C" int16_t StubSet(const char* v) __asm__("STUBSET");
+int16_t StubSet(const char* v) {
   snprintf(set_value, sizeof set_value, "%s", ArgCount() ? v : "(no argument)");
   return 1;
 }
 
 /* The same message at the same cursor, for ever. */
-int16_t stall(void) __asm__("_STALLERRORINFO");
-int16_t stall(void) { ERRORSRCFILE("a.c"); ERRORLINE(1); ERRORMSGLINE("stuck"); return 2; }
+DOVIRIVA_PARSER(StallErrorInfo, "_STALLERRORINFO") {
+  ERRORSRCFILE("a.c"); ERRORLINE(1); ERRORMSGLINE("stuck");
+  return 2;
+}
 
 /* Five messages without moving the cursor, each with its own line. */
 static int count;
-int16_t counter(void) __asm__("_COUNTERRORINFO");
-int16_t counter(void) {
+DOVIRIVA_PARSER(CountErrorInfo, "_COUNTERRORINFO") {
   if (count == 5) return 0;
-  ERRORSRCFILE(0); ERRORLINE(++count); ERRORMSGLINE(0);
+  ERRORSRCFILE(nullptr); ERRORLINE(++count); ERRORMSGLINE(nullptr);
   return 1;
 }
 
 /* The cursor back and forth between two places. */
-int16_t cycle(void) __asm__("_CYCLEERRORINFO");
-int16_t cycle(void) { SetOffset(GetOffset() == 0 ? 1 : 0); ERRORLINE(1); return 2; }
+DOVIRIVA_PARSER(CycleErrorInfo, "_CYCLEERRORINFO") { SetOffset(GetOffset() == 0 ? 1 : 0); ERRORLINE(1); return 2; }
 
 static void add_name(char* out, size_t size, BufferHandle b) {
   BufferHandle was = SetCurrentBuffer(b);
@@ -325,8 +265,7 @@ static void add_name(char* out, size_t size, BufferHandle b) {
 
 /* One message that tells what the host set up for the walk. */
 static int host_done;
-int16_t host_info(void) __asm__("_HOSTERRORINFO");
-int16_t host_info(void) {
+DOVIRIVA_PARSER(HostErrorInfo, "_HOSTERRORINFO") {
   if (host_done++) return 0;
   char msg[1024] = "buffers:";
   BufferHandle out = GetCurrentBuffer(), b = out;
@@ -355,7 +294,7 @@ int16_t host_info(void) {
            (const char*)CallFunction("ExecQCmndDir"), debug_value, debug_calls, set_value,
            (int)GetOffset());
   ShowMessage(3, "host parser called %d time", host_done);
-  ERRORSRCFILE(0);
+  ERRORSRCFILE(nullptr);
   ERRORLINE(0);
   ERRORMSGLINE(msg);
   return 1;
@@ -366,20 +305,15 @@ class CliStubTest : public CliTest {
  protected:
   static void SetUpTestSuite() {
     CliTest::SetUpTestSuite();
-    WriteAll(dir_ / "stub.c", kStubLibrary);
-    std::string command = "cc -shared -fPIC -o '" + (dir_ / "stub.so").string() + "' '" +
-                          (dir_ / "stub.c").string() + "' 2>'" + (dir_ / "stub.err").string() + "'";
-    built_ = std::system(command.c_str()) == 0;
+    stub_error_ = BuildStub("stub", kStubLibrary);
   }
-  void SetUp() override { ASSERT_TRUE(built_) << ReadAll(dir_ / "stub.err"); }
-  static bool built_;
+  void SetUp() override { ASSERT_EQ(stub_error_, ""); }
+  static inline std::string stub_error_;
 };
-
-bool CliStubTest::built_ = false;
 
 TEST_F(CliStubTest, StalledWalkStopsWithExitThree) {
   std::string log = File("any.log", "line one\nline two\n");
-  CliRun run = Cli("parse --library ./stub.so --tool Stall " + log);
+  Outcome run = Cli("parse --library ./stub.so --tool Stall " + log);
   EXPECT_EQ(run.status, 3);
   // The first report and two repeats are printed; the third repeat stops it.
   EXPECT_EQ(run.out, "a.c:1: error: stuck\na.c:1: error: stuck\na.c:1: error: stuck\n");
@@ -390,28 +324,36 @@ TEST_F(CliStubTest, StalledWalkStopsWithExitThree) {
 
 TEST_F(CliStubTest, NewRecordAtTheSameCursorIsProgress) {
   std::string log = File("any.log", "line one\n");
-  CliRun run = Cli("parse --library ./stub.so --tool Count --format json " + log);
+  Outcome run = Cli("parse --library ./stub.so --tool Count --format json " + log);
   EXPECT_EQ(run.status, 0) << run.err;
   std::vector<std::string> lines = Lines(run.out);
   ASSERT_EQ(lines.size(), 5u) << run.out;
   EXPECT_EQ(lines[4],
-            R"({"tool": "Count", "result": 1, "severity": "warning", "file": null, "line": 5, "column": 0, "message": null, "output_line": 1})");
-  CliRun gnu = Cli("parse --library ./stub.so --tool Count " + log);
-  EXPECT_EQ(gnu.out, "warning\nwarning\nwarning\nwarning\nwarning\n");
+            R"({"tool": "Count", "result": 1, "severity": "warning", "file": null, "line": 5, "column": 0, "message": null, "output_line": 1, "level": "warning", "code": null, "text": "", "log": "any.log"})");
+  Outcome gnu = Cli("parse --library ./stub.so --tool Count " + log);
+  // A line without a file stays visible, and the hint about --source comes
+  // once.
+  EXPECT_EQ(gnu.out, "line 1: warning\nline 2: warning\nline 3: warning\nline 4: warning\nline 5: warning\n");
+  EXPECT_EQ(gnu.err,
+            "doviriva: the Count messages with a line but no file are about the source buffer: --source FILE names "
+            "it (first at any.log line 1)\n");
 }
 
 TEST_F(CliStubTest, CursorGoingRoundInCirclesStopsWithExitThree) {
   std::string log = File("two.log", "ab\n");
-  CliRun run = Cli("parse --library ./stub.so --tool Cycle " + log);
+  Outcome run = Cli("parse --library ./stub.so --tool Cycle " + log);
   EXPECT_EQ(run.status, 3);
   EXPECT_FALSE(run.out.empty());
   EXPECT_NE(run.err.find("more than the output can hold; walk stopped\n"), std::string::npos) << run.err;
-  EXPECT_EQ(Lines(run.err).size(), 1u);
+  // The problem in one line, after the one hint about --source (its messages
+  // have a line and no file).
+  ASSERT_EQ(Lines(run.err).size(), 2u) << run.err;
+  EXPECT_EQ(Lines(run.err)[0].find("doviriva: the Cycle messages with a line but no file"), 0u) << run.err;
 }
 
 TEST_F(CliStubTest, ParserWithoutExportIsAnInputError) {
   std::string log = File("any.log", "x\n");
-  CliRun run = Cli("parse --library ./stub.so --tool ghost " + log);
+  Outcome run = Cli("parse --library ./stub.so --tool ghost " + log);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, "doviriva: the parser library has no parser for Ghost (no export _GHOSTERRORINFO)\n");
 }
@@ -436,11 +378,12 @@ TEST_F(CliStubTest, BuffersDirectoriesAndSettingsReachTheParser) {
                                  " | debug 1 after 1 calls | set unset | at 0"},
   };
   for (const Case& c : cases) {
-    CliRun run = Cli("parse --library ./stub.so --tool Host --format json " + c.options + " " + log);
+    Outcome run = Cli("parse --library ./stub.so --tool Host --format json " + c.options + " " + log);
     EXPECT_EQ(run.status, 0) << c.options << ": " << run.err;
     EXPECT_EQ(run.out, "{\"tool\": \"Host\", \"result\": 1, \"severity\": \"warning\", \"file\": null, \"line\": 0, "
                        "\"column\": 0, \"message\": \"" +
-                           c.message + "\", \"output_line\": 1}\n")
+                           c.message + "\", \"output_line\": 1, \"level\": \"warning\", \"code\": null, \"text\": \"" +
+                           c.message + "\", \"log\": \"out.log\"}\n")
         << c.options;
     // ShowMessage text goes to standard error.
     EXPECT_EQ(run.err, "host parser called 1 time\n") << c.options;
@@ -449,7 +392,7 @@ TEST_F(CliStubTest, BuffersDirectoriesAndSettingsReachTheParser) {
 
 TEST_F(CliStubTest, BadSettingValueIsAnInputError) {
   std::string log = File("any.log", "x\n");
-  CliRun run = Cli("parse --library ./stub.so --tool Host --set Asm80Debug=on " + log);
+  Outcome run = Cli("parse --library ./stub.so --tool Host --set Asm80Debug=on " + log);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "doviriva: --set Asm80Debug=on: 'Asm80Debug' wants a number, not 'on'\n");

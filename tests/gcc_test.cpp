@@ -5,47 +5,34 @@
 
 namespace {
 
-using testing_walk::Setup;
 using testing_walk::Step;
-using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
 
-struct GccCase {
-  const char* name;
-  const char* log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
-const GccCase kGccCases[] = {
-    {"plain_error", "src/a.c:12: undefined reference\n", {{2, "src/a.c", 12, 0, "undefined reference"}}},
-    {"drive_letter_and_warning",
+const testing_walk::Case kGccCases[] = {
+    {"plain_error", "Gcc", "src/a.c:12: undefined reference\n", {{2, "src/a.c", 12, 0, "undefined reference"}}},
+    {"drive_letter_and_warning", "Gcc",
      "C:\\x\\a.c:7: Warning: implicit declaration\n",
      {{1, "C:\\x\\a.c", 7, 0, ": implicit declaration"}}},
-    {"line_and_column", "a.c:3:5: error: x\n", {{2, "a.c", 3, 5, "error: x"}}},
-    {"line_and_column_warning", "lib/b.c:10:2: warning: unused variable 'y'\n",
+    {"line_and_column", "Gcc", "a.c:3:5: error: x\n", {{2, "a.c", 3, 5, "error: x"}}},
+    {"line_and_column_warning", "Gcc", "lib/b.c:10:2: warning: unused variable 'y'\n",
      {{1, "lib/b.c", 10, 2, ": unused variable 'y'"}}},
-    {"column_after_drive", "D:\\s\\a.c:3:5: error: x\n", {{2, "D:\\s\\a.c", 3, 5, "error: x"}}},
-    {"program_name_takes_source_buffer", "gcc.exe:1: no input files\n",
+    {"column_after_drive", "Gcc", "D:\\s\\a.c:3:5: error: x\n", {{2, "D:\\s\\a.c", 3, 5, "error: x"}}},
+    {"program_name_takes_source_buffer", "Gcc", "gcc.exe:1: no input files\n",
      {{2, "src/main.c", 1, 0, "no input files"}},
-     [] {
-       Setup s;
-       s.source_name = "src/main.c";
-       return s;
-     }()},
-    {"program_name_without_source_buffer", "gcc.exe:1: no input files\n", {{2, kNone, 1, 0, "no input files"}}},
-    {"field_without_file_ends_walk", ":12:3: x\nb.c:1: later\n", {}},
-    {"each_message_once_in_order",
+     testing_walk::WithSource("src/main.c")},
+    {"program_name_without_source_buffer", "Gcc", "gcc.exe:1: no input files\n", {{2, kNone, 1, 0, "no input files"}}},
+    {"field_without_file_ends_walk", "Gcc", ":12:3: x\nb.c:1: later\n", {}},
+    {"each_message_once_in_order", "Gcc",
      "In file included from x.h:1,\na.c: In function 'f':\na.c:1: first\n   1 | int f\nb.c:2:3: warning: second\n",
      {{2, "a.c", 1, 0, "first"}, {1, "b.c", 2, 3, ": second"}}},
-    {"no_messages", "make: Nothing to be done.\n", {}},
+    {"no_messages", "Gcc", "make: Nothing to be done.\n", {}},
     // Notes, remarks and the context lines under a message: result 1.
-    {"note_and_remark_are_not_errors",
+    {"note_and_remark_are_not_errors", "Gcc",
      "a.c:3:5: note: declared here\na.c:4:1: remark: loop vectorized\nt.cpp:8:16:   required from here\n",
      {{1, "a.c", 3, 5, "note: declared here"},
       {1, "a.c", 4, 1, "remark: loop vectorized"},
       {1, "t.cpp", 8, 16, "required from here"}}},
-    {"context_lines_are_no_messages",
+    {"context_lines_are_no_messages", "Gcc",
      "In file included from a.h:3,\n                 from b.c:1:\nb.c: In function 'f':\n"
      "t.cpp: In instantiation of 'T f(T) [with T = int]':\nx.c: At top level:\nx.s: Assembler messages:\n"
      "/usr/bin/ld: x.o: in function `main':\n>>> referenced by main.c\ncompilation terminated.\n"
@@ -54,7 +41,7 @@ const GccCase kGccCases[] = {
      {{2, "b.c", 2, 0, "last"}}},
     // Names with blanks, where a severity word, a linker phrase or a context
     // phrase follows the location.
-    {"name_with_blanks",
+    {"name_with_blanks", "Gcc",
      "My Project/a.c:3:1: error: x\nMy Project/a.c:4: warning: y\n/src/My Lib/m.c:2: undefined reference to `f'\n"
      "My Project/t.cpp:8:16:   required from here\n{standard input}:27: Warning: z\n",
      {{2, "My Project/a.c", 3, 1, "error: x"},
@@ -62,9 +49,10 @@ const GccCase kGccCases[] = {
       {2, "/src/My Lib/m.c", 2, 0, "undefined reference to `f'"},
       {1, "My Project/t.cpp", 8, 16, "required from here"},
       {1, "{standard input}", 27, 0, "Warning: z"}}},
-    {"name_with_blanks_needs_a_word", "My Project/a.c:3:1: something\nmake: *** [My Makefile:3: all] Error 1\n", {}},
+    {"name_with_blanks_needs_a_word", "Gcc",
+     "My Project/a.c:3:1: something\nmake: *** [My Makefile:3: all] Error 1\n", {}},
     // Linker locations: object or source and section, no line.
-    {"linker_section",
+    {"linker_section", "Gcc",
      "main.c:(.text+0x15): undefined reference to `foo'\n"
      "/usr/lib/x86_64-linux-gnu/Scrt1.o:(.text+0x17): undefined reference to `main'\n"
      "tmpnam.c:(.text+0x10): warning: the use of `tmpnam' is dangerous\n(.text+0x20): undefined reference to `g'\n",
@@ -74,7 +62,7 @@ const GccCase kGccCases[] = {
       {2, kNone, 0, 0, "undefined reference to `g'"}}},
     // A program name opens the line: no file, line or column, and the name
     // is not part of the message.
-    {"program_prefixes",
+    {"program_prefixes", "Gcc",
      "collect2: error: ld returned 1 exit status\ngcc: fatal error: no input files\n"
      "cc1: all warnings being treated as errors\ncc1: some warnings being treated as errors\n"
      "clang: error: linker command failed with exit code 1\n/usr/bin/ld: cannot find -lfoo: No such file or directory\n"
@@ -98,7 +86,7 @@ const GccCase kGccCases[] = {
       {1, kNone, 0, 0, "NOTE: This behaviour is deprecated"},
       {1, kNone, 0, 0, "warning: \"X\" redefined"}}},
     // ... unless a linker location follows the prefix.
-    {"program_prefix_with_location",
+    {"program_prefix_with_location", "Gcc",
      "/usr/bin/ld: main.c:(.text+0xd): undefined reference to `foo'\n/usr/bin/ld: /src/prog.c:8: undefined reference to `g'\n"
      "/usr/bin/ld: main.o: warning: relocation in read-only section `.text'\n"
      "/usr/bin/ld: /tmp/a.o:(.bss+0x0): multiple definition of `v'; /tmp/b.o:(.bss+0x0): first defined here\n",
@@ -107,22 +95,14 @@ const GccCase kGccCases[] = {
       {1, "main.o", 0, 0, "warning: relocation in read-only section `.text'"},
       {2, "/tmp/a.o", 0, 0, "multiple definition of `v'; /tmp/b.o:(.bss+0x0): first defined here"}}},
     // A prefixed line without a location clears the file of the message before.
-    {"prefixed_line_after_located_one", "a.c:1: x\ncollect2: error: y\n",
+    {"prefixed_line_after_located_one", "Gcc", "a.c:1: x\ncollect2: error: y\n",
      {{2, "a.c", 1, 0, "x"}, {2, kNone, 0, 0, "error: y"}}},
     // Names that merely end like a program are none.
-    {"not_a_program", "bcc: error: x\nmy-ld-script: y\nwell: z\n", {}},
-    {"empty_log", "", {}},
+    {"not_a_program", "Gcc", "bcc: error: x\nmy-ld-script: y\nwell: z\n", {}},
+    {"empty_log", "Gcc", "", {}},
 };
 
-class GccWalk : public ::testing::TestWithParam<GccCase> {};
-
-TEST_P(GccWalk, Walk) {
-  const GccCase& c = GetParam();
-  EXPECT_EQ(Walk("Gcc", c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Gcc, GccWalk, ::testing::ValuesIn(kGccCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+WALK_TABLE(Gcc, kGccCases);
 
 TEST(Gcc, CursorEndsOnTheReportedLine) {
   testing_walk::PrepareHost("x\na.c:2: m\nb.c:3: n\n");

@@ -8,15 +8,11 @@
 
 #include "helpers/helpers.h"
 #include "host/host.h"
+#include "tests/walk.h"
 
 namespace {
 
-std::optional<std::string> Take(char* s) {
-  std::optional<std::string> out;
-  if (s) out = s;
-  FreeString(s);
-  return out;
-}
+using testing_walk::Take;
 
 // Output buffer (a system buffer, the context being walked) with its
 // cursor inside the text; returns it current.
@@ -122,19 +118,23 @@ const FindCase kFindCases[] = {
     {"match_anywhere", {{"build.log", true}, {"src/util.c", false}}, 0, "util", "src/util.c", 1},
 };
 
-TEST(HelpersBuffers, FindBufferRegex) {
-  for (const auto& c : kFindCases) {
-    SCOPED_TRACE(c.name);
-    host::Reset();
-    std::vector<BufferHandle> handles;
-    for (const auto& [name, system] : c.buffers) handles.push_back(host::CreateBuffer(name, "text\n", system));
-    host::SetOutputContext(handles[0]);
-    SetCurrentBuffer(handles[c.start]);
-    EXPECT_EQ(Take(FINDBUFFERREGEX(c.pattern)), c.expected);
-    EXPECT_EQ(GetCurrentBuffer(), handles[c.current_after]);
-    EXPECT_EQ(host::CurrentBalance(), host::Balance{});
-  }
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
+
+class FindBufferRegex : public ::testing::TestWithParam<FindCase> {};
+
+TEST_P(FindBufferRegex, NameAndCurrentBuffer) {
+  const FindCase& c = GetParam();
+  host::Reset();
+  std::vector<BufferHandle> handles;
+  for (const auto& [name, system] : c.buffers) handles.push_back(host::CreateBuffer(name, "text\n", system));
+  host::SetOutputContext(handles[0]);
+  SetCurrentBuffer(handles[c.start]);
+  EXPECT_EQ(Take(FINDBUFFERREGEX(c.pattern)), c.expected);
+  EXPECT_EQ(GetCurrentBuffer(), handles[c.current_after]);
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
 }
+
+TABLE_TESTS(HelpersBuffers, FindBufferRegex, kFindCases);
 
 TEST(HelpersBuffers, FindBufferRegexWithoutBuffersEnds) {
   host::Reset();

@@ -11,17 +11,13 @@
 
 #include "helpers/helpers.h"
 #include "host/host.h"
+#include "tests/walk.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> Take(char* s) {
-  std::optional<std::string> out;
-  if (s) out = s;
-  FreeString(s);
-  return out;
-}
+using testing_walk::Take;
 
 class HelpersFiles : public ::testing::Test {
  protected:
@@ -158,23 +154,27 @@ const OrderCase kOrderCases[] = {
     {"nothing", {}, {}, 1, std::nullopt, "prog", std::nullopt},
 };
 
-TEST_F(HelpersFiles, FindMatchingFileSearchOrder) {
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << c.name; }
+
+class FindMatchingFileOrder : public HelpersFiles, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(FindMatchingFileOrder, SearchOrder) {
+  const OrderCase& c = GetParam();
   const char* suffixes[] = {".c", ".asm", nullptr};
-  for (const auto& c : kOrderCases) {
-    SCOPED_TRACE(c.name);
-    fs::remove_all(root_);
-    for (const char* d : {"cur", "exec", "prog"}) fs::create_directories(root_ / d);
-    for (const auto& f : c.files) Touch(f);
-    Prepare();
-    for (const auto& b : c.buffers) host::CreateBuffer(b, "");
-    auto expected = c.expected ? std::optional<std::string>(Path(*c.expected)) : std::nullopt;
-    EXPECT_EQ(Take(FINDMATCHINGFILE("mod", suffixes, nullptr, c.widen)), expected);
-    EXPECT_EQ(host::HostCurrentDir(), Path(c.cwd_after));
-    const char* current = GetBufferName();
-    EXPECT_EQ(current ? std::string(current) : "", c.current_buffer_after.value_or("build.log"));
-    EXPECT_EQ(host::CurrentBalance(), host::Balance{});
-  }
+  fs::remove_all(root_);
+  for (const char* d : {"cur", "exec", "prog"}) fs::create_directories(root_ / d);
+  for (const auto& f : c.files) Touch(f);
+  Prepare();
+  for (const auto& b : c.buffers) host::CreateBuffer(b, "");
+  auto expected = c.expected ? std::optional<std::string>(Path(*c.expected)) : std::nullopt;
+  EXPECT_EQ(Take(FINDMATCHINGFILE("mod", suffixes, nullptr, c.widen)), expected);
+  EXPECT_EQ(host::HostCurrentDir(), Path(c.cwd_after));
+  const char* current = GetBufferName();
+  EXPECT_EQ(current ? std::string(current) : "", c.current_buffer_after.value_or("build.log"));
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
 }
+
+TABLE_TESTS(HelpersFiles, FindMatchingFileOrder, kOrderCases);
 
 TEST_F(HelpersFiles, FindMatchingFileWithNamesAndLists) {
   Touch("cur/sub/mod.c");

@@ -10,6 +10,7 @@
 
 #include "helpers/helpers.h"
 #include "host/host.h"
+#include "tests/walk.h"
 
 namespace {
 
@@ -32,28 +33,37 @@ const TokCase kTokCases[] = {
     {"single_token", "word", " ", {"word"}, {4}},
 };
 
-TEST(HelpersTokens, NextTokWalksTokensThenNull) {
+void PrintTo(const TokCase& c, std::ostream* os) { *os << c.name; }
+
+class NextTokWalk : public ::testing::TestWithParam<TokCase> {};
+
+TEST_P(NextTokWalk, TokensThenNull) {
+  const TokCase& c = GetParam();
   host::Reset();
-  for (const auto& c : kTokCases) {
-    SCOPED_TRACE(c.name);
-    const std::string before = c.source;
-    std::vector<std::string> tokens;
-    std::vector<size_t> positions;
-    char block[0x400];
-    const char* p = c.source;
-    while (char* next = NEXTTOK(p, block, c.delimiters)) {
-      tokens.push_back(block);
-      positions.push_back(static_cast<size_t>(next - c.source));
-      // Without a destination the same position comes back.
-      EXPECT_EQ(NEXTTOK(p, nullptr, c.delimiters), next);
-      p = next;
-      ASSERT_LE(tokens.size(), 10u) << "walk does not end";
-    }
-    EXPECT_EQ(NEXTTOK(p, nullptr, c.delimiters), nullptr);
-    EXPECT_EQ(tokens, c.tokens);
-    EXPECT_EQ(positions, c.positions);
-    EXPECT_EQ(std::string(c.source), before) << "source changed";
+  const std::string before = c.source;
+  std::vector<std::string> tokens;
+  std::vector<size_t> positions;
+  char block[0x400];
+  const char* p = c.source;
+  while (char* next = NEXTTOK(p, block, c.delimiters)) {
+    tokens.push_back(block);
+    positions.push_back(static_cast<size_t>(next - c.source));
+    // Without a destination the same position comes back.
+    EXPECT_EQ(NEXTTOK(p, nullptr, c.delimiters), next);
+    p = next;
+    ASSERT_LE(tokens.size(), 10u) << "walk does not end";
   }
+  EXPECT_EQ(NEXTTOK(p, nullptr, c.delimiters), nullptr);
+  EXPECT_EQ(tokens, c.tokens);
+  EXPECT_EQ(positions, c.positions);
+  EXPECT_EQ(std::string(c.source), before) << "source changed";
+  EXPECT_EQ(host::CurrentBalance(), host::Balance{});
+}
+
+TABLE_TESTS(HelpersTokens, NextTokWalk, kTokCases);
+
+TEST(HelpersTokens, NextTokOfNullIsNull) {
+  host::Reset();
   EXPECT_EQ(NEXTTOK(nullptr, nullptr, " "), nullptr);
   EXPECT_EQ(host::CurrentBalance(), host::Balance{});
 }

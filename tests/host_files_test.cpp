@@ -8,16 +8,13 @@
 #include <string>
 
 #include "host/host.h"
+#include "tests/walk.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Take(char* s) {
-  std::string out = s ? s : "<null>";
-  FreeString(s);
-  return out;
-}
+using testing_walk::Take;
 
 class HostFiles : public ::testing::Test {
  protected:

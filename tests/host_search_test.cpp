@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "tests/walk.h"
 
 namespace {
 
@@ -59,6 +60,8 @@ const SearchCase kSearchCases[] = {
     {"repetition_with_nothing_to_repeat_is_literal", "(+x)", 0x12, "a+x", 0, true, 1, 2},
 };
 
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
 class SearchTable : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(SearchTable, SearchBuffer) {
@@ -76,8 +79,7 @@ TEST_P(SearchTable, SearchBuffer) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Host, SearchTable, ::testing::ValuesIn(kSearchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+TABLE_TESTS(Host, SearchTable, kSearchCases);
 
 TEST(HostMatchString, PositionAndLength) {
   int32_t length = 0;

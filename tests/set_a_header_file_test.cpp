@@ -16,14 +16,7 @@ using testing_walk::Walk;
 using testing_walk::WalkCurrent;
 constexpr auto kNone = std::nullopt;
 
-struct HeaderCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-};
-
-std::vector<HeaderCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   return {
       // 2500AD_8051: the line from the listing line above, the file from the
       // nearest header above; the closing stars and blanks are trimmed.
@@ -117,36 +110,17 @@ std::vector<HeaderCase> Cases() {
   };
 }
 
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
-
-class HeaderFileWalk : public ::testing::TestWithParam<HeaderCase> {};
-
-TEST_P(HeaderFileWalk, Walk) {
-  const HeaderCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetAHeaderFile, HeaderFileWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetAHeaderFile, Cases());
 
 // 2500AD_8051 leaves the cursor behind the stars; ObjectView and OracleSQL
 // at the start of the message line below the marker line.
-TEST(SetAHeaderFile, CursorAfterACall) {
-  PrepareHost("1 x\n  ***** m *****\n");
-  EXPECT_EQ(CallParser("2500AD_8051"), 2);
-  EXPECT_EQ(GetLine(), 2);
-  EXPECT_EQ(GetColumn(), 9);
+const testing_walk::CursorCase kCursorCases[] = {
+    {"2500AD_8051_behind_the_stars", "2500AD_8051", "1 x\n  ***** m *****\n", 2, 2, 9},
+    {"ObjectView_on_the_message_line", "ObjectView", "Compilation messages for a\n*** [Line:1,Col:1]\n m\n", 2, 3, 1},
+    {"OracleSQL_on_the_message_line", "OracleSQL", "Precompiling a.pc\n 1 ^\n m\n", 2, 3, 1},
+};
 
-  PrepareHost("Compilation messages for a\n*** [Line:1,Col:1]\n m\n");
-  EXPECT_EQ(CallParser("ObjectView"), 2);
-  EXPECT_EQ(GetLine(), 3);
-  EXPECT_EQ(GetColumn(), 1);
-
-  PrepareHost("Precompiling a.pc\n 1 ^\n m\n");
-  EXPECT_EQ(CallParser("OracleSQL"), 2);
-  EXPECT_EQ(GetLine(), 3);
-  EXPECT_EQ(GetColumn(), 1);
-}
+CURSOR_TABLE(SetAHeaderFile, kCursorCases);
 
 // After a failed message search OracleSQL forgets the name and takes it from
 // the next «Precompiling» line; a walk started afresh forgets it too.

@@ -8,20 +8,10 @@
 
 namespace {
 
-using testing_walk::CallParser;
 using testing_walk::PrepareHost;
 using testing_walk::Setup;
 using testing_walk::Step;
-using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
-
-struct ListingCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
 
 Setup Source(const std::string& name, std::optional<std::string> exec_dir = std::nullopt) {
   Setup s;
@@ -30,7 +20,7 @@ Setup Source(const std::string& name, std::optional<std::string> exec_dir = std:
   return s;
 }
 
-std::vector<ListingCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   return {
       // Asm51
       {"Asm51_caret_two_lines_below", "Asm51",
@@ -110,41 +100,18 @@ std::vector<ListingCase> Cases() {
   };
 }
 
-void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
-
-class ListingMarkerWalk : public ::testing::TestWithParam<ListingCase> {};
-
-TEST_P(ListingMarkerWalk, Walk) {
-  const ListingCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetAListingMarker, ListingMarkerWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetAListingMarker, Cases());
 
 // Asm51 leaves the cursor on the caret line when there is one, else on the
 // message line; the others at the end of the message line.
-TEST(SetAListingMarker, CursorAfterACall) {
-  PrepareHost("Error in 1: a\nx\n  ^\n");
-  EXPECT_EQ(CallParser("Asm51"), 2);
-  EXPECT_EQ(GetLine(), 3);
-  EXPECT_EQ(GetChar(), -1);
+const testing_walk::CursorCase kCursorCases[] = {
+    {"Asm51_on_the_caret_line", "Asm51", "Error in 1: a\nx\n  ^\n", 2, 3},
+    {"Asm51_on_the_message_line_without_caret", "Asm51", "Error in 1: a\nx\nError in 2: b\n", 2, 1},
+    {"LiantCOBOL85_on_the_message_line", "LiantCOBOL85", "1 X.\nxxxxx\n1) 2: E x\nmore\n", 2, 3},
+    {"Archimedes_on_the_message_line", "Archimedes", "-^\n\"a.c\",1 Error[1]: x\nmore\n", 2, 2},
+};
 
-  PrepareHost("Error in 1: a\nx\nError in 2: b\n");
-  EXPECT_EQ(CallParser("Asm51"), 2);
-  EXPECT_EQ(GetLine(), 1);
-  EXPECT_EQ(GetChar(), -1);
-
-  PrepareHost("1 X.\nxxxxx\n1) 2: E x\nmore\n");
-  EXPECT_EQ(CallParser("LiantCOBOL85"), 2);
-  EXPECT_EQ(GetLine(), 3);
-  EXPECT_EQ(GetChar(), -1);
-
-  PrepareHost("-^\n\"a.c\",1 Error[1]: x\nmore\n");
-  EXPECT_EQ(CallParser("Archimedes"), 2);
-  EXPECT_EQ(GetLine(), 2);
-  EXPECT_EQ(GetChar(), -1);
-}
+CURSOR_TABLE(SetAListingMarker, kCursorCases);
 
 // LiantCOBOL85 expands a tab in the marker line to the output buffer's next
 // tab stop.

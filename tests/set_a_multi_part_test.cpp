@@ -17,28 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing_walk::CallParser;
 using testing_walk::PrepareHost;
-using testing_walk::Setup;
 using testing_walk::Step;
 using testing_walk::Walk;
+using testing_walk::WithSource;
 constexpr auto kNone = std::nullopt;
 
-struct MultiPartCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
-Setup WithSource(const std::string& name) {
-  Setup s;
-  s.source_name = name;
-  return s;
-}
-
-std::vector<MultiPartCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   const std::string long_token(2000, 'x');
-  std::vector<MultiPartCase> cases = {
+  std::vector<testing_walk::Case> cases = {
       // AcuCobol
       {"AcuCobol_warning_and_error", "AcuCobol",
        "PROG.CBL, line 12: Warning: data truncated\nPROG.CBL, line 14: Error: bad\n",
@@ -127,40 +113,18 @@ std::vector<MultiPartCase> Cases() {
   return cases;
 }
 
-void PrintTo(const MultiPartCase& c, std::ostream* os) { *os << c.name; }
-
-class MultiPartWalk : public ::testing::TestWithParam<MultiPartCase> {};
-
-TEST_P(MultiPartWalk, Walk) {
-  const MultiPartCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetAMultiPart, MultiPartWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetAMultiPart, Cases());
 
 // AcuCobol and MicrotecC leave the cursor at the mark in front of the line
 // number; ByteCraftC and BorlandMake at the end of the matched line.
-TEST(SetAMultiPart, CursorAfterACall) {
-  PrepareHost("PROG.CBL, line 12: Warning: x\n");
-  EXPECT_EQ(CallParser("AcuCobol"), 1);
-  EXPECT_EQ(GetLine(), 1);
-  EXPECT_EQ(GetColumn(), 16);
+const testing_walk::CursorCase kCursorCases[] = {
+    {"AcuCobol_at_the_line_number_mark", "AcuCobol", "PROG.CBL, line 12: Warning: x\n", 1, 1, 16},
+    {"MicrotecC_at_the_line_number_mark", "MicrotecC", "\"a.c\", line 8 pos 3; (E) x\n", 2, 1, 13},
+    {"ByteCraftC_at_the_line_end", "ByteCraftC", "x\nERROR a.c 1:2: m\nERROR a.c 1:2: m\n", 2, 2},
+    {"BorlandMake_at_the_line_end", "BorlandMake", "x\nError: m\nError: m\n", 2, 2},
+};
 
-  PrepareHost("\"a.c\", line 8 pos 3; (E) x\n");
-  EXPECT_EQ(CallParser("MicrotecC"), 2);
-  EXPECT_EQ(GetLine(), 1);
-  EXPECT_EQ(GetColumn(), 13);
-
-  for (const auto& [parser, line] : {std::pair{"ByteCraftC", "ERROR a.c 1:2: m"},
-                                     std::pair{"BorlandMake", "Error: m"}}) {
-    SCOPED_TRACE(parser);
-    PrepareHost(std::string("x\n") + line + "\n" + line + "\n");
-    EXPECT_NE(CallParser(parser), 0);
-    EXPECT_EQ(GetLine(), 2);
-    EXPECT_EQ(GetChar(), -1);
-  }
-}
+CURSOR_TABLE(SetAMultiPart, kCursorCases);
 
 // A MicrotecC line without ';' returns 0 after reporting file and line.
 TEST(SetAMultiPart, MicrotecCWithoutSemicolon) {

@@ -13,13 +13,6 @@ using testing_walk::Step;
 using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
 
-struct SingleLineCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-};
-
 // A fixed-column line: the file word, the line number at offset 45, the
 // column at offset 51 and the message from offset 54.
 std::string UniBenchLine(const std::string& file, const std::string& line, const std::string& column,
@@ -33,7 +26,7 @@ std::string UniBenchLine(const std::string& file, const std::string& line, const
   return s + message;
 }
 
-std::vector<SingleLineCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   return {
       // Sierra
       {"Sierra_warning_and_error", "Sierra",
@@ -129,17 +122,7 @@ std::vector<SingleLineCase> Cases() {
   };
 }
 
-void PrintTo(const SingleLineCase& c, std::ostream* os) { *os << c.name; }
-
-class SingleLineWalk : public ::testing::TestWithParam<SingleLineCase> {};
-
-TEST_P(SingleLineWalk, Walk) {
-  const SingleLineCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetASingleLine, SingleLineWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetASingleLine, Cases());
 
 // Every parser of the set: a log without its messages ends the walk at once,
 // and the cursor of a reported message ends on that line's end.

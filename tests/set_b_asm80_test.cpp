@@ -81,13 +81,15 @@ const char kDotListing[] =
     "12.     DB 0\n"
     " ** WARNING: (3) Value truncated\n";
 
-// Prepares the host with the debug messages off, as the command line does.
+// The debug messages off, as the command line sets them, or on.
+testing_walk::Setup Debug(bool on) {
+  testing_walk::Setup s;
+  s.settings = {{"Asm80Debug", {on ? "1" : "0"}}};
+  return s;
+}
+
 BufferHandle Prepare(const std::string& log, bool debug = false) {
-  BufferHandle out = testing_walk::PrepareHost(log);
-  intptr_t result = 0;
-  std::string error;
-  EXPECT_TRUE(host::Call("Asm80Debug", {debug ? "1" : "0"}, &result, &error)) << error;
-  return out;
+  return testing_walk::PrepareHost(log, Debug(debug));
 }
 
 std::vector<Step> WalkListing(const std::string& log) {
@@ -95,95 +97,94 @@ std::vector<Step> WalkListing(const std::string& log) {
   return testing_walk::WalkCurrent("MicrotecAsm80");
 }
 
-struct Asm80Case {
-  const char* name;
-  std::string log;
-  std::vector<Step> expected;
-};
+// Walks with the debug messages off: nothing is shown.
+std::vector<testing_walk::Case> Quiet(std::vector<testing_walk::Case> cases) {
+  for (testing_walk::Case& c : cases) c.setup = Debug(false);
+  return testing_walk::NothingShownUnlessSaid(cases);
+}
 
-void PrintTo(const Asm80Case& c, std::ostream* os) { *os << c.name; }
+std::vector<testing_walk::Case> Asm80Cases() {
+  return Quiet({
+      {"main_file_line", "MicrotecAsm80", kMainListing, {{2, "main.asm", 41, 0, "Undefined symbol"}}},
+      {"include_file_line", "MicrotecAsm80", kIncludeListing, {{2, "C:\\src\\defs.inc", 16, 0, "Bad register"}}},
+      {"macro_expansion_line", "MicrotecAsm80", kMacroListing, {{2, "main.asm", 13, 0, "Bad jump"}}},
+      {"field_ending_in_dot", "MicrotecAsm80", kDotListing, {{1, kNone, 0, 0, "Value truncated"}}},
+      // Without ')' the message is all that follows the keyword's colon, and
+      // no source is looked for. A marker right below is the next message.
+      {"markers_without_parenthesis", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "5       NOP\n"
+       " ** WARNING: no closing parenthesis here\n"
+       " ** ERROR: second marker\n"
+       "6       NOP\n",
+       {{1, kNone, 0, 0, " no closing parenthesis here"}, {2, kNone, 0, 0, " second marker"}}},
+      {"message_after_code_and_colons", "MicrotecAsm80",
+       "Cmdline: asm80 a.asm\n7   JMP X\n ** ERROR:\t(E12)LABEL: : undefined label\n",
+       {{2, "a.asm", 6, 0, "undefined label"}}},
+      {"no_cmdline_line", "MicrotecAsm80", "42      MOV A,B\n ** ERROR: (1) x\n", {{2, kNone, 0, 0, "x"}}},
+      {"cmdline_with_trailing_blanks", "MicrotecAsm80", "Cmdline: asm80 -v  src/m.asm  \t\n9 NOP\n ** ERROR: (1) x\n",
+       {{2, "src/m.asm", 8, 0, "x"}}},
+      {"macro_definition_missing", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n57              NOSUCH\n57.1            NOP\n ** ERROR: (1) y\n",
+       {{2, kNone, 0, 0, "y"}}},
+      // The invoking line writes LOOP1 with a colon; the definition without.
+      {"macro_name_with_colon", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "10      LOOP1   MACRO\n"
+       "11              NOP\n"
+       "20      LOOP1:\n"
+       "20.1            NOP\n"
+       " ** ERROR: (2) z\n",
+       {{2, "main.asm", 11, 0, "z"}}},
+      // A name with a character the expression syntax treats specially is
+      // looked for literally.
+      {"macro_name_with_dollar", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "10      PR$T:   MACRO\n"
+       "11              NOP\n"
+       "20      PR$T\n"
+       "20.1            NOP\n"
+       " ** ERROR: (2) z\n",
+       {{2, "main.asm", 11, 0, "z"}}},
+      // A macro whose expansion leads back to itself, and a cycle of two: the
+      // walk gives up after a bounded number of macro steps.
+      {"macro_invoking_itself", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "5       X       MACRO\n"
+       "5.1     X\n"
+       "6.1     NOP\n"
+       " ** ERROR: (1) loop\n",
+       {{2, kNone, 0, 0, "loop"}}},
+      {"two_macros_in_a_cycle", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n"
+       "5       A       MACRO\n"
+       "5.1     B\n"
+       "5.1.2   NOP\n"
+       "6       B       MACRO\n"
+       "6.1     A\n"
+       "6.1.2   NOP\n"
+       " ** ERROR: (1) loop\n"
+       " ** WARNING: (2) after\n",
+       {{2, kNone, 0, 0, "loop"}, {1, kNone, 0, 0, "after"}}},
+      {"several_markers", "MicrotecAsm80",
+       std::string(kMainListing) + "43      MOV B,C\n ** WARNING: (4) Odd\n",
+       {{2, "main.asm", 41, 0, "Undefined symbol"}, {1, "main.asm", 42, 0, "Odd"}}},
+      {"marker_needs_one_leading_blank", "MicrotecAsm80",
+       "Cmdline: asm80 main.asm\n1 NOP\n** ERROR: (1) x\n  ** ERROR: (1) y\n", {}},
+  });
+}
 
-const Asm80Case kAsm80Cases[] = {
-    {"main_file_line", kMainListing, {{2, "main.asm", 41, 0, "Undefined symbol"}}},
-    {"include_file_line", kIncludeListing, {{2, "C:\\src\\defs.inc", 16, 0, "Bad register"}}},
-    {"macro_expansion_line", kMacroListing, {{2, "main.asm", 13, 0, "Bad jump"}}},
-    {"field_ending_in_dot", kDotListing, {{1, kNone, 0, 0, "Value truncated"}}},
-    // Without ')' the message is all that follows the keyword's colon, and
-    // no source is looked for. A marker right below is the next message.
-    {"markers_without_parenthesis",
-     "Cmdline: asm80 main.asm\n"
-     "5       NOP\n"
-     " ** WARNING: no closing parenthesis here\n"
-     " ** ERROR: second marker\n"
-     "6       NOP\n",
-     {{1, kNone, 0, 0, " no closing parenthesis here"}, {2, kNone, 0, 0, " second marker"}}},
-    {"message_after_code_and_colons",
-     "Cmdline: asm80 a.asm\n7   JMP X\n ** ERROR:\t(E12)LABEL: : undefined label\n",
-     {{2, "a.asm", 6, 0, "undefined label"}}},
-    {"no_cmdline_line", "42      MOV A,B\n ** ERROR: (1) x\n", {{2, kNone, 0, 0, "x"}}},
-    {"cmdline_with_trailing_blanks", "Cmdline: asm80 -v  src/m.asm  \t\n9 NOP\n ** ERROR: (1) x\n",
-     {{2, "src/m.asm", 8, 0, "x"}}},
-    {"macro_definition_missing",
-     "Cmdline: asm80 main.asm\n57              NOSUCH\n57.1            NOP\n ** ERROR: (1) y\n",
-     {{2, kNone, 0, 0, "y"}}},
-    // The invoking line writes LOOP1 with a colon; the definition without.
-    {"macro_name_with_colon",
-     "Cmdline: asm80 main.asm\n"
-     "10      LOOP1   MACRO\n"
-     "11              NOP\n"
-     "20      LOOP1:\n"
-     "20.1            NOP\n"
-     " ** ERROR: (2) z\n",
-     {{2, "main.asm", 11, 0, "z"}}},
-    // A name with a character the expression syntax treats specially is
-    // looked for literally.
-    {"macro_name_with_dollar",
-     "Cmdline: asm80 main.asm\n"
-     "10      PR$T:   MACRO\n"
-     "11              NOP\n"
-     "20      PR$T\n"
-     "20.1            NOP\n"
-     " ** ERROR: (2) z\n",
-     {{2, "main.asm", 11, 0, "z"}}},
-    // A macro whose expansion leads back to itself, and a cycle of two: the
-    // walk gives up after a bounded number of macro steps.
-    {"macro_invoking_itself",
-     "Cmdline: asm80 main.asm\n"
-     "5       X       MACRO\n"
-     "5.1     X\n"
-     "6.1     NOP\n"
-     " ** ERROR: (1) loop\n",
-     {{2, kNone, 0, 0, "loop"}}},
-    {"two_macros_in_a_cycle",
-     "Cmdline: asm80 main.asm\n"
-     "5       A       MACRO\n"
-     "5.1     B\n"
-     "5.1.2   NOP\n"
-     "6       B       MACRO\n"
-     "6.1     A\n"
-     "6.1.2   NOP\n"
-     " ** ERROR: (1) loop\n"
-     " ** WARNING: (2) after\n",
-     {{2, kNone, 0, 0, "loop"}, {1, kNone, 0, 0, "after"}}},
-    {"several_markers",
-     std::string(kMainListing) + "43      MOV B,C\n ** WARNING: (4) Odd\n",
-     {{2, "main.asm", 41, 0, "Undefined symbol"}, {1, "main.asm", 42, 0, "Odd"}}},
-    {"marker_needs_one_leading_blank", "Cmdline: asm80 main.asm\n1 NOP\n** ERROR: (1) x\n  ** ERROR: (1) y\n", {}},
-};
+// The walk leaves no macro step behind for the next one.
+class Asm80Walk : public testing_walk::WalkTable {};
 
-class SetBAsm80Walk : public ::testing::TestWithParam<Asm80Case> {};
-
-TEST_P(SetBAsm80Walk, Walk) {
-  const Asm80Case& c = GetParam();
-  EXPECT_EQ(WalkListing(c.log), c.expected);
-  EXPECT_TRUE(host::Messages().empty());
-  EXPECT_EQ(host::WaitForKeyCount(), 0);
+TEST_P(Asm80Walk, Steps) {
+  testing_walk::ExpectWalk(GetParam());
   EXPECT_EQ(asm80::MacroLineOffset, 0);
   EXPECT_EQ(asm80::MacroIteration, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SetBAsm80, SetBAsm80Walk, ::testing::ValuesIn(kAsm80Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+TABLE_TESTS(SetBAsm80, Asm80Walk, Asm80Cases());
+WALK_LOGS(SetBAsm80, Asm80Cases());
 
 TEST(SetBAsm80, CursorEndsAtTheMarkerLine) {
   Prepare(kMainListing);
@@ -444,8 +445,7 @@ TEST_P(SetBAsm80Debug, MessagesAndWaits) {
   EXPECT_EQ(host::WaitForKeyCount(), c.waits);
 }
 
-INSTANTIATE_TEST_SUITE_P(SetBAsm80, SetBAsm80Debug, ::testing::ValuesIn(kDebugCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+TABLE_TESTS(SetBAsm80, SetBAsm80Debug, kDebugCases);
 
 // The record a walk reports does not depend on the messages.
 TEST(SetBAsm80, DebugMessagesDoNotChangeTheWalk) {

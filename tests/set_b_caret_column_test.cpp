@@ -2,7 +2,6 @@
 // HP68kC, ic960. Garbled lines are reported on screen.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,16 +12,10 @@ namespace {
 using testing_walk::Step;
 using testing_walk::Walk;
 
-struct Case {
-  const char* name;
-  const char* parser;
-  std::string log;
-  std::vector<Step> expected;
-  std::vector<std::string> shown = {};  // garbled-line reports, in order
-};
+using Shown = std::vector<std::string>;  // garbled-line reports, in order
 
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+std::vector<testing_walk::Case> Cases() {
+  return testing_walk::NothingShownUnlessSaid({
       // VADS: the message keeps the location words.
       {"vads", "VADS",
        "a.ada, line 12, char 5:warning: x\n"
@@ -40,9 +33,9 @@ const std::vector<Case>& Cases() {
       // «ERROR - text»: the message is all that follows the dash.
       {"motorola_dash_form", "Motorola", "ERROR - text here\n", {{2, std::nullopt, 0, 0, "text here"}}},
       {"motorola_garbled_filename", "Motorola", "WARNING\n", {{1, std::nullopt, 0, 0, std::nullopt}},
-       {"_MotorolaErrorInfo: garbled filename: WARNING"}},
+       {}, Shown{"_MotorolaErrorInfo: garbled filename: WARNING"}},
       {"motorola_garbled_line_number", "Motorola", "ERROR x.asm\n", {{2, "x.asm", 0, 0, std::nullopt}},
-       {"_MotorolaErrorInfo: garbled line number:  x.asm"}},
+       {}, Shown{"_MotorolaErrorInfo: garbled line number:  x.asm"}},
       {"motorola_other_keyword_ends_walk", "Motorola", "errors: 3\nERROR x.asm 1: y\n", {}},
 
       // MicroStation
@@ -81,22 +74,15 @@ const std::vector<Case>& Cases() {
         {2, std::nullopt, 0, 0, std::nullopt},
         {1, "a.c", 0, 0, std::nullopt},
         {2, "b.c", 12, 0, std::nullopt}},
-       {"_ic960ErrorInfo: garbled filename in ERROR \"foo.c 12 - x",
+       {},
+       Shown{"_ic960ErrorInfo: garbled filename in ERROR \"foo.c 12 - x",
         "_ic960ErrorInfo: garbled filename in ERROR no quote",
         "_ic960ErrorInfo: garbled line number in  - x",
         "_ic960ErrorInfo: garbled error message in  12 -"}},
-  };
-  return cases;
+  });
 }
 
-TEST(SetBCaretColumn, Walks) {
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Walk(c.parser, c.log), c.expected);
-    EXPECT_EQ(host::Messages(), c.shown);
-    EXPECT_EQ(host::WaitForKeyCount(), 0);
-  }
-}
+WALK_TABLE(SetBCaretColumn, Cases());
 
 // A file name longer than the 0x400-byte token block is reported whole.
 TEST(SetBCaretColumn, HP68kCLongFileName) {
@@ -114,26 +100,6 @@ TEST(SetBCaretColumn, QuietParsersKeepCursorWhenNothingFound) {
     GotoLineColumn(1, 3);
     EXPECT_EQ(testing_walk::CallParser(parser), 0);
     EXPECT_EQ(GetOffset(), 2);
-  }
-}
-
-// Every parser walks the output of all the tools above to its end, reporting
-// each line at most once (the walk fails on a hang or a leak).
-TEST(SetBCaretColumn, EveryParserEndsOnEveryLog) {
-  std::string all;
-  for (const Case& c : Cases()) all += c.log;
-  for (const char* parser : {"VADS", "Motorola", "MicroStation", "HP68kC", "ic960"}) {
-    SCOPED_TRACE(parser);
-    size_t start = 0;
-    while (start < all.size()) {
-      // From every line on, since a result 0 ends a walk early.
-      std::string log = all.substr(start);
-      size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
-      EXPECT_LE(Walk(parser, log, {}).size(), lines);
-      start = all.find('\n', start);
-      if (start == std::string::npos) break;
-      ++start;
-    }
   }
 }
 

@@ -2,7 +2,6 @@
 // WLink, Introl, ArmCC, CvtIni, MPAsm.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,15 +12,8 @@ namespace {
 using testing_walk::Step;
 using testing_walk::Walk;
 
-struct Case {
-  const char* name;
-  const char* parser;
-  std::string log;
-  std::vector<Step> expected;
-};
-
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+std::vector<testing_walk::Case> Cases() {
+  return {
       // WatcomF77
       {"watcom_error_with_column", "WatcomF77",
        "compiling foo.for\n"
@@ -101,15 +93,9 @@ const std::vector<Case>& Cases() {
         {1, "foo.asm", 30, 0, "Argument out of range."},
         {2, "bar.asm", 5, 0, "quoted\" text"}}},
   };
-  return cases;
 }
 
-TEST(SetBCharCut, Walks) {
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Walk(c.parser, c.log), c.expected);
-  }
-}
+WALK_TABLE(SetBCharCut, Cases());
 
 // A line that matches but cannot be cut still reports what came before the
 // failure: ArmCC's whole first word, less its colon, is the file.
@@ -134,26 +120,6 @@ TEST(SetBCharCut, CursorAtEndOfReportedLine) {
   EXPECT_EQ(testing_walk::CallParser("CvtIni"), 2);
   EXPECT_EQ(GetLine(), 3);
   EXPECT_EQ(testing_walk::CallParser("CvtIni"), 0);
-}
-
-// Every parser walks the output of all the tools above to its end, reporting
-// each line at most once (the walk fails on a hang or a leak).
-TEST(SetBCharCut, EveryParserEndsOnEveryLog) {
-  std::string all;
-  for (const Case& c : Cases()) all += c.log;
-  for (const char* parser : {"WatcomF77", "IBMSet", "Grok", "WLink", "Introl", "ArmCC", "CvtIni", "MPAsm"}) {
-    SCOPED_TRACE(parser);
-    size_t start = 0;
-    while (start < all.size()) {
-      // From every line on, since a result 0 ends a walk early.
-      std::string log = all.substr(start);
-      size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
-      EXPECT_LE(Walk(parser, log, {}).size(), lines);
-      start = all.find('\n', start);
-      if (start == std::string::npos) break;
-      ++start;
-    }
-  }
 }
 
 }  // namespace

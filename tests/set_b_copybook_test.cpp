@@ -14,58 +14,44 @@ namespace {
 using testing_walk::Step;
 constexpr auto kNone = std::nullopt;
 
-testing_walk::Setup Program() {
-  testing_walk::Setup s;
-  s.source_name = "PROG.CBL";
-  return s;
+testing_walk::Setup Program() { return testing_walk::WithSource("PROG.CBL"); }
+
+// Walks of a listing of PROG.CBL.
+std::vector<testing_walk::Case> Cases() {
+  std::vector<testing_walk::Case> cases = {
+      {"inside_then_after_copy", "RealiaCobol",
+       "       START COPY (  20) CUSTREC.CPY\n"
+       "    3 (  21) E  Data name not defined\n"
+       "       RESUME SOURCE\n"
+       "    4 (  30) W  Period missing\n",
+       {{2, "CUSTREC.CBL", 21, 0, "Data name not defined"}, {1, "PROG.CBL", 30, 0, "Period missing"}}},
+      {"no_copy_stretch", "RealiaCobol", "  1 (12) S  Fatal error\n", {{2, "PROG.CBL", 12, 0, "Fatal error"}}},
+      // A START COPY without RESUME SOURCE below: the program's own source.
+      {"unclosed_copy_stretch", "RealiaCobol", "  START COPY (5) A.CPY\n  1 ( 6) E  x\n", {{2, "PROG.CBL", 6, 0, "x"}}},
+      {"name_without_dot", "RealiaCobol", " START COPY (5) CUSTREC\n  1 ( 6) C  y\n RESUME SOURCE\n",
+       {{1, "CUSTREC.CBL", 6, 0, "y"}}},
+      {"trailing_blanks_of_the_name", "RealiaCobol", "START COPY(5)CUST.CPY \t \n1(6)I z\nresume source\n",
+       {{1, "CUST.CBL", 6, 0, "z"}}},
+      // Only the file name loses its extension, not a directory with a dot.
+      {"dot_in_directory", "RealiaCobol", "start copy ( 5) ..\\lib\\CUSTREC\n1 (6) E w\nRESUME SOURCE\n",
+       {{2, "..\\lib\\CUSTREC.CBL", 6, 0, "w"}}},
+      {"severity_letters", "RealiaCobol",
+       "  1 (1) I  info\n  2 (2) W  warn\n  3 (3) C  cond\n  4 (4) E  err\n  5 (5) S  severe\n"
+       "  6 (6) 0017 E  with a number\n",
+       {{1, "PROG.CBL", 1, 0, "info"},
+        {1, "PROG.CBL", 2, 0, "warn"},
+        {1, "PROG.CBL", 3, 0, "cond"},
+        {2, "PROG.CBL", 4, 0, "err"},
+        {2, "PROG.CBL", 5, 0, "severe"},
+        {2, "PROG.CBL", 6, 0, "with a number"}}},
+      {"not_a_diagnostic", "RealiaCobol",
+       "  1 (12) X  unknown letter\n  12 (3) Eglued\n  5 (12 ) W blank in parens\n", {}},
+  };
+  for (testing_walk::Case& c : cases) c.setup = Program();
+  return cases;
 }
 
-struct CopybookCase {
-  const char* name;
-  const char* log;
-  std::vector<Step> expected;
-};
-
-void PrintTo(const CopybookCase& c, std::ostream* os) { *os << c.name; }
-
-const CopybookCase kCopybookCases[] = {
-    {"inside_then_after_copy",
-     "       START COPY (  20) CUSTREC.CPY\n"
-     "    3 (  21) E  Data name not defined\n"
-     "       RESUME SOURCE\n"
-     "    4 (  30) W  Period missing\n",
-     {{2, "CUSTREC.CBL", 21, 0, "Data name not defined"}, {1, "PROG.CBL", 30, 0, "Period missing"}}},
-    {"no_copy_stretch", "  1 (12) S  Fatal error\n", {{2, "PROG.CBL", 12, 0, "Fatal error"}}},
-    // A START COPY without RESUME SOURCE below: the program's own source.
-    {"unclosed_copy_stretch", "  START COPY (5) A.CPY\n  1 ( 6) E  x\n", {{2, "PROG.CBL", 6, 0, "x"}}},
-    {"name_without_dot", " START COPY (5) CUSTREC\n  1 ( 6) C  y\n RESUME SOURCE\n",
-     {{1, "CUSTREC.CBL", 6, 0, "y"}}},
-    {"trailing_blanks_of_the_name", "START COPY(5)CUST.CPY \t \n1(6)I z\nresume source\n",
-     {{1, "CUST.CBL", 6, 0, "z"}}},
-    // Only the file name loses its extension, not a directory with a dot.
-    {"dot_in_directory", "start copy ( 5) ..\\lib\\CUSTREC\n1 (6) E w\nRESUME SOURCE\n",
-     {{2, "..\\lib\\CUSTREC.CBL", 6, 0, "w"}}},
-    {"severity_letters",
-     "  1 (1) I  info\n  2 (2) W  warn\n  3 (3) C  cond\n  4 (4) E  err\n  5 (5) S  severe\n"
-     "  6 (6) 0017 E  with a number\n",
-     {{1, "PROG.CBL", 1, 0, "info"},
-      {1, "PROG.CBL", 2, 0, "warn"},
-      {1, "PROG.CBL", 3, 0, "cond"},
-      {2, "PROG.CBL", 4, 0, "err"},
-      {2, "PROG.CBL", 5, 0, "severe"},
-      {2, "PROG.CBL", 6, 0, "with a number"}}},
-    {"not_a_diagnostic", "  1 (12) X  unknown letter\n  12 (3) Eglued\n  5 (12 ) W blank in parens\n", {}},
-};
-
-class SetBCopybookWalk : public ::testing::TestWithParam<CopybookCase> {};
-
-TEST_P(SetBCopybookWalk, Walk) {
-  const CopybookCase& c = GetParam();
-  EXPECT_EQ(testing_walk::Walk("RealiaCobol", c.log, Program()), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetBCopybook, SetBCopybookWalk, ::testing::ValuesIn(kCopybookCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+WALK_TABLE(SetBCopybook, Cases());
 
 const char kCopyLog[] =
     "START COPY (20) CUSTREC.CPY\n"

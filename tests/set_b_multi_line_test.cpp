@@ -7,23 +7,10 @@
 namespace {
 
 using testing_walk::Step;
+using testing_walk::WithSource;
 constexpr auto kNone = std::nullopt;
 
-testing_walk::Setup WithSource(const char* name) {
-  testing_walk::Setup s;
-  s.source_name = name;
-  return s;
-}
-
-struct MultiLineCase {
-  const char* name;
-  const char* parser;
-  const char* log;
-  std::vector<Step> expected;
-  testing_walk::Setup setup = {};
-};
-
-const MultiLineCase kMultiLineCases[] = {
+const testing_walk::Case kMultiLineCases[] = {
     // MPAsmLST: the line number stands at the start of the listing line below.
     {"mpasmlst_error_and_warning", "MPAsmLST",
      "MPASM listing\n"
@@ -119,17 +106,7 @@ const MultiLineCase kMultiLineCases[] = {
      {{2, "b.o", 0, 0, "Undefined symbols"}, {2, "c.o", 0, 0, "Undefined symbol _y in file c.o"}}},
 };
 
-void PrintTo(const MultiLineCase& c, std::ostream* os) { *os << c.name; }
-
-class SetBMultiLineWalk : public ::testing::TestWithParam<MultiLineCase> {};
-
-TEST_P(SetBMultiLineWalk, Walk) {
-  const MultiLineCase& c = GetParam();
-  EXPECT_EQ(testing_walk::Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetBMultiLine, SetBMultiLineWalk, ::testing::ValuesIn(kMultiLineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+WALK_TABLE(SetBMultiLine, kMultiLineCases);
 
 TEST(SetBMultiLine, MPAsmLSTCursorEndsOnTheMessageLine) {
   testing_walk::PrepareHost("Error: a\n00003 x\nrest\n");

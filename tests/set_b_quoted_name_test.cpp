@@ -2,7 +2,6 @@
 // TMS320C, DSPA.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,15 +12,8 @@ namespace {
 using testing_walk::Step;
 using testing_walk::Walk;
 
-struct Case {
-  const char* name;
-  const char* parser;
-  std::string log;
-  std::vector<Step> expected;
-};
-
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+std::vector<testing_walk::Case> Cases() {
+  return {
       // MicrotecCpp: names come with doubled backslashes, as C literals write them.
       {"microtec_cpp", "MicrotecCpp",
        "\"C:\\\\src\\\\a.c\", line 12: error: undefined x\n"
@@ -76,15 +68,9 @@ const std::vector<Case>& Cases() {
        "\"prog.asm\", line 41:: bad operand\n",
        {{2, "prog.asm", 40, 0, "undefined label"}, {2, "prog.asm", 41, 0, "bad operand"}}},
   };
-  return cases;
 }
 
-TEST(SetBQuotedName, Walks) {
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Walk(c.parser, c.log), c.expected);
-  }
-}
+WALK_TABLE(SetBQuotedName, Cases());
 
 // TMS320C and DSPA leave the cursor on the line number of the reported line,
 // and do not move it when nothing more is found.
@@ -99,26 +85,6 @@ TEST(SetBQuotedName, TexasParsersStayOnLineNumber) {
     int32_t offset = GetOffset();
     EXPECT_EQ(testing_walk::CallParser(parser), 0);
     EXPECT_EQ(GetOffset(), offset);
-  }
-}
-
-// Every parser walks the output of all the tools above to its end, reporting
-// each line at most once (the walk fails on a hang or a leak).
-TEST(SetBQuotedName, EveryParserEndsOnEveryLog) {
-  std::string all;
-  for (const Case& c : Cases()) all += c.log;
-  for (const char* parser : {"MicrotecCpp", "HP68kAsm", "CFront", "UniwareC", "TMS320C", "DSPA"}) {
-    SCOPED_TRACE(parser);
-    size_t start = 0;
-    while (start < all.size()) {
-      // From every line on, since a result 0 ends a walk early.
-      std::string log = all.substr(start);
-      size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
-      EXPECT_LE(Walk(parser, log, {}).size(), lines);
-      start = all.find('\n', start);
-      if (start == std::string::npos) break;
-      ++start;
-    }
   }
 }
 

@@ -2,7 +2,6 @@
 // FrankAsm51, FrankLink51.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,23 +13,10 @@ using testing_walk::Setup;
 using testing_walk::Step;
 using testing_walk::Walk;
 
-struct Case {
-  const char* name;
-  const char* parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
+Setup WithSource(const char* name) { return testing_walk::WithSource(name, "source\n"); }
 
-Setup WithSource(const char* name) {
-  Setup s;
-  s.source_name = name;
-  s.source_text = "source\n";
-  return s;
-}
-
-const std::vector<Case>& Cases() {
-  static const std::vector<Case> cases = {
+std::vector<testing_walk::Case> Cases() {
+  return {
       // InstallShield
       {"installshield", "InstallShield",
        "Compiling...\n"
@@ -96,15 +82,9 @@ const std::vector<Case>& Cases() {
        WithSource("prog.lnk")},
       {"frank_link51_without_source_buffer", "FrankLink51", "*** ERROR 107: X\n", {}},
   };
-  return cases;
 }
 
-TEST(SetBSubPattern, Walks) {
-  for (const Case& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-  }
-}
+WALK_TABLE(SetBSubPattern, Cases());
 
 // The message is reported even where the severity is not found.
 TEST(SetBSubPattern, InstallShieldReportsMessageWithoutSeverity) {
@@ -127,26 +107,6 @@ TEST(SetBSubPattern, FrankC51RunsThroughCallFunction) {
   EXPECT_EQ(CallFunction("_FrankC51ErrorInfo"), 1);
   EXPECT_EQ(host::CurrentRecord().file, "A.C");
   EXPECT_EQ(host::CurrentRecord().line, 5);
-}
-
-// Every parser walks the output of all the tools above to its end, reporting
-// each line at most once (the walk fails on a hang or a leak).
-TEST(SetBSubPattern, EveryParserEndsOnEveryLog) {
-  std::string all;
-  for (const Case& c : Cases()) all += c.log;
-  for (const char* parser : {"InstallShield", "TLink", "GenAsm", "FrankC51", "FrankAsm51", "FrankLink51"}) {
-    SCOPED_TRACE(parser);
-    size_t start = 0;
-    while (start < all.size()) {
-      // From every line on, since a result 0 ends a walk early.
-      std::string log = all.substr(start);
-      size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
-      EXPECT_LE(Walk(parser, log, WithSource("prog.a51")).size(), lines);
-      start = all.find('\n', start);
-      if (start == std::string::npos) break;
-      ++start;
-    }
-  }
 }
 
 }  // namespace

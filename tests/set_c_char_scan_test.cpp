@@ -1,34 +1,18 @@
 // Character-scan parsers of set C over whole walks.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/walk.h"
 
 namespace {
 
-using testing_walk::Setup;
 using testing_walk::Step;
-using testing_walk::Walk;
+using testing_walk::WithSource;
 constexpr auto kNone = std::nullopt;
 
-struct ScanCase {
-  const char* name;
-  const char* parser;
-  const char* log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
-Setup WithSource(const char* name) {
-  Setup s;
-  s.source_name = name;
-  return s;
-}
-
-const ScanCase kScanCases[] = {
+const testing_walk::Case kScanCases[] = {
     // ArmCC22: the message starts at the severity word.
     {"armcc22_kinds", "ArmCC22",
      "armcc -c a.c\n"
@@ -94,17 +78,7 @@ const ScanCase kScanCases[] = {
     {"symantec_first_line_has_no_column", "SymantecDeutsch", "foo.c(1) : Fehler\n", {{1, "foo.c", 1, 0, kNone}}},
 };
 
-void PrintTo(const ScanCase& c, std::ostream* os) { *os << c.name; }
-
-class CharScanWalk : public ::testing::TestWithParam<ScanCase> {};
-
-TEST_P(CharScanWalk, Walk) {
-  const ScanCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetCCharScan, CharScanWalk, ::testing::ValuesIn(kScanCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+WALK_TABLE(SetCCharScan, kScanCases);
 
 TEST(SetCCharScan, SymantecDeutschLeavesTheCursorPastTheMatch) {
   testing_walk::PrepareHost("foo.c(12) : Fehler\nnext\n");
@@ -121,34 +95,8 @@ TEST(SetCCharScan, SymantecDeutschClearsAnEarlierMessage) {
   EXPECT_FALSE(host::CurrentRecord().has_message);
 }
 
-// A directory tree for the lookups: the host's current directory, the
-// directory of the last command and the program directory.
-struct TempTree {
-  std::string root;
-  TempTree() {
-    char pattern[] = "/tmp/doviriva_setc_XXXXXX";
-    root = mkdtemp(pattern);
-    for (const char* d : {"work", "exec", "prog"}) std::filesystem::create_directories(root + "/" + d);
-  }
-  ~TempTree() { std::filesystem::remove_all(root); }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-  void File(const std::string& rel) {
-    std::filesystem::path p = root + "/" + rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << "x\n";
-  }
-  std::vector<Step> Walk(const char* parser, const char* log, Setup setup = {}) {
-    setup.current_dir = root + "/work";
-    setup.exec_dir = root + "/exec";
-    testing_walk::PrepareHost(log, setup);
-    host::SetProgramDir(root + "/prog");
-    return testing_walk::WalkCurrent(parser, setup.max_calls);
-  }
-};
-
 TEST(SetCCharScan, IARXLinkLooksTheModuleUp) {
-  TempTree tree;
+  testing_walk::TempTree tree;
   tree.File("work/main.c");
   tree.File("work/lib.c");
   tree.File("exec/util.asm");
@@ -158,37 +106,32 @@ TEST(SetCCharScan, IARXLinkLooksTheModuleUp) {
   testing_walk::Setup with_buffer;
   with_buffer.buffers = {{tree.root + "/sub/mod.c", "int m;\n"}};
 
-  struct Case {
-    const char* name;
-    const char* log;
-    std::vector<Step> expected;
-    testing_walk::Setup setup = {};
-  };
-  const Case cases[] = {
-      {"current_dir",
+  const testing_walk::Case cases[] = {
+      {"current_dir", "IARXLink",
        "Error[46]: Undefined external \"f\" referred in main ( C:\\proj\\main.r90 )\n",
        {{2, tree.root + "/work/main.c", 0, 0, "Undefined external \"f\" referred in main ( C:\\proj\\main.r90 )"}}},
-      {"exec_dir_and_warning", "noise\nWarning[6]: Type conflict in module util (util.r90 )\n",
+      {"exec_dir_and_warning", "IARXLink", "noise\nWarning[6]: Type conflict in module util (util.r90 )\n",
        {{1, tree.root + "/exec/util.asm", 0, 0, "Type conflict in module util (util.r90 )"}}},
       // A ')' right after the name stays part of the name looked up.
-      {"paren_kept_in_name", "error[27]: Entry redefined (lib)\n", {{2, kNone, 0, 0, "Entry redefined (lib)"}}},
-      {"blank_before_paren", "error[27]: Entry redefined ( lib )\n",
+      {"paren_kept_in_name", "IARXLink", "error[27]: Entry redefined (lib)\n",
+       {{2, kNone, 0, 0, "Entry redefined (lib)"}}},
+      {"blank_before_paren", "IARXLink", "error[27]: Entry redefined ( lib )\n",
        {{2, tree.root + "/work/lib.c", 0, 0, "Entry redefined ( lib )"}}},
       // Found in the directory of the last command, then in the current one.
-      {"directories_do_not_carry_over",
+      {"directories_do_not_carry_over", "IARXLink",
        "Warning[6]: a (util.r90 )\nError[46]: b ( main.r90 )\n",
        {{1, tree.root + "/exec/util.asm", 0, 0, "a (util.r90 )"}, {2, tree.root + "/work/main.c", 0, 0, "b ( main.r90 )"}}},
-      {"not_in_searched_dirs", "ERROR[1]: x (far.r90)\n", {{2, kNone, 0, 0, "x (far.r90)"}}},
-      {"no_parenthesis", "warning[1]: nothing named\n", {{1, kNone, 0, 0, "nothing named"}}},
+      {"not_in_searched_dirs", "IARXLink", "ERROR[1]: x (far.r90)\n", {{2, kNone, 0, 0, "x (far.r90)"}}},
+      {"no_parenthesis", "IARXLink", "warning[1]: nothing named\n", {{1, kNone, 0, 0, "nothing named"}}},
       // A buffer found by name: the walk goes on in the output afterwards,
       // and the next lookup starts from the same current directory.
-      {"buffer_then_next_message",
+      {"buffer_then_next_message", "IARXLink",
        "Error[46]: x ( mod.r90 )\nError[46]: y ( main.r90 )\n",
        {{2, tree.root + "/sub/mod.c", 0, 0, "x ( mod.r90 )"},
         {2, tree.root + "/work/main.c", 0, 0, "y ( main.r90 )"}},
        with_buffer},
   };
-  for (const Case& c : cases) EXPECT_EQ(tree.Walk("IARXLink", c.log, c.setup), c.expected) << c.name;
+  for (const testing_walk::Case& c : cases) EXPECT_EQ(tree.Walk(c.parser, c.log, c.setup), c.expected) << c.name;
 }
 
 }  // namespace

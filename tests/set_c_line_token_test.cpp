@@ -18,14 +18,6 @@ constexpr auto kNone = std::nullopt;
 
 // --- the parsers, over whole walks -------------------------------------------
 
-struct LineTokenCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
 // Captured from this machine's `perl -c` (perl 5.36) on broken scripts.
 const char kPerlSyntaxError[] =
     "Global symbol \"%x\" requires explicit package name (did you forget to declare \"my %x\"?) at "
@@ -46,7 +38,7 @@ const char kPerlMasks[] =
     "syntax error at w.pl line 6, at EOF\n"
     "w.pl had compilation errors.\n";
 
-std::vector<LineTokenCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   const std::string x2000(2000, 'x');
   const std::string x1023(1023, 'x');
   const std::string x40000(40000, 'x');
@@ -162,54 +154,26 @@ std::vector<LineTokenCase> Cases() {
   };
 }
 
-void PrintTo(const LineTokenCase& c, std::ostream* os) { *os << c.name; }
-
-class SetCLineTokenWalk : public ::testing::TestWithParam<LineTokenCase> {};
-
-TEST_P(SetCLineTokenWalk, Walk) {
-  const LineTokenCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetCLineToken, SetCLineTokenWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetCLineToken, Cases());
 
 // Every parser leaves the cursor at the end of the message line, so that
 // the same message twice in a row is reported twice and the walk ends.
-struct RepeatCase {
-  std::string parser;
-  std::string line;
+const testing_walk::RepeatCase kRepeatCases[] = {
+    {"AvMac11", "-----> a.mac:1 ERROR x"},
+    {"PPL", "a.ppl E 1: x line 2"},
+    {"FrankAsm51_494", "*** ERROR #1 IN 2 (a.a51, LINE 3): x"},
+    {"WebLint", "a.html(1): x"},
+    {"Perl5", "died at a.pl line 3."},
+    {"PowerBASIC", "A.BAS(1:2): Error 3: x"},
+    {"ViewLogic", "Line 4 : Error x"},
+    {"IntrolAS11", " ***** a.s 5 in b.s at 6 - x"},
+    {"AA6502", "a.asm (1, 2): x"},
+    {"VisualAge", "a.cpp(1:2) : x"},
+    {"TopSpeed", "(a.mod 1,2) x"},
+    {"IntelAsm86", "*** ERROR #1 IN LINE 3 x"},
 };
 
-void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.parser << ": " << c.line; }
-
-class SetCLineTokenRepeat : public ::testing::TestWithParam<RepeatCase> {};
-
-TEST_P(SetCLineTokenRepeat, CursorPastTheMessage) {
-  const RepeatCase& c = GetParam();
-  std::string log = c.line + "\n" + c.line + "\n";
-  PrepareHost(log);
-  ASSERT_NE(CallParser(c.parser), 0);
-  EXPECT_EQ(GetLine(), 1);
-  EXPECT_EQ(GetChar(), -1);  // at the line end
-  EXPECT_EQ(GetOffset(), static_cast<int32_t>(c.line.size()));
-  std::vector<Step> steps = Walk(c.parser, log);
-  ASSERT_EQ(steps.size(), 2u);
-  EXPECT_EQ(steps[0], steps[1]);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    SetCLineToken, SetCLineTokenRepeat,
-    ::testing::Values(RepeatCase{"AvMac11", "-----> a.mac:1 ERROR x"}, RepeatCase{"PPL", "a.ppl E 1: x line 2"},
-                      RepeatCase{"FrankAsm51_494", "*** ERROR #1 IN 2 (a.a51, LINE 3): x"},
-                      RepeatCase{"WebLint", "a.html(1): x"}, RepeatCase{"Perl5", "died at a.pl line 3."},
-                      RepeatCase{"PowerBASIC", "A.BAS(1:2): Error 3: x"},
-                      RepeatCase{"ViewLogic", "Line 4 : Error x"},
-                      RepeatCase{"IntrolAS11", " ***** a.s 5 in b.s at 6 - x"},
-                      RepeatCase{"AA6502", "a.asm (1, 2): x"}, RepeatCase{"VisualAge", "a.cpp(1:2) : x"},
-                      RepeatCase{"TopSpeed", "(a.mod 1,2) x"},
-                      RepeatCase{"IntelAsm86", "*** ERROR #1 IN LINE 3 x"}),
-    [](const auto& info) { return info.param.parser; });
+REPEAT_TABLE(SetCLineToken, kRepeatCases);
 
 // The invocation search at the top of the listing does not move the cursor
 // that the next call searches on from.

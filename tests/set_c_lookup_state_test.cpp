@@ -1,9 +1,8 @@
 // Set C parsers with source lookup, module state or delegation.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
 
 #include "tests/walk.h"
 
@@ -13,14 +12,6 @@ using testing_walk::Setup;
 using testing_walk::Step;
 using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
-
-struct LookupCase {
-  const char* name;
-  const char* parser;
-  const char* log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
 
 Setup FourGLSetup(const char* other_text) {
   Setup s;
@@ -39,7 +30,7 @@ Setup ByteCraftSetup() {
 
 const char kFourGLSource[] = "MAIN\n   DEFINE y INTEGER\n   LET x = 1\nEND MAIN\n";
 
-const LookupCase kLookupCases[] = {
+const testing_walk::Case kLookupCases[] = {
     // Lod180: one message per module line, three lines below the ERROR line.
     {"lod180_modules_of_two_errors", "Lod180",
      "LOD180 V1.0\n"
@@ -121,17 +112,7 @@ const LookupCase kLookupCases[] = {
     {"bytecraft_none", "ByteCraftMPC", "all fine\n", {}},
 };
 
-void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
-
-class LookupStateWalk : public ::testing::TestWithParam<LookupCase> {};
-
-TEST_P(LookupStateWalk, Walk) {
-  const LookupCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetCLookupState, LookupStateWalk, ::testing::ValuesIn(kLookupCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+WALK_TABLE(SetCLookupState, kLookupCases);
 
 // The extension Lod180 puts after the module's file name.
 std::vector<Step> Lod180With(const std::vector<std::vector<std::string>>& settings) {
@@ -182,41 +163,8 @@ TEST(SetCLookupState, FourGLLeavesTheCursorOnLineA) {
   EXPECT_EQ(GetChar(), -1);
 }
 
-// A directory tree for the lookups: the host's current directory, the
-// directory of the last command and the program directory.
-struct TempTree {
-  std::string root;
-  TempTree() {
-    char pattern[] = "/tmp/doviriva_setc_XXXXXX";
-    root = mkdtemp(pattern);
-    for (const char* d : {"work", "exec", "prog"}) std::filesystem::create_directories(root + "/" + d);
-  }
-  ~TempTree() { std::filesystem::remove_all(root); }
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-  void File(const std::string& rel) {
-    std::filesystem::path p = root + "/" + rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << "x\n";
-  }
-  std::vector<Step> Walk(const std::string& parser, const std::string& log, Setup setup = {}) {
-    setup.current_dir = root + "/work";
-    setup.exec_dir = root + "/exec";
-    testing_walk::PrepareHost(log, setup);
-    host::SetProgramDir(root + "/prog");
-    return testing_walk::WalkCurrent(parser, setup.max_calls);
-  }
-};
-
-struct TreeCase {
-  const char* name;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
 TEST(SetCLookupState, DiabLinkLooksTheObjectUp) {
-  TempTree tree;
+  testing_walk::TempTree tree;
   tree.File("work/main.c");
   tree.File("work/main.asm");
   tree.File("work/x.cc");
@@ -226,46 +174,46 @@ TEST(SetCLookupState, DiabLinkLooksTheObjectUp) {
   testing_walk::Setup with_buffer;
   with_buffer.buffers = {{tree.root + "/inc/zz.inc", "z\n"}};
   const std::string w = tree.root + "/work/";
-  const TreeCase cases[] = {
-      {"first_suffix_in_current_dir",
+  const testing_walk::Case cases[] = {
+      {"first_suffix_in_current_dir", "DiabLink",
        "dld: linking\nC:\\diab\\bin\\dld.exe: Undefined symbol foo in file main.o\n",
        {{2, w + "main.c", 0, 0, "Undefined symbol foo in file main.o"}}},
-      {"suffix_order", "dld.exe: bar defined in x.o\n", {{2, w + "x.cc", 0, 0, "bar defined in x.o"}}},
+      {"suffix_order", "DiabLink", "dld.exe: bar defined in x.o\n", {{2, w + "x.cc", 0, 0, "bar defined in x.o"}}},
       // A library member is looked up by the library's base name.
-      {"library_member_in_exec_dir", "/opt/diab/dld.exe:  Symbol bar defined in libx.a(util.o)\n",
+      {"library_member_in_exec_dir", "DiabLink", "/opt/diab/dld.exe:  Symbol bar defined in libx.a(util.o)\n",
        {{2, tree.root + "/exec/libx.cpp", 0, 0, "Symbol bar defined in libx.a(util.o)"}}},
-      {"not_found", "dld.exe: s in file far.o\n", {{2, kNone, 0, 0, "s in file far.o"}}},
+      {"not_found", "DiabLink", "dld.exe: s in file far.o\n", {{2, kNone, 0, 0, "s in file far.o"}}},
       // Found as a buffer; the next message is still read from the output,
       // and its lookup starts from the same current directory.
-      {"buffer_then_next_message", "dld.exe: a in file zz.o\ndld.exe: b in file main.o\n",
+      {"buffer_then_next_message", "DiabLink", "dld.exe: a in file zz.o\ndld.exe: b in file main.o\n",
        {{2, tree.root + "/inc/zz.inc", 0, 0, "a in file zz.o"}, {2, w + "main.c", 0, 0, "b in file main.o"}},
        with_buffer},
-      {"directories_do_not_carry_over", "dld.exe: a in file libx.o\ndld.exe: b in file main.o\n",
+      {"directories_do_not_carry_over", "DiabLink", "dld.exe: a in file libx.o\ndld.exe: b in file main.o\n",
        {{2, tree.root + "/exec/libx.cpp", 0, 0, "a in file libx.o"}, {2, w + "main.c", 0, 0, "b in file main.o"}}},
-      {"no_message", "dld.exe: linking done\n", {}},
+      {"no_message", "DiabLink", "dld.exe: linking done\n", {}},
   };
-  for (const TreeCase& c : cases) EXPECT_EQ(tree.Walk("DiabLink", c.log, c.setup), c.expected) << c.name;
+  for (const testing_walk::Case& c : cases) EXPECT_EQ(tree.Walk(c.parser, c.log, c.setup), c.expected) << c.name;
 }
 
 TEST(SetCLookupState, SofttoolsLinkLooksTheModuleUpInItsDirectory) {
-  TempTree tree;
+  testing_walk::TempTree tree;
   tree.File("src/mod1.asm");
   tree.File("work/mod2.c");
   tree.File("work/mod1.c.bak");
   std::string win_src = "D:" + tree.root + "/src/";
   for (char& ch : win_src)
     if (ch == '/') ch = '\\';
-  const TreeCase cases[] = {
-      {"windows_path", "pass 1: " + win_src + "MOD1.OBJ\nerror 12: undefined symbol _foo\n",
+  const testing_walk::Case cases[] = {
+      {"windows_path", "SofttoolsLink", "pass 1: " + win_src + "MOD1.OBJ\nerror 12: undefined symbol _foo\n",
        {{2, tree.root + "/src/mod1.asm", 0, 0, "undefined symbol _foo"}}},
-      {"bare_name", "pass 2: mod2.obj\nwarning: something odd\n",
+      {"bare_name", "SofttoolsLink", "pass 2: mod2.obj\nwarning: something odd\n",
        {{2, tree.root + "/work/mod2.c", 0, 0, "something odd"}}},
-      {"nearest_pass_line_above", "pass 1: mod9.obj\nPASS 2:  mod2.obj\nFatal Error 3: bad\n",
+      {"nearest_pass_line_above", "SofttoolsLink", "pass 1: mod9.obj\nPASS 2:  mod2.obj\nFatal Error 3: bad\n",
        {{2, tree.root + "/work/mod2.c", 0, 0, "bad"}}},
-      {"no_pass_line", "error: lost\n", {{2, kNone, 0, 0, "lost"}}},
-      {"not_found", "pass 1: nothere.obj\nerror: x\n", {{2, kNone, 0, 0, "x"}}},
+      {"no_pass_line", "SofttoolsLink", "error: lost\n", {{2, kNone, 0, 0, "lost"}}},
+      {"not_found", "SofttoolsLink", "pass 1: nothere.obj\nerror: x\n", {{2, kNone, 0, 0, "x"}}},
   };
-  for (const TreeCase& c : cases) EXPECT_EQ(tree.Walk("SofttoolsLink", c.log, c.setup), c.expected) << c.name;
+  for (const testing_walk::Case& c : cases) EXPECT_EQ(tree.Walk(c.parser, c.log, c.setup), c.expected) << c.name;
 }
 
 TEST(SetCLookupState, KeilC51RunsFrankC51) {

@@ -11,26 +11,12 @@ namespace {
 
 using testing_walk::CallParser;
 using testing_walk::PrepareHost;
-using testing_walk::Setup;
 using testing_walk::Step;
 using testing_walk::Walk;
+using testing_walk::WithSource;
 constexpr auto kNone = std::nullopt;
 
-Setup WithSource(const std::string& name) {
-  Setup s;
-  s.source_name = name;
-  return s;
-}
-
-struct MessageFirstCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
-std::vector<MessageFirstCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   const std::string x2000(2000, 'x');
   const std::string x1023(1023, 'x');
   return {
@@ -125,53 +111,26 @@ std::vector<MessageFirstCase> Cases() {
   };
 }
 
-void PrintTo(const MessageFirstCase& c, std::ostream* os) { *os << c.name; }
-
-class SetCMessageFirstWalk : public ::testing::TestWithParam<MessageFirstCase> {};
-
-TEST_P(SetCMessageFirstWalk, Walk) {
-  const MessageFirstCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetCMessageFirst, SetCMessageFirstWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetCMessageFirst, Cases());
 
 // Every parser leaves the cursor at the end of the message line, so that
 // the same message twice in a row is reported twice and the walk ends.
-struct RepeatCase {
-  std::string parser;
-  std::string line;
+const testing_walk::RepeatCase kRepeatCases[] = {
+    {"AvocetHiTech", "a.c: 1: x"},
+    {"VSL", "\"a.vsl\"(1.2): x"},
+    {"DiabCpp", "\"a.c\", line 1: x"},
+    {"SofttoolsZ80", "a.z80[1] - Error 2: x"},
+    {"IARC", "\"a.c\",1  Error[1]: x"},
+    {"IARAsm", "Error in 1 : x"},
+    {"Delphi", "a.pas(1) Error: x"},
+    {"OrganonCC86", "CC86-E-X: a.c: 1: x"},
+    {"OrganonASM86", "AS86-E-X: a.asm:1:x"},
+    {"MetaLink", "Line #1, ERROR #2: x"},
+    {"Avocet6502", "a.asm Line 1 - Error 2: x"},
+    {"AvocetHiTechCG", "a.c:1: x"},
 };
 
-void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.parser << ": " << c.line; }
-
-class SetCMessageFirstRepeat : public ::testing::TestWithParam<RepeatCase> {};
-
-TEST_P(SetCMessageFirstRepeat, CursorPastTheMessage) {
-  const RepeatCase& c = GetParam();
-  std::string log = c.line + "\n" + c.line + "\n";
-  PrepareHost(log);
-  ASSERT_NE(CallParser(c.parser), 0);
-  EXPECT_EQ(GetLine(), 1);
-  EXPECT_EQ(GetOffset(), static_cast<int32_t>(c.line.size()));  // at the line end
-  std::vector<Step> steps = Walk(c.parser, log);
-  ASSERT_EQ(steps.size(), 2u);
-  EXPECT_EQ(steps[0], steps[1]);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    SetCMessageFirst, SetCMessageFirstRepeat,
-    ::testing::Values(RepeatCase{"AvocetHiTech", "a.c: 1: x"}, RepeatCase{"VSL", "\"a.vsl\"(1.2): x"},
-                      RepeatCase{"DiabCpp", "\"a.c\", line 1: x"},
-                      RepeatCase{"SofttoolsZ80", "a.z80[1] - Error 2: x"},
-                      RepeatCase{"IARC", "\"a.c\",1  Error[1]: x"}, RepeatCase{"IARAsm", "Error in 1 : x"},
-                      RepeatCase{"Delphi", "a.pas(1) Error: x"}, RepeatCase{"OrganonCC86", "CC86-E-X: a.c: 1: x"},
-                      RepeatCase{"OrganonASM86", "AS86-E-X: a.asm:1:x"},
-                      RepeatCase{"MetaLink", "Line #1, ERROR #2: x"},
-                      RepeatCase{"Avocet6502", "a.asm Line 1 - Error 2: x"},
-                      RepeatCase{"AvocetHiTechCG", "a.c:1: x"}),
-    [](const auto& info) { return info.param.parser; });
+REPEAT_TABLE(SetCMessageFirst, kRepeatCases);
 
 // IARAsm takes the column from the caret line two below and leaves the
 // cursor there; the walk goes on behind it.

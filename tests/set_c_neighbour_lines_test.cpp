@@ -5,30 +5,14 @@
 
 namespace {
 
-using testing_walk::Setup;
 using testing_walk::Step;
 using testing_walk::Walk;
+using testing_walk::WithSource;
 constexpr auto kNone = std::nullopt;
-
-struct NeighbourCase {
-  const char* name;
-  const char* parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
-
-void PrintTo(const NeighbourCase& c, std::ostream* os) { *os << c.name; }
-
-Setup WithSource(const char* name) {
-  Setup s;
-  s.source_name = name;
-  return s;
-}
 
 const std::string kLongName(1500, 'a');
 
-const NeighbourCase kNeighbourCases[] = {
+const testing_walk::Case kNeighbourCases[] = {
     // Archimedes68HC11: a caret line above gives the column (its length).
     {"archimedes_caret_line_above", "Archimedes68HC11",
      "  LDAA  #FOO\n"
@@ -153,15 +137,7 @@ const NeighbourCase kNeighbourCases[] = {
     {"bso_8051_no_headers", "BSO_8051", "E   lonely\n", {{2, kNone, 1, 0, "E   lonely"}}},
 };
 
-class NeighbourLinesWalk : public ::testing::TestWithParam<NeighbourCase> {};
-
-TEST_P(NeighbourLinesWalk, Walk) {
-  const NeighbourCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetCNeighbourLines, NeighbourLinesWalk, ::testing::ValuesIn(kNeighbourCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+WALK_TABLE(SetCNeighbourLines, kNeighbourCases);
 
 TEST(SetCNeighbourLines, BSO8051ShowsEachSourceFileFound) {
   Walk("BSO_8051", "MAIN.C:\nE   a\nW   b\n");
@@ -180,26 +156,16 @@ TEST(SetCNeighbourLines, Z8000MessageOnFirstLineStaysThere) {
 }
 
 // Where each parser leaves the cursor: the next call searches on from there.
-TEST(SetCNeighbourLines, CursorAfterTheMessage) {
-  struct Case {
-    const char* parser;
-    const char* log;
-    int32_t line;
-  } const cases[] = {
-      {"Archimedes68HC11", "-^\n\"a.s\",1 E: x\nnext\n", 2},
-      {"2500AD_6502", "  ***** A LINE: 1\n  E1 text\nnext\n", 2},
-      {"2500AD_Z8000", "Input  Filename : a\n 7 x\n  ***** m\nnext\n", 3},
-      {"Silos3", "error# 1.0 line 1 of a.v\ntext\n\nnext\n", 2},
-      {"Silos3", "error# 1.0 line 1 of a.v\nsrc\n ^ caret\nmore\n", 3},
-      {"NCR_Cpp", "E, a.c(1,1) m\ncont\n1 src\n", 1},
-      {"BSO_8051", "A.C:\n 3: s\nE  m\nnext\n", 3},
-  };
-  for (const Case& c : cases) {
-    testing_walk::PrepareHost(c.log);
-    EXPECT_NE(testing_walk::CallParser(c.parser), 0) << c.parser;
-    EXPECT_EQ(GetLine(), c.line) << c.parser;
-    EXPECT_EQ(GetChar(), -1) << c.parser << ": not at the line end";
-  }
-}
+const testing_walk::CursorCase kCursorCases[] = {
+    {"Archimedes68HC11", "Archimedes68HC11", "-^\n\"a.s\",1 E: x\nnext\n", 2, 2},
+    {"2500AD_6502", "2500AD_6502", "  ***** A LINE: 1\n  E1 text\nnext\n", 2, 2},
+    {"2500AD_Z8000", "2500AD_Z8000", "Input  Filename : a\n 7 x\n  ***** m\nnext\n", 2, 3},
+    {"Silos3_text_below", "Silos3", "error# 1.0 line 1 of a.v\ntext\n\nnext\n", 2, 2},
+    {"Silos3_caret_line", "Silos3", "error# 1.0 line 1 of a.v\nsrc\n ^ caret\nmore\n", 2, 3},
+    {"NCR_Cpp", "NCR_Cpp", "E, a.c(1,1) m\ncont\n1 src\n", 2, 1},
+    {"BSO_8051", "BSO_8051", "A.C:\n 3: s\nE  m\nnext\n", 2, 3},
+};
+
+CURSOR_TABLE(SetCNeighbourLines, kCursorCases);
 
 }  // namespace

@@ -16,21 +16,9 @@ using testing_walk::Step;
 using testing_walk::Walk;
 constexpr auto kNone = std::nullopt;
 
-struct ListingHeaderCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-  Setup setup = {};
-};
+Setup Source(const std::string& name) { return testing_walk::WithSource(name); }
 
-Setup Source(const std::string& name) {
-  Setup s;
-  s.source_name = name;
-  return s;
-}
-
-std::vector<ListingHeaderCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   return {
       // MicrotecNewH8: the number of the listing line above replaces the one
       // in the message.
@@ -70,38 +58,18 @@ std::vector<ListingHeaderCase> Cases() {
   };
 }
 
-void PrintTo(const ListingHeaderCase& c, std::ostream* os) { *os << c.name; }
-
-class ListingHeaderWalk : public ::testing::TestWithParam<ListingHeaderCase> {};
-
-TEST_P(ListingHeaderWalk, Walk) {
-  const ListingHeaderCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log, c.setup), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetDListingHeader, ListingHeaderWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetDListingHeader, Cases());
 
 // After a call the cursor is at the end of the message line, however far
 // the header and listing searches went.
-TEST(SetDListingHeader, CursorAtEndOfMessageLine) {
-  struct {
-    const char* parser;
-    const char* log;
-  } cases[] = {
-      {"MicrotecNewH8", "1 x\n** ERROR (1) m\nnext\n"},
-      {"BSOAsm196", "SOURCE FILE: A\n*** ERROR #1 IN STMT 1 (LINE 2) X\nnext\n"},
-      {"IntrolC68331", "File: a.c\n1: x\n****** m\nnext\n"},
-      {"MasmA51", "ASSEMBLER INVOKED BY: A51 P.A51\n*** ERROR #1, LINE #2, X\nnext\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.parser);
-    PrepareHost(c.log);
-    EXPECT_NE(CallParser(c.parser), 0);
-    EXPECT_EQ(GetLine(), 2 + (std::string(c.parser) == "IntrolC68331"));
-    EXPECT_EQ(GetChar(), -1);
-  }
-}
+const testing_walk::CursorCase kCursorCases[] = {
+    {"MicrotecNewH8", "MicrotecNewH8", "1 x\n** ERROR (1) m\nnext\n", 2, 2},
+    {"BSOAsm196", "BSOAsm196", "SOURCE FILE: A\n*** ERROR #1 IN STMT 1 (LINE 2) X\nnext\n", 2, 2},
+    {"IntrolC68331", "IntrolC68331", "File: a.c\n1: x\n****** m\nnext\n", 2, 3},
+    {"MasmA51", "MasmA51", "ASSEMBLER INVOKED BY: A51 P.A51\n*** ERROR #1, LINE #2, X\nnext\n", 2, 2},
+};
+
+CURSOR_TABLE(SetDListingHeader, kCursorCases);
 
 // IntrolC68331 has set the text before it finds no «File:» header.
 TEST(SetDListingHeader, IntrolTextSetWithoutHeader) {

@@ -14,14 +14,7 @@ using testing_walk::Step;
 using testing_walk::Walk;
 using testing_walk::WalkCurrent;
 
-struct TokenCase {
-  std::string name;
-  std::string parser;
-  std::string log;
-  std::vector<Step> expected;
-};
-
-std::vector<TokenCase> Cases() {
+std::vector<testing_walk::Case> Cases() {
   const std::string long_name(2000, 'f');
   return {
       // F77L3: the text from the next «Fatal - » line.
@@ -64,17 +57,7 @@ std::vector<TokenCase> Cases() {
   };
 }
 
-void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
-
-class TokenFieldWalk : public ::testing::TestWithParam<TokenCase> {};
-
-TEST_P(TokenFieldWalk, Walk) {
-  const TokenCase& c = GetParam();
-  EXPECT_EQ(Walk(c.parser, c.log), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(SetDTokenField, TokenFieldWalk, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+WALK_TABLE(SetDTokenField, Cases());
 
 // The others clear line, column and text at entry; HICROSS clears nothing,
 // so fields it does not set keep the values of an earlier message.

@@ -37,26 +37,19 @@ let s:makeprg .= ' $*'
 execute 'CompilerSet makeprg=' . escape(s:makeprg, ' \|"')
 unlet s:makeprg
 
-" The lines `doviriva parse` prints: file:line:column: severity: message,
-" with the column, the line or the whole location left out when the message
-" has none, and the ": message" part when it has no text.
-CompilerSet errorformat=
-      \%f:%l:%c:\ %trror:\ %m,
-      \%f:%l:%c:\ %tarning:\ %m,
-      \%f:%l:%c:\ %trror,
-      \%f:%l:%c:\ %tarning,
-      \%f:%l:\ %trror:\ %m,
-      \%f:%l:\ %tarning:\ %m,
-      \%f:%l:\ %trror,
-      \%f:%l:\ %tarning,
-      \%f:\ %trror:\ %m,
-      \%f:\ %tarning:\ %m,
-      \%f:\ %trror,
-      \%f:\ %tarning,
-      \%trror:\ %m,
-      \%tarning:\ %m,
-      \%trror,
-      \%tarning
+" The lines `doviriva parse` prints: file:line:column: level: text [code],
+" the level error, warning or note (quickfix types e, w and n); the column,
+" the line or the whole location left out when the message has none, and
+" ": text" when it has no text. A message with a line but no file starts
+" "line L, column C:" or "line L:" (a line of the current buffer).
+let s:efm = []
+for s:where in ['%f:%l:%c: ', '%f:%l: ', 'line %l\, column %c: ', 'line %l: ', '%f: ', '']
+  for s:level in ['%trror', '%tarning', '%tote']
+    let s:efm += [s:where . s:level . ': %m', s:where . s:level]
+  endfor
+endfor
+execute 'CompilerSet errorformat=' . escape(join(s:efm, ','), ' \|"')
+unlet s:efm s:where s:level
 
 let &cpo = s:cpo_save
 unlet s:cpo_save
