@@ -48,7 +48,12 @@ int Run(const RunArgs& args, const Tools& tools) {
   LogTask log;
   log.name = Join(args.command, " ");
   log.tool = tool;
-  log.text = &command.output;
+  // The output as a file, read as parse reads a log; in memory when it
+  // could not be kept in one.
+  if (command.output_path.empty())
+    log.text = &command.output;
+  else
+    log.path = command.output_path;
   std::vector<LogTask> logs{log};
   const LogWalker walker = Walker(walk);
   if (args.tool.detect) DetectTools(tools, DefaultJobs(), walker, logs);

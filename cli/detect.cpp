@@ -424,7 +424,9 @@ bool SampleOf(const LogTask& log, LogSample* sample, std::string* problem) {
     return true;
   }
   std::string error;
-  if (SampleOfFile(log.name, sample, &error)) return true;
+  if (log.path.empty() ? SampleOfFile(log.name, sample, &error) : SampleOfFile(log.path, sample, &error)) return true;
+  // The reason, with the log's own name in front.
+  if (!log.path.empty() && error.compare(0, log.path.size(), log.path) == 0) error.replace(0, log.path.size(), log.name);
   *problem = "cannot read the log " + error;
   return false;
 }

@@ -81,7 +81,8 @@ dv_buffer LoadLog(const LogTask& log) {
   // A log file goes straight into its buffer: one copy of a large log.
   dv_buffer b = log.text ? dv_buffer_from_text(log.name == "-" ? kStdinName : log.name.c_str(), log.text->data(),
                                                log.text->size(), kFlags)
-                         : dv_buffer_from_file(log.name.c_str(), log.name.c_str(), kFlags);
+                         : dv_buffer_from_file(log.name.c_str(), (log.path.empty() ? log.name : log.path).c_str(),
+                                               kFlags);
   if (!b) Fail(std::string("cannot read the log ") + dv_last_error());
   size_t length = 0, first_nul_line = 0;
   const char* text = dv_buffer_text(b, &length);
@@ -106,7 +107,9 @@ void CheckSideFiles(const WalkOptions& options) {
   for (const std::string& name : options.buffers) files.emplace_back("--buffer", name);
   for (const auto& [option, path] : files) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (stat(path.c_str(), &st) != 0) continue;  // no such file: an empty buffer of that name
+    if (S_ISDIR(st.st_mode)) Fail(option + " " + path + ": is a directory, not a file");
+    if (!S_ISREG(st.st_mode)) continue;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) Fail("cannot read the " + option + " file " + path + ": " + std::strerror(errno));
     std::fclose(f);

@@ -35,7 +35,8 @@ dv_buffer LoadLog(const LogTask& log);
 // else empty.
 dv_buffer LoadSideFile(const std::string& option, const std::string& path);
 
-// A side file that exists but cannot be read fails once, before any log.
+// A side file that is a directory, or exists but cannot be read, fails
+// once, before any log.
 void CheckSideFiles(const WalkOptions& options);
 
 }  // namespace cli

@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 
 #include "cli/errors.h"
@@ -115,6 +118,7 @@ struct Running {
   size_t index = 0;
   pid_t pid = -1;
   int fd = -1;
+  size_t slot = 0;               // its place in the list of live children
   std::string incoming;          // bytes not yet cut into frames
   std::deque<Frame> waiting;     // frames held until the task is at the head
   TaskEnd end;
@@ -125,9 +129,100 @@ struct Running {
 
 using Clock = std::chrono::steady_clock;
 
+// The pids of the live children, for a signal handler to kill: 0 marks a
+// free slot.
+volatile sig_atomic_t* g_children = nullptr;
+volatile sig_atomic_t g_child_slots = 0;
+
+constexpr int kDeadlySignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Kills every live child, then ends this process by the signal it got.
+void KillChildrenAndDie(int signal) {
+  for (sig_atomic_t i = 0; i < g_child_slots; ++i)
+    if (g_children[i] > 0) ::kill(static_cast<pid_t>(g_children[i]), SIGKILL);
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal, &fallback, nullptr);
+  ::raise(signal);  // delivered once the handler returns
+}
+
+// While tasks run: the deadly signals kill the children first. A signal
+// ignored when the program started (a background job's SIGINT) stays
+// ignored.
+class SignalGuard {
+ public:
+  SignalGuard(volatile sig_atomic_t* slots, size_t count) {
+    g_children = slots;
+    g_child_slots = static_cast<sig_atomic_t>(count);
+    for (size_t i = 0; i < std::size(kDeadlySignals); ++i) {
+      struct sigaction handler {};
+      handler.sa_handler = KillChildrenAndDie;
+      sigemptyset(&handler.sa_mask);
+      for (int s : kDeadlySignals) sigaddset(&handler.sa_mask, s);
+      ::sigaction(kDeadlySignals[i], nullptr, &previous_[i]);
+      if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kDeadlySignals[i], &handler, nullptr);
+    }
+  }
+  ~SignalGuard() {
+    for (size_t i = 0; i < std::size(kDeadlySignals); ++i) ::sigaction(kDeadlySignals[i], &previous_[i], nullptr);
+    g_child_slots = 0;
+    g_children = nullptr;
+  }
+  // In a child: the defaults, and no children to kill.
+  static void DefaultsInChild() {
+    g_child_slots = 0;
+    for (int s : kDeadlySignals) ::signal(s, SIG_DFL);
+    // A write to a parent that has gone ends the child.
+    ::signal(SIGPIPE, SIG_DFL);
+  }
+
+ private:
+  struct sigaction previous_[std::size(kDeadlySignals)] {};
+};
+
+// Failures of fork() or pipe() that a little waiting can mend.
+bool ShortOfResources(int error) {
+  return error == EAGAIN || error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+// With no child running, how long to wait before trying again, attempt by
+// attempt (about a second in all); then the task runs in this process.
+constexpr int kBackOffMs[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
+
+// For a task run in this process: standard input is /dev/null while it
+// runs (nothing waits for a key), when descriptors allow.
+class QuietInput {
+ public:
+  QuietInput() {
+    saved_ = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (saved_ < 0) return;
+    int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0) {
+      if (null_fd >= 0) ::close(null_fd);
+      ::close(saved_);
+      saved_ = -1;
+      return;
+    }
+    ::close(null_fd);
+  }
+  ~QuietInput() {
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 void FrameWriter::Write(char kind, const std::string& payload) {
+  if (sink_) {
+    sink_(Frame{kind, payload});
+    return;
+  }
   pending_ += kind;
   PutU32(pending_, static_cast<uint32_t>(payload.size()));
   pending_ += payload;
@@ -135,6 +230,7 @@ void FrameWriter::Write(char kind, const std::string& payload) {
 }
 
 bool FrameWriter::Flush() {
+  if (sink_) return true;
   bool ok = WriteAll(fd_, pending_.data(), pending_.size());
   pending_.clear();
   return ok;
@@ -155,57 +251,91 @@ class Pool {
  public:
   Pool(size_t count, const PoolOptions& options, const Task& task, const OnFrame& on_frame, const OnEnd& on_end)
       : count_(count),
-        jobs_(options.jobs < 1 ? 1 : static_cast<size_t>(options.jobs)),
+        jobs_(std::max<size_t>(1, std::min(count, options.jobs < 1 ? size_t{1} : static_cast<size_t>(options.jobs)))),
         timeout_ms_(options.timeout_ms),
+        stop_(options.stop),
         task_(task),
         on_frame_(on_frame),
-        on_end_(on_end) {}
+        on_end_(on_end),
+        slots_(jobs_, 0) {
+    for (size_t i = jobs_; i > 0; --i) free_slots_.push_back(i - 1);
+  }
 
   void Run() {
+    SignalGuard guard(slots_.data(), slots_.size());
     while (head_ < count_) {
-      while (next_ < count_ && alive_ < jobs_) Start(next_++);
+      StartWhatFits();
       Deliver();
+      if (Stopped()) return;
       if (head_ >= count_) break;
-      if (!ReadOnce()) break;
+      ReadOnce();
     }
   }
 
  private:
-  // A child for task `index`, or a task that ended at once when no child
-  // could be made.
-  void Start(size_t index) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-      EndedAtOnce(running_[index], index, "cannot create a pipe: ");
-      return;
+  // Starts tasks while there is room. A task refused a child waits for a
+  // running one to end; with none running it is tried again after a pause
+  // (when the system is short of resources), and when that is in vain runs
+  // here, where it is the first unfinished task.
+  void StartWhatFits() {
+    while (next_ < count_ && alive_ < jobs_ && !waiting_for_room_) {
+      const int error = Start(next_);
+      if (error == 0) {
+        back_off_ = 0;
+        ++next_;
+        continue;
+      }
+      if (alive_ > 0) {
+        waiting_for_room_ = true;  // until a child is reaped
+        return;
+      }
+      if (ShortOfResources(error) && !ran_here_ && back_off_ < std::size(kBackOffMs)) {
+        ::usleep(static_cast<useconds_t>(kBackOffMs[back_off_++]) * 1000);
+        continue;
+      }
+      NoteRunningHere(error);
+      Deliver();  // every earlier task has ended: hand it on first
+      if (Stopped()) return;
+      RunHere(next_++);
     }
+  }
+
+  // A child for task `index`: 0, or the errno of the pipe or fork that
+  // failed (nothing is left open then).
+  int Start(size_t index) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
     std::fflush(stdout);
     std::fflush(stderr);
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
-    if (pid == 0) RunChild(index, fds);
+    if (pid == 0) RunChild(index, fds, parent);
+    if (pid < 0) {
+      const int error = errno;
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return error;
+    }
     ::close(fds[1]);
     Running& r = running_[index];
     r.index = index;
     r.started = Clock::now();
-    if (pid < 0) {
-      ::close(fds[0]);
-      EndedAtOnce(r, index, "cannot start a worker process: ");
-      return;
-    }
     r.pid = pid;
     r.fd = fds[0];
+    r.slot = free_slots_.back();
+    free_slots_.pop_back();
+    slots_[r.slot] = pid;
     ++alive_;
-  }
-
-  static void EndedAtOnce(Running& r, size_t index, const char* what) {
-    r.index = index;
-    r.eof = r.reaped = true;
-    r.end.diagnostics = std::string(what) + std::strerror(errno) + "\n";
+    return 0;
   }
 
   // In the child: the task, then the pool's own frames (done, what the
   // child wrote to its standard output and error).
-  [[noreturn]] void RunChild(size_t index, const int fds[2]) {
+  [[noreturn]] void RunChild(size_t index, const int fds[2], pid_t parent) {
+    // Dies with the parent; a parent gone before this call is seen here.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(kChildFailed);
+    SignalGuard::DefaultsInChild();
     ::close(fds[0]);
     for (auto& [i, r] : running_)
       if (r.fd >= 0) ::close(r.fd);
@@ -221,6 +351,40 @@ class Pool {
     writer.Write(kDiagnosticsFrame, ReadCapture(streams));
     writer.Flush();
     ::_exit(code);
+  }
+
+  static void NoteRunningHere(int error) {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
+    std::fflush(stdout);
+    Complain(std::string("cannot start a worker process (") + std::strerror(error) +
+                 "); walking in this process instead",
+             kExitOk);
+  }
+
+  // Task `index` in this process, its frames handed on as they come: it is
+  // the first unfinished task, since nothing else runs.
+  void RunHere(size_t index) {
+    ran_here_ = true;
+    Running& r = running_[index];
+    r.index = index;
+    r.started = Clock::now();
+    r.eof = r.reaped = true;
+    FrameWriter writer([&](const Frame& f) {
+      if (f.kind == kDoneFrame)
+        r.end.completed = true;
+      else if (f.kind == kDiagnosticsFrame)
+        r.end.diagnostics = f.payload;
+      else
+        on_frame_(index, f);
+    });
+    QuietInput quiet;
+    try {
+      task_(index, writer);
+      writer.Write(kDoneFrame, "");
+    } catch (...) {
+    }
   }
 
   // Cuts whole frames off the incoming bytes; the pool's own frames fill in
@@ -244,11 +408,7 @@ class Pool {
 
   void Reap(Running& r) {
     if (r.reaped) return;
-    int status = 0;
-    while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    r.reaped = true;
-    --alive_;
+    const int status = Wait(r);
     if (WIFSIGNALED(status)) {
       r.end.signal = WTERMSIG(status);
       r.end.completed = false;
@@ -257,9 +417,27 @@ class Pool {
     }
   }
 
+  // Waits for the child to end and reaps it: its slot is free then, and a
+  // task refused a child may try again. The slot is cleared while the ended
+  // child still holds its pid, so that no other process can have it yet.
+  int Wait(Running& r) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(r.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    slots_[r.slot] = 0;
+    int status = 0;
+    while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    r.reaped = true;
+    free_slots_.push_back(r.slot);
+    --alive_;
+    waiting_for_room_ = false;
+    return status;
+  }
+
   // Hands on what the head task has, and finished head tasks in turn.
   void Deliver() {
-    while (head_ < count_) {
+    while (head_ < count_ && !Stopped()) {
       auto it = running_.find(head_);
       if (it == running_.end()) return;
       Running& r = it->second;
@@ -273,6 +451,26 @@ class Pool {
       running_.erase(it);
       on_end_(head_, end);
       ++head_;
+    }
+  }
+
+  // True once the caller wants no more; the children are killed then.
+  bool Stopped() {
+    if (!stopped_ && stop_ && stop_()) {
+      stopped_ = true;
+      KillAll();
+    }
+    return stopped_;
+  }
+
+  void KillAll() {
+    for (auto& [i, r] : running_) {
+      if (r.reaped) continue;
+      ::kill(r.pid, SIGKILL);
+      if (r.fd >= 0) ::close(r.fd);
+      r.fd = -1;
+      r.eof = true;
+      Wait(r);
     }
   }
 
@@ -315,9 +513,9 @@ class Pool {
     }
   }
 
-  // One wait on the children still sending, and what it brought. False when
-  // waiting failed.
-  bool ReadOnce() {
+  // One wait on the children still sending, and what it brought. A wait the
+  // system cannot make now (no memory) is made again after a pause.
+  void ReadOnce() {
     std::vector<pollfd> fds;
     std::vector<Running*> owners;
     for (auto& [i, r] : running_)
@@ -325,28 +523,37 @@ class Pool {
         fds.push_back({r.fd, POLLIN, 0});
         owners.push_back(&r);
       }
-    if (fds.empty()) return true;  // started tasks that failed at once: deliver them
+    if (fds.empty()) return;  // started tasks that ended here: deliver them
 
     int ready = ::poll(fds.data(), fds.size(), PollWait(owners));
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready < 0) {
+      if (errno != EINTR) ::usleep(10 * 1000);
+      return;
+    }
     for (size_t k = 0; k < fds.size(); ++k) {
       Running& r = *owners[k];
-      if (fds[k].revents & (POLLIN | POLLHUP | POLLERR)) Read(r);
+      if (fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) Read(r);
       KillIfOverdue(r);
     }
-    return true;
   }
 
   const size_t count_;
   const size_t jobs_;
   const int64_t timeout_ms_;
+  const std::function<bool()>& stop_;
   const Task& task_;
   const OnFrame& on_frame_;
   const OnEnd& on_end_;
   std::map<size_t, Running> running_;  // started and not yet handed on, by index
+  std::vector<sig_atomic_t> slots_;     // the pids of live children, 0 for a free slot
+  std::vector<size_t> free_slots_;
   size_t next_ = 0;                    // next task to start
   size_t head_ = 0;                    // next task to hand on
   size_t alive_ = 0;                   // children not yet reaped
+  bool waiting_for_room_ = false;      // a task was refused a child; retried when one ends
+  size_t back_off_ = 0;                // pauses made with no child running
+  bool ran_here_ = false;              // a task ran in this process: no more pauses
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -436,6 +643,7 @@ class DirectEvents : public LogEvents {
     begun_ = true;
   }
   void Message(const Report& report) override { out_.Message(report); }
+  bool Stopped() const override { return out_.write_error() != 0; }
   bool begun() const { return begun_; }
 
  private:
@@ -508,6 +716,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
   std::vector<State> states(logs.size());
   PoolOptions options;
   options.jobs = jobs;
+  options.stop = [&out] { return out.write_error() != 0; };
   RunTasks(
       logs.size(), options,
       [&](size_t i, FrameWriter& writer) {

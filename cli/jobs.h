@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/output.h"
@@ -23,16 +24,19 @@ struct Frame {
   std::string payload;
 };
 
-// The child's end of its pipe. Frames are collected and written in large
-// chunks; Flush writes the rest.
+// Where a task's frames go. In a child, its end of the pipe: frames are
+// collected and written in large chunks, Flush writes the rest. For a task
+// run in this process, each frame is handed to `sink` as it is written.
 class FrameWriter {
  public:
   explicit FrameWriter(int fd) : fd_(fd) {}
+  explicit FrameWriter(std::function<void(const Frame&)> sink) : sink_(std::move(sink)) {}
   void Write(char kind, const std::string& payload);
   bool Flush();
 
  private:
-  int fd_;
+  int fd_ = -1;
+  std::function<void(const Frame&)> sink_;
   std::string pending_;
 };
 
@@ -47,6 +51,9 @@ struct TaskEnd {
 struct PoolOptions {
   int jobs = 1;          // children at once
   int64_t timeout_ms = 0;  // a child running longer is killed; 0 = no limit
+  // Asked after each hand-on: true ends RunTasks at once, its children
+  // killed, the tasks not yet handed on dropped (the output has gone away).
+  std::function<bool()> stop;
 };
 
 // Runs task(i, writer) for i = 0 .. count-1, each in a child process, at most
@@ -56,6 +63,17 @@ struct PoolOptions {
 // every frame of task 0, then those of task 1, and so on (frames of a task
 // that is not yet the first unfinished one wait in memory), and on_end(i, end)
 // follows the last frame of task i.
+//
+// Every task runs. When the system refuses a process or a pipe for want of
+// resources, the task waits until one of the running children ends and is
+// tried again; when not a single child can be had, after a short bounded
+// back-off, the task runs in this process (its standard input /dev/null, its
+// diagnostics straight to standard error, no time limit), and a note says so
+// once. Such a walk leaves its parser's state behind in this process.
+//
+// Children die with this process: each asks the kernel for SIGKILL when its
+// parent goes, and SIGTERM, SIGINT or SIGHUP to this process while tasks run
+// kill them before it ends by that signal.
 void RunTasks(size_t count, const PoolOptions& options, const std::function<void(size_t, FrameWriter&)>& task,
               const std::function<void(size_t, const Frame&)>& on_frame,
               const std::function<void(size_t, const TaskEnd&)>& on_end);
@@ -81,7 +99,8 @@ WalkFrame ReadWalkFrame(const Frame& frame, Report* report, LogOutcome* outcome)
 // process, `jobs` at a time. `out` receives BeginLog, the messages and EndLog
 // of each log that could be read, in the order of `logs`; a log's problem
 // goes to standard error as "doviriva: <problem>" at its turn, and the other
-// logs still run. Returns the highest exit code of all logs.
+// logs still run. Once a write to `out` has failed (a reader that went away),
+// the walks stop. Returns the highest exit code of all logs.
 int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, Output& out);
 
 }  // namespace cli

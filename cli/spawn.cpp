@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "cli/fd_io.h"
@@ -43,7 +44,71 @@ class IgnoreSignals {
 
 std::string Describe(const std::vector<std::string>& argv) { return argv.empty() ? "" : argv[0]; }
 
+// Where the command's output is kept: a temporary file, so that the walk
+// reads it as `parse` reads a log (one copy in memory), or memory when no
+// file can be made or the disk fills up.
+class Capture {
+ public:
+  Capture() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/doviriva-run-XXXXXX";
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return;
+    ::unlink(name.c_str());
+    file_ = OwnedFd(fd);
+    // The walk opens the file again by this name.
+    path_ = "/proc/self/fd/" + std::to_string(fd);
+    if (::access(path_.c_str(), R_OK) != 0) ToMemory();
+  }
+
+  void Append(const char* data, size_t size) {
+    if (file_.get() >= 0 && !WriteAll(file_.get(), data, size)) ToMemory();
+    if (file_.get() < 0) memory_.append(data, size);
+  }
+
+  void Into(CommandResult& result) {
+    result.output = std::move(memory_);
+    if (file_.get() < 0) return;
+    result.output_path = path_;
+    result.capture = std::move(file_);
+  }
+
+ private:
+  // What the file holds so far, read back; from here on memory only.
+  void ToMemory() {
+    if (file_.get() < 0) return;
+    off_t size = ::lseek(file_.get(), 0, SEEK_END);
+    memory_.resize(size > 0 ? static_cast<size_t>(size) : 0);
+    size_t got = 0;
+    while (got < memory_.size()) {
+      ssize_t n = ::pread(file_.get(), memory_.data() + got, memory_.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    memory_.resize(got);
+    file_ = OwnedFd();
+  }
+
+  OwnedFd file_;
+  std::string path_;
+  std::string memory_;
+};
+
 }  // namespace
+
+OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+OwnedFd::~OwnedFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& dir, int pass_fd) {
   CommandResult result;
@@ -101,15 +166,17 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
   }
 
   bool passing = pass_fd >= 0;
+  Capture capture;
   char chunk[65536];
   for (;;) {
     ssize_t n = ::read(out[0], chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    result.output.append(chunk, static_cast<size_t>(n));
+    capture.Append(chunk, static_cast<size_t>(n));
     if (passing) passing = WriteAll(pass_fd, chunk, static_cast<size_t>(n));
   }
   ::close(out[0]);
+  capture.Into(result);
 
   int failure[2] = {0, 0};
   ssize_t got;

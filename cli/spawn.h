@@ -7,12 +7,33 @@
 
 namespace cli {
 
+// A file descriptor closed with its owner.
+class OwnedFd {
+ public:
+  OwnedFd() = default;
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  OwnedFd(OwnedFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  OwnedFd& operator=(OwnedFd&& other) noexcept;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  ~OwnedFd();
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 struct CommandResult {
   bool started = false;  // the program could be executed
   int status = 0;        // its exit code, 128 + n when signal n ended it;
                          // 127 (not found) or 126 (not runnable) when not started
-  std::string output;    // everything it wrote, standard output and error as one stream
+  // Everything it wrote, standard output and error as one stream: in an
+  // unlinked temporary file, read by the name output_path while this result
+  // lives; in `output` when no such file could be made or written.
+  std::string output_path;
+  std::string output;
   std::string problem;   // one line when it could not be started
+  OwnedFd capture;       // the temporary file
 };
 
 // Runs argv[0] (looked up on PATH when it has no '/') with its arguments in

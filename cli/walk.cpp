@@ -1,5 +1,7 @@
 #include "cli/walk.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string_view>
 
@@ -53,11 +55,11 @@ void ApplySettings(const std::vector<std::string>& sets) {
 
 struct Context {
   const Tool* tool;
-  const std::function<void(Report)>* emit;
+  const std::function<bool(Report)>* emit;
 };
 
 // The library's record, its strings copied: the one conversion from
-// dv_record.
+// dv_record. Non-zero ends the walk.
 int OnRecord(const dv_record* r, void* user) {
   auto* ctx = static_cast<Context*>(user);
   Report report;
@@ -71,13 +73,12 @@ int OnRecord(const dv_record* r, void* user) {
   if (r->level) report.level = r->level;
   if (r->code) report.code = r->code;
   if (r->text) report.text = r->text;
-  (*ctx->emit)(std::move(report));
-  return 0;
+  return (*ctx->emit)(std::move(report)) ? 0 : 1;
 }
 
 // Walks `output` from its start with `tool`'s parser; `emit` receives each
-// report.
-LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<void(Report)>& emit) {
+// report, and returns false to end the walk there.
+LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<bool(Report)>& emit) {
   Context ctx{&tool, &emit};
   int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
   if (rc == DV_OK) return {};
@@ -117,8 +118,22 @@ class LineCursor {
 
 }  // namespace
 
+namespace {
+
+// --exec-dir names the build's directory, which need not exist here (a log
+// from another machine); a file in its place is a mistake.
+void CheckExecDir(const std::optional<std::string>& dir) {
+  if (!dir) return;
+  if (dir->empty()) Fail("--exec-dir wants a directory, not an empty name");
+  struct stat st;
+  if (stat(dir->c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) Fail("--exec-dir " + *dir + ": not a directory");
+}
+
+}  // namespace
+
 void PrepareWalks(const WalkOptions& options) {
   CheckSideFiles(options);
+  CheckExecDir(options.exec_dir);
   ApplySettings(options.settings);
   if (dv_set_strip_prefix(options.strip_prefix.c_str()) != DV_OK) Fail(dv_last_error());
 }
@@ -146,6 +161,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
         report.new_context = lines.AnyStartsWith(previous_line + 1, report.output_line, *report.file + ": ");
       previous_line = std::max(previous_line, report.output_line);
       events.Message(report);
+      return !events.Stopped();
     });
   } catch (const UsageError& e) {
     return {kExitUsage, e.message};

@@ -29,6 +29,7 @@ struct LogTask {
   std::string name;                   // as given ("-" for standard input)
   const Tool* tool = nullptr;         // the parser to walk it with; null: --tool auto found none
   const std::string* text = nullptr;  // its text when not read from a file (standard input, a command's output)
+  std::string path;                   // the file to read when it is not `name` (a command's output)
   std::string problem;                // set when the log cannot be walked at all (not walked then)
   int problem_code = 0;               // exit code for that problem
 };
@@ -40,6 +41,9 @@ class LogEvents {
   // The log has been read and its walk begins.
   virtual void Begin() = 0;
   virtual void Message(const Report& report) = 0;
+  // True when nothing more is wanted (the output has gone away): the walk
+  // ends after the message at hand.
+  virtual bool Stopped() const { return false; }
 };
 
 // The outcome of one log: its exit code (0 when the walk completed) and, when

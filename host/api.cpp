@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 
 #include <string>
 #include <string_view>
@@ -288,6 +291,18 @@ std::vector<const host::Registration*> Settings() {
   }
   return out;
 }
+
+// A number for a BOOL or int argument travels as 16 bits: a value outside
+// them would arrive cut (2147483648 as 0), so it is refused. Text that is no
+// number at all is left to the call, which names it.
+bool FitsArgument(const host::Registration& r, const char* value) {
+  if (r.arg_type != "BOOL" && r.arg_type != "int") return true;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(value, &end, 0);
+  if (end == value || *end) return true;
+  return errno != ERANGE && v >= INT16_MIN && v <= INT16_MAX;
+}
 }  // namespace
 
 extern "C" {
@@ -311,6 +326,8 @@ int dv_set(const char* setting, const char* value) {
     if (setting && EqualNoCase(r->name, setting)) found = r;
   if (!found) return Fail(DV_E_UNKNOWN, std::string("no setting named '") + (setting ? setting : "") + "'");
   setting = found->name.c_str();
+  if (value && !FitsArgument(*found, value))
+    return Fail(DV_E_INPUT, "'" + found->name + "' takes a 16-bit number (-32768 to 32767), not '" + value + "'");
   intptr_t result = 0;
   std::string error;
   std::vector<std::string> args;
