@@ -109,7 +109,7 @@ void Fill(const formats::Format& format, const formats::Message& m, dv_record* r
   r->line = m.line;
   r->column = m.column;
   r->message = s.message.c_str();
-  r->output_line = m.output_line + static_cast<int32_t>(std::count(m.raw.begin(), m.raw.end(), '\n'));
+  r->output_line = m.output_line;
   r->level = formats::LevelName(m.level);
   r->code = m.code.empty() ? nullptr : m.code.c_str();
   r->text = m.text.c_str();

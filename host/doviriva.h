@@ -177,7 +177,7 @@ void dv_current(dv_record* record);
  * 2 for an error, 1 for a warning or a note; file relative to the directory
  * the format's directory lines (make's Entering/Leaving) put in force, NULL
  * when the message names none; message the message's lines as printed;
- * output_line the message's last line; level, code and text as the format
+ * output_line the line the message starts on; level, code and text as the format
  * read them; tool the format's name. dv_next and dv_current walk a format
  * step by step the same way. */
 typedef int (*dv_callback)(const dv_record* record, void* user);
