@@ -164,18 +164,27 @@ const Tool* ChooseTool(const Tools& tools, const ToolChoice& choice) {
 }
 
 std::vector<std::string> ClosestTools(const Tools& tools, const std::string& name, size_t count) {
-  // A misspelt function name or alias is as near as its base name would be.
+  // A misspelt function name is as near as its base name would be; an alias
+  // nearer than the name is shown itself.
   std::string wanted = Lower(name);
-  std::vector<std::pair<size_t, size_t>> ranked;  // distance, table index
-  for (size_t i = 0; i < tools.size(); ++i) {
-    size_t distance = EditDistance(wanted, Lower(tools[i].base));
-    if (!tools[i].function.empty()) distance = std::min(distance, EditDistance(wanted, Lower(tools[i].function)));
-    for (const std::string& alias : tools[i].aliases) distance = std::min(distance, EditDistance(wanted, Lower(alias)));
-    ranked.emplace_back(distance, i);
+  struct Near {
+    size_t distance;
+    const std::string* name;
+  };
+  std::vector<Near> ranked;  // in table order
+  for (const Tool& t : tools) {
+    size_t distance = EditDistance(wanted, Lower(t.base));
+    if (!t.function.empty()) distance = std::min(distance, EditDistance(wanted, Lower(t.function)));
+    Near near{distance, &t.base};
+    for (const std::string& alias : t.aliases) {
+      size_t d = EditDistance(wanted, Lower(alias));
+      if (d < near.distance) near = {d, &alias};
+    }
+    ranked.push_back(near);
   }
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
   std::vector<std::string> names;
-  for (size_t i = 0; i < ranked.size() && i < count; ++i) names.push_back(tools[ranked[i].second].base);
+  for (size_t i = 0; i < ranked.size() && i < count; ++i) names.push_back(*ranked[i].name);
   return names;
 }
 

@@ -66,8 +66,9 @@ const Tool& ChooseTool(const Tools& tools, const std::string& name);
 // ChooseTool for --tool; null for auto.
 const Tool* ChooseTool(const Tools& tools, const ToolChoice& choice);
 
-// Up to `count` base names closest to `name` by edit distance (letter case
-// ignored), nearest first, table order among equals.
+// Up to `count` names of tools closest to `name` by edit distance (letter
+// case ignored): a tool's base name, or its alias when that is nearer;
+// nearest first, table order among equals.
 std::vector<std::string> ClosestTools(const Tools& tools, const std::string& name, size_t count = 3);
 
 }  // namespace cli
