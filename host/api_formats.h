@@ -16,8 +16,8 @@ const char* FormatNamed(const char* name);
 int WalkFormat(const char* format, dv_buffer output, dv_callback callback, void* user);
 
 // One step of the format's walk of `output`: the next message, *result 0
-// when there is none. The first step after dv_begin, or with another format
-// or output, starts at the output's start.
+// when there is none. The first step after dv_begin, after another tool's
+// step, or with another output, starts at the output's start.
 int NextFormatMessage(const char* format, dv_buffer output, int* result);
 
 // Fills the record when the last step was a format's; false otherwise.

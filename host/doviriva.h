@@ -179,7 +179,8 @@ void dv_current(dv_record* record);
  * when the message names none; message the message's lines as printed;
  * output_line the line the message starts on; level, code and text as the format
  * read them; tool the format's name. dv_next and dv_current walk a format
- * step by step the same way. */
+ * step by step the same way; its first step after dv_begin or after a step
+ * of another tool starts at the output's start. */
 typedef int (*dv_callback)(const dv_record* record, void* user);
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user);
 
