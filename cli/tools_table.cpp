@@ -224,7 +224,7 @@ constexpr ParserNote kNotes[] = {
      "      *****  Undefined symbol  *****"},
     {"Silos3", "SILOS III Verilog simulator", "",
      "error# 2.01 line 12 of top.v\n"
-     "Undeclared identifier x"},
+     "Undeclared identifier x\n"},
     {"PowerBASIC", "PowerBASIC compiler", "",
      "C:\\PB\\TEST.BAS(12:5): Error 426: Variable expected"},
     {"ViewLogic", "Viewlogic schematic and netlist tools", "",
