@@ -43,12 +43,14 @@ const testing_walk::Case kGccCases[] = {
     // phrase follows the location.
     {"name_with_blanks", "Gcc",
      "My Project/a.c:3:1: error: x\nMy Project/a.c:4: warning: y\n/src/My Lib/m.c:2: undefined reference to `f'\n"
-     "My Project/t.cpp:8:16:   required from here\n{standard input}:27: Warning: z\n",
+     "My Project/t.cpp:8:16:   required from here\n{standard input}:27: Warning: z\n"
+     "C:\\My Project\\b.c:5:2: note: w\n",
      {{2, "My Project/a.c", 3, 1, "error: x"},
       {1, "My Project/a.c", 4, 0, "warning: y"},
       {2, "/src/My Lib/m.c", 2, 0, "undefined reference to `f'"},
       {1, "My Project/t.cpp", 8, 16, "required from here"},
-      {1, "{standard input}", 27, 0, "Warning: z"}}},
+      {1, "{standard input}", 27, 0, "Warning: z"},
+      {1, "C:\\My Project\\b.c", 5, 2, "note: w"}}},
     {"name_with_blanks_needs_a_word", "Gcc",
      "My Project/a.c:3:1: something\nmake: *** [My Makefile:3: all] Error 1\n", {}},
     // Linker locations: object or source and section, no line.

@@ -53,36 +53,38 @@ const testing_walk::Case kScanCases[] = {
     {"aztec_unexpected_blank_keeps_message", "Aztec68kROM", "x\vy.c:4: WARNING 2: odd\n",
      {{2, kNone, 0, 0, "odd"}}},
 
-    // MicrotecAsmLink180: the file is the source buffer's; no line.
+    // MicrotecAsmLink180: the file is the source buffer's; no line; a
+    // WARNING gives 1.
     {"microtec_link_source_buffer", "MicrotecAsmLink180",
      "LINK\n"
      "ERROR: (12) undefined label FOO\n"
      "WARNING:  (3)  range\n",
-     {{2, "prog.asm", 0, 0, "ERROR: (12) undefined label FOO"}, {2, "prog.asm", 0, 0, "WARNING:  (3)  range"}},
+     {{2, "prog.asm", 0, 0, "ERROR: (12) undefined label FOO"}, {1, "prog.asm", 0, 0, "WARNING:  (3)  range"}},
      WithSource("prog.asm")},
     {"microtec_link_without_source_buffer_finds_nothing", "MicrotecAsmLink180",
      "ERROR: (12) undefined label FOO\n", {}},
 
     // SymantecDeutsch: column = blanks at the start of the line above + 3;
-    // no message text; each message once (the cursor leaves the match).
+    // no message text; each message once (the cursor leaves the match); a
+    // Fehler is an error.
     {"symantec_column_from_line_above", "SymantecDeutsch",
      "    int x = y;\n"
      "foo.c(12) : Fehler: undefiniert\n"
      "\tz();\n"
      "  bar.c( 7 ) (0) schwerer Fehler\n",
-     {{1, "foo.c", 12, 7, kNone}, {1, "bar.c", 7, 4, kNone}}},
+     {{2, "foo.c", 12, 7, kNone}, {2, "bar.c", 7, 4, kNone}}},
     {"symantec_two_matches_on_one_line_reported_once", "SymantecDeutsch",
      "a\n"
      "x.c(3) Fehler (4) Fehler\n",
-     {{1, "x.c", 3, 3, kNone}}},
-    {"symantec_first_line_has_no_column", "SymantecDeutsch", "foo.c(1) : Fehler\n", {{1, "foo.c", 1, 0, kNone}}},
+     {{2, "x.c", 3, 3, kNone}}},
+    {"symantec_first_line_has_no_column", "SymantecDeutsch", "foo.c(1) : Fehler\n", {{2, "foo.c", 1, 0, kNone}}},
 };
 
 WALK_TABLE(SetCCharScan, kScanCases);
 
 TEST(SetCCharScan, SymantecDeutschLeavesTheCursorPastTheMatch) {
   testing_walk::PrepareHost("foo.c(12) : Fehler\nnext\n");
-  EXPECT_EQ(testing_walk::CallParser("SymantecDeutsch"), 1);
+  EXPECT_EQ(testing_walk::CallParser("SymantecDeutsch"), 2);
   EXPECT_EQ(GetLine(), 1);
   EXPECT_EQ(GetChar(), -1);  // at the end of the message line
   EXPECT_EQ(testing_walk::CallParser("SymantecDeutsch"), 0);
@@ -91,7 +93,7 @@ TEST(SetCCharScan, SymantecDeutschLeavesTheCursorPastTheMatch) {
 TEST(SetCCharScan, SymantecDeutschClearsAnEarlierMessage) {
   testing_walk::PrepareHost("foo.c(12) : Fehler\n");
   ERRORMSGLINE("stale");
-  EXPECT_EQ(testing_walk::CallParser("SymantecDeutsch"), 1);
+  EXPECT_EQ(testing_walk::CallParser("SymantecDeutsch"), 2);
   EXPECT_FALSE(host::CurrentRecord().has_message);
 }
 

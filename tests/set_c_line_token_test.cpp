@@ -104,12 +104,13 @@ std::vector<testing_walk::Case> Cases() {
       {"PowerBASIC_fields_beyond_line_text", "PowerBASIC",
        x40000 + "(12:5): Error 1: x\nb.bas(1:1): Error 2: y\n", {}},
 
-      // ViewLogic: a column only with blanks before the colon.
+      // ViewLogic: a column only with blanks before the colon; the word
+      // decides the severity in both forms.
       {"ViewLogic_both_forms", "ViewLogic",
        "Line 12: Warning <3> unused net\nLine 7 : Warning <4> bad pin\nLine 9: Error<2> short\n"
        "Line  20:  Warning  x y\n",
        {{1, kNone, 12, 0, "unused net"},
-        {2, kNone, 7, 8, "Warning <4> bad pin"},
+        {1, kNone, 7, 8, "Warning <4> bad pin"},
         {2, kNone, 9, 0, ""},
         {1, kNone, 20, 0, "y"}}},
 

@@ -207,7 +207,7 @@ TEST(SetCLookupState, SofttoolsLinkLooksTheModuleUpInItsDirectory) {
       {"windows_path", "SofttoolsLink", "pass 1: " + win_src + "MOD1.OBJ\nerror 12: undefined symbol _foo\n",
        {{2, tree.root + "/src/mod1.asm", 0, 0, "undefined symbol _foo"}}},
       {"bare_name", "SofttoolsLink", "pass 2: mod2.obj\nwarning: something odd\n",
-       {{2, tree.root + "/work/mod2.c", 0, 0, "something odd"}}},
+       {{1, tree.root + "/work/mod2.c", 0, 0, "something odd"}}},
       {"nearest_pass_line_above", "SofttoolsLink", "pass 1: mod9.obj\nPASS 2:  mod2.obj\nFatal Error 3: bad\n",
        {{2, tree.root + "/work/mod2.c", 0, 0, "bad"}}},
       {"no_pass_line", "SofttoolsLink", "error: lost\n", {{2, kNone, 0, 0, "lost"}}},

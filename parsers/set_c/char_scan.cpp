@@ -137,6 +137,7 @@ DOVIRIVA_PARSER(MicrotecAsmLink180ErrorInfo, "_MICROTECASMLINK180ERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kNothing,
                                   "^(ERROR|WARNING):[ \t]+\\([0-9]+\\)[ \t]+.*$", steps::kForwardRegexLongest);
   if (!text) return c.result;
+  if (steps::StartsWith(text, "WARNING")) c.result = 1;
   ERRORMSGLINE(text);
   return steps::StandardExit(c);
 }
@@ -170,7 +171,7 @@ DOVIRIVA_PARSER(SymantecDeutschErrorInfo, "_SYMANTECDEUTSCHERRORINFO") {
   if (char* close = std::strchr(p, ')')) *close = '\0';
   ERRORLINE(steps::ParseLong(p));
   c.Release(text);
-  c.result = 1;
+  c.result = 2;  // "Fehler": an error
 
   // Without a line above there is no column to take.
   if (!LineUp(1) || !SearchBuffer("^", steps::kForwardRegex, nullptr)) return finish();

@@ -140,7 +140,8 @@ DOVIRIVA_PARSER(ViewLogicErrorInfo, "_VIEWLOGICERRORINFO") {
     SearchBuffer(":", steps::kForwardText, nullptr);
     ERRORCOLUMN(GetColumn());
     cut.Skip(" \t");  // the colon
-    c.result = 2;
+    // The severity word stays in the message here, and still decides.
+    c.result = cut.RestStartsWith("Warning") ? 1 : 2;
   }
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);

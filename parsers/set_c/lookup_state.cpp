@@ -305,6 +305,10 @@ DOVIRIVA_PARSER(SofttoolsLinkErrorInfo, "_SOFTTOOLSLINKERRORINFO") {
   if (!message) return c.result;
   ERRORMSGLINE(message);
   c.Release(message);
+  // The word that opens the line: a warning is no error.
+  char* line = steps::ReadWholeLine(c);
+  if (steps::StartsWithNoCase(line, "warning")) c.result = 1;
+  c.Release(line);
 
   PushPosition();
   if (!SearchBuffer("^pass[ \t]+[0-9]:[ \t]+\\c", steps::kBackwardRegexNoCaseLongest, nullptr)) {

@@ -1,7 +1,10 @@
 // Parsers of tools that print the file name and the line number on the
 // message line itself, separated by punctuation. Each finds the line with
 // one pattern, takes the file and the line as successive tokens and reports
-// the text behind them; every message is an error.
+// the text behind them; every message is an error but where the line's own
+// word says warning.
+#include <cstring>
+
 #include "parsers/steps.h"
 
 namespace {
@@ -50,6 +53,27 @@ ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
 constexpr const char* kPunct = " \t,():";
 constexpr const char* kPunctQuote = " \t,():\"";
 
+// 1 when the message line, read from its start, holds the warning word
+// before the search's mark (where the cursor stands), else 2.
+ParserResult SeverityBeforeMark(steps::Call& c, const char* warning_word) {
+  int32_t mark = GetColumn() - 1;
+  char* line = steps::ReadWholeLine(c);
+  ParserResult result = 2;
+  if (line) {
+    if (mark >= 0 && static_cast<size_t>(mark) < std::strlen(line)) line[mark] = '\0';
+    if (std::strstr(line, warning_word)) result = 1;
+  }
+  c.Release(line);
+  return result;
+}
+
+// As MessageIsRest, a warning word before the mark giving 1.
+ParserResult MessageIsRestBySeverity(steps::Call& c, char*, const char* rest) {
+  ERRORMSGLINE(rest);
+  c.result = SeverityBeforeMark(c, ":warning:");
+  return steps::StandardExit(c);
+}
+
 // The message is on a later line «Fatal - text»; without one the walk ends.
 ParserResult MessageOnFatalLine(steps::Call& c, char*, const char*) {
   if (!SearchBuffer("^Fatal[ \t]-[ \t]\\c.*$", steps::kForwardRegex, nullptr)) return steps::StandardExit(c);
@@ -60,15 +84,17 @@ ParserResult MessageOnFatalLine(steps::Call& c, char*, const char*) {
   return steps::StandardExit(c);
 }
 
-// The message is the whole next line (the same line when it is the last).
+// The message is the whole next line (the same line when it is the last);
+// a line that opens with "Warning:" gives 1.
 ParserResult MessageOnNextLine(steps::Call& c, char* text, const char*) {
+  const ParserResult result = SeverityBeforeMark(c, "Warning:");
   c.Release(text);
   LineDown(1);
   GotoLineStart();
   char* message = steps::ReadRest(c);
   if (!message) return steps::StandardExit(c);
   ERRORMSGLINE(message);
-  c.result = 2;
+  c.result = result;
   return steps::StandardExit(c);
 }
 
@@ -94,7 +120,8 @@ DOVIRIVA_PARSER(HICROSSErrorInfo, "_HICROSSERRORINFO") {
 // «tool:ERROR:a.s, line 12: text» or «...:warning:...».
 DOVIRIVA_PARSER(D3ASErrorInfo, "_D3ASERRORINFO") {
   return TokenFields(
-      {"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr});
+      {"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr},
+      MessageIsRestBySeverity);
 }
 
 // «a.c: 12: text». The ':' is a delimiter, so a drive letter is taken for
