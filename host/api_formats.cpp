@@ -1,10 +1,8 @@
 // The data formats of the C API: the catalog (the shipped formats, then the
 // directories a host adds), and walks of an output buffer with a format.
 #include <dlfcn.h>
-#include <strings.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
