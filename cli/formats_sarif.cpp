@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/fingerprint.h"
 #include "cli/output.h"
 
 #ifndef DOVIRIVA_VERSION
@@ -27,72 +28,18 @@ using Json = nlohmann::ordered_json;
 constexpr char kSchema[] = "https://json.schemastore.org/sarif-2.1.0.json";
 constexpr char kSourceRoot[] = "SRCROOT";
 
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-// Every byte but the unreserved ones and '/' as %XX: the result is a valid
-// URI path whatever the name holds (spaces, ':', '\\', non-UTF-8 bytes).
-std::string EncodePath(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (Unreserved(c) || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-// «C:/...»: a drive's root. «C:name» (relative to a drive's current
-// directory) has no file URI and stays a relative reference.
-bool HasDriveRoot(const std::string& path) {
-  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '/';
-}
-
 // An artifact location: absolute names as file URIs, relative ones as
 // relative references against the starting directory.
 Json ArtifactLocation(const std::string& path) {
   Json location;
-  if (path.compare(0, 2, "//") == 0) {
-    location["uri"] = "file:" + EncodePath(path);  // //server/share/...
-  } else if (!path.empty() && path[0] == '/') {
-    location["uri"] = "file://" + EncodePath(path);
-  } else if (HasDriveRoot(path)) {
-    location["uri"] = std::string("file:///") + path[0] + ":" + EncodePath(path.substr(2));
-  } else {
-    location["uri"] = EncodePath(path);
-    location["uriBaseId"] = kSourceRoot;
-  }
+  location["uri"] = ArtifactUri(path);
+  if (location["uri"].get<std::string>().compare(0, 5, "file:") != 0) location["uriBaseId"] = kSourceRoot;
   return location;
 }
 
 std::string DirectoryUri(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
-  return "file://" + EncodePath(dir);
-}
-
-// 64-bit FNV-1a of the parts, each ended by a NUL byte, as 16 hex digits:
-// the same on every machine and in every run.
-std::string Fingerprint(std::initializer_list<std::string_view> parts) {
-  uint64_t h = 0xcbf29ce484222325u;
-  auto add = [&h](unsigned char c) {
-    h ^= c;
-    h *= 0x100000001b3u;
-  };
-  for (std::string_view part : parts) {
-    for (char c : part) add(static_cast<unsigned char>(c));
-    add(0);
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = kHex[h & 15];
-  return out;
+  return ArtifactUri(dir);
 }
 
 // A rule's friendly name: the letters and digits of its id, each run of them

@@ -25,7 +25,9 @@ constexpr Named<Format> kFormats[] = {{"gnu", Format::kGnu},
                                       {"json", Format::kJson},
                                       {"sarif", Format::kSarif},
                                       {"github", Format::kGithub},
-                                      {"checkstyle", Format::kCheckstyle}};
+                                      {"checkstyle", Format::kCheckstyle},
+                                      {"codeclimate", Format::kCodeClimate},
+                                      {"rdjsonl", Format::kRdjsonl}};
 constexpr Named<PathStyle> kPathStyles[] = {{"as-is", PathStyle::kAsIs},
                                             {"native", PathStyle::kNative},
                                             {"relative", PathStyle::kRelative},
@@ -113,7 +115,7 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
     command->add_option("--paths", output->paths,
                         "File names: as-is, native ('/' separators, relative names resolved against make's "
                         "directories), relative or absolute; json keeps \"file\" as is and adds \"resolved_file\" "
-                        "(default: relative for sarif and checkstyle, else native)")
+                        "(default: relative for sarif, checkstyle, codeclimate and rdjsonl, else native)")
         ->check(CLI::IsMember(Names(kPathStyles)));
     command->add_option("--fail-on", output->fail_on,
                         "Exit 1 when an error (or a warning or an error) was found; notes never fail")

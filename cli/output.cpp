@@ -106,14 +106,21 @@ std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, 
     case Format::kSarif: written = formats::MakeSarif(options, out); break;
     case Format::kGithub: written = formats::MakeGithub(options, out); break;
     case Format::kCheckstyle: written = formats::MakeCheckstyle(options, out); break;
+    case Format::kCodeClimate: written = formats::MakeCodeClimate(options, out); break;
+    case Format::kRdjsonl: written = formats::MakeRdjsonl(options, out); break;
   }
   return std::make_unique<Counting>(std::move(written), options.source_given);
 }
 
 PathStyle PathsOf(const OutputChoice& choice) {
   if (choice.paths) return *choice.paths;
-  return choice.format == Format::kSarif || choice.format == Format::kCheckstyle ? PathStyle::kRelative
-                                                                                 : PathStyle::kNative;
+  switch (choice.format) {
+    case Format::kSarif:
+    case Format::kCheckstyle:
+    case Format::kCodeClimate:
+    case Format::kRdjsonl: return PathStyle::kRelative;
+    default: return PathStyle::kNative;
+  }
 }
 
 std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given) {

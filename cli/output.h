@@ -12,7 +12,7 @@
 
 namespace cli {
 
-enum class Format { kGnu, kJson, kSarif, kGithub, kCheckstyle };
+enum class Format { kGnu, kJson, kSarif, kGithub, kCheckstyle, kCodeClimate, kRdjsonl };
 
 // --fail-on: exit 1 after a walk that found an error, or a warning or an
 // error. Levels count, not results: a note never fails.
@@ -22,7 +22,7 @@ enum class FailOn { kNever, kWarning, kError };
 struct OutputChoice {
   Format format = Format::kGnu;
   // --paths; none: relative for the formats read on another machine (SARIF,
-  // checkstyle), native for the others.
+  // checkstyle, codeclimate, rdjsonl), native for the others.
   std::optional<PathStyle> paths;
   FailOn fail_on = FailOn::kNever;
 };
@@ -115,6 +115,8 @@ std::string XmlEscape(const std::string& text);
 std::unique_ptr<Output> MakeSarif(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeGithub(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeCheckstyle(const OutputOptions& options, std::FILE* out);
+std::unique_ptr<Output> MakeCodeClimate(const OutputOptions& options, std::FILE* out);
+std::unique_ptr<Output> MakeRdjsonl(const OutputOptions& options, std::FILE* out);
 
 }  // namespace formats
 
