@@ -63,9 +63,16 @@ struct OutputFlags {
   std::string format = "gnu";
   std::string paths;  // "" = the format's own default
   std::string fail_on = "never";
+  int max_warnings = -1, max_errors = -1;
+  std::string baseline;
   OutputChoice Typed() const {
-    OutputChoice typed{ValueOf(kFormats, format), std::nullopt, ValueOf(kFailOns, fail_on)};
+    OutputChoice typed;
+    typed.format = ValueOf(kFormats, format);
+    typed.fail_on = ValueOf(kFailOns, fail_on);
     if (!paths.empty()) typed.paths = ValueOf(kPathStyles, paths);
+    typed.max_warnings = max_warnings;
+    typed.max_errors = max_errors;
+    typed.baseline = baseline;
     return typed;
   }
 };
@@ -84,6 +91,17 @@ struct WalkFlags {
     return typed;
   }
 };
+
+// A count of messages: digits only, 0 or more.
+CLI::Validator Count() {
+  return CLI::Validator(
+      [](std::string& value) {
+        const bool digits =
+            !value.empty() && value.size() < 10 && value.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::string() : "wants a count (0 or more), not " + value;
+      },
+      "N");
+}
 
 void DeclareTool(CLI::App* command, ToolFlag& tool) {
   command
@@ -121,6 +139,17 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
                         "Exit 1 when an error (or a warning or an error) was found; notes never fail")
         ->capture_default_str()
         ->check(CLI::IsMember(Names(kFailOns)));
+    command->add_option("--max-warnings", output->max_warnings, "Exit 1 when more than N warnings were found")
+        ->type_name("N")
+        ->check(Count());
+    command->add_option("--max-errors", output->max_errors, "Exit 1 when more than N errors were found")
+        ->type_name("N")
+        ->check(Count());
+    command
+        ->add_option("--baseline", output->baseline,
+                     "Report only the messages new since FILE, an earlier json or sarif output (matched by kind, "
+                     "file and text, not line); counts and gates then apply to the new ones")
+        ->type_name("FILE");
   }
   command
       ->add_option("--strip-prefix", walk.options.strip_prefix,
