@@ -24,6 +24,7 @@ class CliGatesTest : public cli_run::TempDirSuite {
     // Before: two warnings alike in a.c, one error in b.c, one in gone.c.
     File("before.log", "a.c|10|1|1|w\na.c|20|1|1|w\nb.c|5|2|2|e\ngone.c|1|0|2|fixed since\n");
     // After: lines moved, gone.c fixed, a third w in a.c and a new error.
+    File("clean.log", "no message here\n");
     File("after.log", "a.c|12|1|1|w\na.c|22|1|1|w\na.c|30|1|1|w\nb.c|9|2|2|e\nc.c|3|0|2|new error\n");
   }
   void SetUp() override { ASSERT_EQ(echo_error_, ""); }
@@ -68,7 +69,7 @@ TEST_F(CliGatesTest, GatesCountMessagesPastTheLimit) {
        "doviriva: 2 errors, more than --max-errors 1\n"},
       {"both_past", "--max-errors 0 --max-warnings 0 after.log > /dev/null", 1, "",
        "doviriva: 2 errors, more than --max-errors 0\ndoviriva: 3 warnings, more than --max-warnings 0\n"},
-      {"zero_on_clean", "--max-errors 0 --max-warnings 0 - > /dev/null", 0, "", "", "no message here\n"},
+      {"zero_on_clean", "--max-errors 0 --max-warnings 0 clean.log > /dev/null", 0, "", ""},
       // Against the baseline only the new messages count.
       {"baseline_new_only", "--baseline before.json --max-warnings 1 --max-errors 1 after.log > /dev/null", 0, "",
        ""},
