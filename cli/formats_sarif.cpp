@@ -132,9 +132,29 @@ class SarifOutput : public Output {
     Relate(run, level, report.new_context, physical, text);
   }
 
+  // A log that could not be read or whose walk was stopped: a notification
+  // of its run's invocation, which did not succeed then.
+  void Problem(const std::string& log, const std::string& tool, const std::string& problem) override {
+    size_t i = 0;
+    while (i < runs_.size() && runs_[i].tool != tool) ++i;
+    if (tool.empty() && !runs_.empty()) i = 0;  // no tool: the first run tells
+    if (i == runs_.size()) {
+      runs_.emplace_back();
+      runs_.back().tool = tool.empty() ? "none" : tool;
+    }
+    Report named;
+    named.file = log == "-" ? "<stdin>" : log;
+    Json where{{"physicalLocation",
+                {{"artifactLocation", ArtifactLocation(DisplayPath(named, options_.paths, options_.start_dir))}}}};
+    runs_[i].notifications.push_back(
+        Json{{"level", "error"}, {"message", {{"text", problem}}}, {"locations", Json::array({where})}});
+  }
+
   void Finish() override {
     Json runs = Json::array();
     for (Run& run : runs_) {
+      Json invocation{{"executionSuccessful", run.notifications.empty()}};
+      if (!run.notifications.empty()) invocation["toolExecutionNotifications"] = run.notifications;
       Json driver{{"name", "doviriva"},
                   {"fullName", "doviriva, " + run.tool + " output parser"},
                   {"version", DOVIRIVA_VERSION},
@@ -143,6 +163,7 @@ class SarifOutput : public Output {
                   {"rules", run.rules}};
       Json entry{{"tool", {{"driver", driver}}},
                  {"automationDetails", {{"id", "doviriva/" + run.tool + "/"}}},
+                 {"invocations", Json::array({invocation})},
                  {"originalUriBaseIds", {{kSourceRoot, {{"uri", DirectoryUri(options_.start_dir)}}}}},
                  {"results", run.results},
                  {"properties", {{"parser", run.tool}, {"logs", run.logs}}}};
@@ -165,6 +186,7 @@ class SarifOutput : public Output {
     Json rules = Json::array();
     std::map<std::string, size_t> rule_index;  // rule id -> index in rules
     std::map<std::string, int> prints;         // fingerprint -> results that have it
+    Json notifications = Json::array();        // the problems of its logs
   };
 
   // The index of `rule` in the run's rules, added at its first result.

@@ -215,6 +215,10 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   WalkFlags detect_walk;
   CLI::App* detect = app.add_subcommand("detect", "Tell which tool wrote each log: every parser ranked by evidence");
   DeclareWalkOptions(detect, detect_walk, "walks", nullptr);
+  std::string detect_format = "text";
+  detect->add_option("--format", detect_format, "text, or json: one object per log, the ranking with its evidence")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"text", "json"}));
   detect->add_option("--jobs,-j", detect_args.jobs,
                      "Parsers tried at once, each in its own process (default: processors)");
   detect->add_option("log", detect_args.logs, "The logs; - for standard input")->required();
@@ -240,6 +244,7 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
     invocation.command = std::move(run_args);
   } else if (detect->parsed()) {
     detect_args.walk = detect_walk.Typed();
+    detect_args.json = detect_format == "json";
     invocation.command = std::move(detect_args);
   } else {
     parse_args.tool = parse_tool.Typed();

@@ -185,6 +185,66 @@ TEST_F(CliReportsTest, RdjsonlLinesPassTheValidatorAndCarryEveryField) {
   EXPECT_FALSE(note.contains("code"));
 }
 
+TEST_F(CliReportsTest, DetectJsonGivesTheRankingWithItsEvidence) {
+  File("records.log", RecordLog());
+  Outcome run = Cli("detect --format json " + Quote(GxxLog()) + " missing.log records.log");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "doviriva: cannot read the log missing.log: No such file or directory\n");
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  const Json gxx = Json::parse(lines[0]);
+  EXPECT_EQ(gxx["log"], GxxLog());
+  EXPECT_EQ(gxx["tool"], "Gcc");
+  EXPECT_EQ(gxx["sample"], Json::parse(R"({"whole": true, "utf16": false, "lines": 11})"));
+  ASSERT_GE(gxx["ranking"].size(), 2u);
+  const Json& best = gxx["ranking"][0];
+  EXPECT_EQ(best["rank"], 1);
+  EXPECT_EQ(best["tool"], "Gcc");
+  EXPECT_EQ(best["messages"], 4);
+  EXPECT_EQ(best["located"], 4);
+  // Best first, as the text ranking shows it.
+  for (size_t i = 1; i < gxx["ranking"].size(); ++i)
+    EXPECT_GE(gxx["ranking"][i - 1]["score"].get<double>(), gxx["ranking"][i]["score"].get<double>());
+  Outcome text = Cli("detect " + Quote(GxxLog()));
+  EXPECT_EQ(text.out.rfind(GxxLog() + ": Gcc\n", 0), 0u) << text.out;
+  // A log that cannot be read, and one in which no parser finds a message.
+  EXPECT_EQ(Json::parse(lines[1]),
+            Json::parse(R"({"log": "missing.log", "problem": "cannot read the log missing.log: No such file or directory"})"));
+  const Json none = Json::parse(lines[2]);
+  EXPECT_TRUE(none["tool"].is_null());
+  EXPECT_EQ(none["ranking"], Json::array());
+}
+
+TEST_F(CliReportsTest, SarifRecordsLogsThatCouldNotBeRead) {
+  File("good.log", "a.c|1|0|2|e\n");
+  Outcome run = Echo("--format sarif good.log missing.log > report.sarif");
+  EXPECT_EQ(run.status, 2);
+  const Json sarif = Json::parse(cli_run::ReadAll(dir_ / "report.sarif"));
+  ASSERT_EQ(sarif["runs"].size(), 1u);
+  const Json& invocations = sarif["runs"][0]["invocations"];
+  ASSERT_EQ(invocations.size(), 1u);
+  EXPECT_EQ(invocations[0]["executionSuccessful"], false);
+  const Json& told = invocations[0]["toolExecutionNotifications"];
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0]["level"], "error");
+  EXPECT_EQ(told[0]["message"]["text"], "cannot read the log missing.log: No such file or directory");
+  EXPECT_EQ(told[0]["locations"][0]["physicalLocation"]["artifactLocation"]["uri"], "missing.log");
+  EXPECT_EQ(sarif["runs"][0]["results"].size(), 1u);  // the readable log's message stays
+  // Every log read: the invocation succeeded.
+  run = Echo("--format sarif good.log");
+  EXPECT_EQ(Json::parse(run.out)["runs"][0]["invocations"], Json::parse(R"([{"executionSuccessful": true}])"));
+  // One log alone that cannot be read still makes its run.
+  run = Echo("--format sarif missing.log");
+  EXPECT_EQ(run.status, 2);
+  const Json alone = Json::parse(run.out);
+  ASSERT_EQ(alone["runs"].size(), 1u);
+  EXPECT_EQ(alone["runs"][0]["invocations"][0]["executionSuccessful"], false);
+  if (cli_run::HaveProgram("sarif-multitool")) {
+    Outcome check = cli_run::Shell(dir_, "sarif-multitool validate report.sarif");
+    EXPECT_EQ(check.status, 0) << check.out;
+  }
+}
+
 }  // namespace
 
 #endif  // DOVIRIVA_CLI
