@@ -136,7 +136,7 @@ void dv_reset(void) {
 
 const char* dv_last_error(void) { return A().error.c_str(); }
 
-const char* dv_version(void) { return "0.2.0"; }
+const char* dv_version(void) { return DOVIRIVA_VERSION; }
 
 int dv_parser_count(void) { return static_cast<int>(A().bases.size()); }
 

@@ -98,6 +98,26 @@ std::vector<testing_walk::Case> Cases() {
        "a.obj(a.c) : error L2029: '_f' : unresolved external\n"
        "LINK : x.lib(m.obj) : warning L4051: cannot find library\n",
        {{2, "a.c", 0, 0, "'_f' : unresolved external"}, {1, "m.obj", 0, 0, "cannot find library"}}},
+      // Today's LNK messages, in order with the older form: the object, or a
+      // library's member, is the file; LINK itself and the program it makes
+      // name none (not the one before). The project MSBuild appends is not
+      // part of the message.
+      {"MSLink_today_forms", "MSLink",
+       "main.obj : error LNK2019: unresolved external symbol _foo referenced in function _main "
+       "[C:\\src\\proj.vcxproj]\n"
+       "LINK : fatal error LNK1181: cannot open input file 'x.obj'\n"
+       "a.obj(a.c) : error L2029: '_f' : unresolved external\n"
+       "LINK : warning LNK4098: defaultlib 'MSVCRT' conflicts with use of other libs\n"
+       "libcmt.lib(crt0.obj) : error LNK2019: unresolved external symbol _main\n"
+       "C:\\src\\Debug\\app.exe : fatal error LNK1120: 1 unresolved externals\n"
+       "C:\\My Libs\\util.lib(io.obj) : warning LNK4006: _x already defined; second definition ignored\n",
+       {{2, "main.obj", 0, 0, "error LNK2019: unresolved external symbol _foo referenced in function _main"},
+        {2, kNone, 0, 0, "fatal error LNK1181: cannot open input file 'x.obj'"},
+        {2, "a.c", 0, 0, "'_f' : unresolved external"},
+        {1, kNone, 0, 0, "warning LNK4098: defaultlib 'MSVCRT' conflicts with use of other libs"},
+        {2, "crt0.obj", 0, 0, "error LNK2019: unresolved external symbol _main"},
+        {2, kNone, 0, 0, "fatal error LNK1120: 1 unresolved externals"},
+        {1, "io.obj", 0, 0, "warning LNK4006: _x already defined; second definition ignored"}}},
 
       // SGIFortran77
       {"SGIFortran77_error_and_warning", "SGIFortran77",

@@ -72,13 +72,13 @@ std::vector<testing_walk::Case> Cases() {
        {{2, "prog.SRC", 12, 9, "SYNTAX ERROR"}, {1, "prog.SRC", 7, 7, "unused"}}, WithSource("prog.a51")},
       {"frank_asm51_without_source_buffer", "FrankAsm51", "*** __^\n*** ERROR #1, LINE #2, X\n", {}},
 
-      // FrankLink51: warnings are errors too.
+      // FrankLink51: a WARNING line gives 1.
       {"frank_link51", "FrankLink51",
        "*** WARNING 1: UNRESOLVED EXTERNAL SYMBOL\n"
        "    SYMBOL:  _X\n"
        "*** ERROR 107: ADDRESS SPACE OVERFLOW\n"
        "***  ERROR\tNO NUMBER\n",
-       {{2, "prog.lnk", 0, 0, "UNRESOLVED EXTERNAL SYMBOL"},
+       {{1, "prog.lnk", 0, 0, "UNRESOLVED EXTERNAL SYMBOL"},
         {2, "prog.lnk", 0, 0, "ADDRESS SPACE OVERFLOW"},
         {2, "prog.lnk", 0, 0, "NO NUMBER"}},
        WithSource("prog.lnk")},

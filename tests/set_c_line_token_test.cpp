@@ -105,12 +105,13 @@ std::vector<testing_walk::Case> Cases() {
       {"PowerBASIC_fields_beyond_line_text", "PowerBASIC",
        x40000 + "(12:5): Error 1: x\nb.bas(1:1): Error 2: y\n", {{2, "b.bas", 1, 1, "2: y"}}},
 
-      // ViewLogic: a column only with blanks before the colon.
+      // ViewLogic: a column only with blanks before the colon; the word
+      // decides the severity in both forms.
       {"ViewLogic_both_forms", "ViewLogic",
        "Line 12: Warning <3> unused net\nLine 7 : Warning <4> bad pin\nLine 9: Error<2> short\n"
        "Line  20:  Warning  x y\n",
        {{1, kNone, 12, 0, "unused net"},
-        {2, kNone, 7, 8, "Warning <4> bad pin"},
+        {1, kNone, 7, 8, "Warning <4> bad pin"},
         {2, kNone, 9, 0, ""},
         {1, kNone, 20, 0, "y"}}},
 
@@ -134,7 +135,16 @@ std::vector<testing_walk::Case> Cases() {
 
       // VisualAge, strict.
       {"VisualAge_messages", "VisualAge", "a.cpp(12:5) : error EDC0123: bad\nb.h(3:1) :  : informational x\n",
-       {{2, "a.cpp", 12, 5, "error EDC0123: bad"}, {2, "b.h", 3, 1, "informational x"}}},
+       {{2, "a.cpp", 12, 5, "error EDC0123: bad"}, {1, "b.h", 3, 1, "informational x"}}},
+      // The line's own word: a warning is a warning; a severe error and a
+      // text without a word stay errors.
+      {"VisualAge_severity_words", "VisualAge",
+       "foo.c(3:8) : warning EDC0833: Implicit return statement assumed\n"
+       "foo.c(4:1) : severe error EDC0090: bad\n"
+       "foo.c(5:2) : warnings follow\n",
+       {{1, "foo.c", 3, 8, "warning EDC0833: Implicit return statement assumed"},
+        {2, "foo.c", 4, 1, "severe error EDC0090: bad"},
+        {2, "foo.c", 5, 2, "warnings follow"}}},
 
       // TopSpeed, strict; the column is optional.
       {"TopSpeed_with_and_without_column", "TopSpeed",

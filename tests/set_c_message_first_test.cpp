@@ -34,6 +34,27 @@ std::vector<testing_walk::Case> Cases() {
       // DiabCpp
       {"DiabCpp_message", "DiabCpp", "\"a.c\", line 12: error (dcc:1525): identifier x not declared\n",
        {{2, "a.c", 12, 0, "error (dcc:1525): identifier x not declared"}}},
+      // The line's own severity word: warning and info are warnings; without
+      // a word an error as before.
+      {"DiabCpp_severity_words", "DiabCpp",
+       "\"lint.c\", line 7: warning (dcc:1521): CODE generated: unused variable x\n"
+       "\"b.c\", line 3: info (dcc:1606): conditional expression is constant\n"
+       "\"c.c\", line 1: fatal error (dcc:1068): cannot open include file \"z.h\"\n"
+       "\"d.c\", line 9: warnings are off\n",
+       {{1, "lint.c", 7, 0, "warning (dcc:1521): CODE generated: unused variable x"},
+        {1, "b.c", 3, 0, "info (dcc:1606): conditional expression is constant"},
+        {2, "c.c", 1, 0, "fatal error (dcc:1068): cannot open include file \"z.h\""},
+        {2, "d.c", 9, 0, "warnings are off"}}},
+      // Names with blanks and messages without a file, in order with the
+      // form above; a file-less message names no file.
+      {"DiabCpp_today_forms", "DiabCpp",
+       "\"My Dir/a.c\", line 12: error (etoa:4016): identifier \"y\" is undefined\n"
+       "\"b.c\", line 4: warning (etoa:1234): x\n"
+       "fatal error (dcc:1001): can't open source file q.c\n"
+       "warning: no code, no message\n",
+       {{2, "My Dir/a.c", 12, 0, "error (etoa:4016): identifier \"y\" is undefined"},
+        {1, "b.c", 4, 0, "warning (etoa:1234): x"},
+        {2, kNone, 0, 0, "fatal error (dcc:1001): can't open source file q.c"}}},
 
       // SofttoolsZ80: blanks before the name stay; a line with an unknown
       // severity word is skipped.
@@ -55,6 +76,29 @@ std::vector<testing_walk::Case> Cases() {
        "\"a.c\",3  Error[65]: expected a \";\"\n   x = y;\n  ----^\n"
        "\"a.c\",12  Error[20]: identifier \"y\" is undefined\n",
        {{2, "a.c", 3, 0, "expected a \";\""}, {2, "a.c", 12, 7, "identifier \"y\" is undefined"}}},
+      // Today's forms, in order with the form above: letter codes, blanks in
+      // the quoted name, the parenthesis form, remarks, a fatal error without
+      // a location (no file, not the one before); the caret line right above
+      // gives the column as before. The older linker's «Error[46]:» is not
+      // the compiler's.
+      {"IARC_today_forms", "IARC",
+       "  int x = 1\n"
+       "          ^\n"
+       "\"C:\\Work Space\\app\\main.c\",12  Warning[Pe177]: variable \"x\" was declared but never referenced\n"
+       "\"a.c\",3  Error[65]: expected a \";\"\n"
+       "main.c(40) : Error[Pe020]: identifier \"y\" is undefined\n"
+       "C:\\Program Files (x86)\\proj\\util.c(7) : Remark[Pe550]: variable \"z\" was set but never used\n"
+       "Fatal Error[Pe1696]: cannot open source file \"board.h\"\n"
+       "            searched: \"C:\\proj\\inc\"\n"
+       "Error[46]: b ( main.r90 )\n"
+       "Error[Li005]: no definition for \"foo\" [referenced from main.o]\n",
+       {{1, "C:\\Work Space\\app\\main.c", 12, 11, "Warning[Pe177]: variable \"x\" was declared but never referenced"},
+        {2, "a.c", 3, 0, "expected a \";\""},
+        {2, "main.c", 40, 0, "Error[Pe020]: identifier \"y\" is undefined"},
+        {1, "C:\\Program Files (x86)\\proj\\util.c", 7, 0,
+         "Remark[Pe550]: variable \"z\" was set but never used"},
+        {2, kNone, 0, 0, "Fatal Error[Pe1696]: cannot open source file \"board.h\""},
+        {2, kNone, 0, 0, "Error[Li005]: no definition for \"foo\" [referenced from main.o]"}}},
       // First line, no caret anywhere: the message right below is not lost.
       {"IARC_messages_on_consecutive_lines", "IARC",
        "\"a.c\",1  Error[1]: one\n\"a.c\",2  Error[2]: two\n\"a.c\",3  Error[3]: three\n",
@@ -74,6 +118,18 @@ std::vector<testing_walk::Case> Cases() {
        WithSource("main.s")},
       {"IARAsm_without_source_buffer", "IARAsm", "Warning in 2/14 of \"inc.s\": x\nError in 3 : y\n",
        {{1, "inc.s", 14, 0, "x"}, {2, kNone, 3, 0, "y"}}},
+      // Today's assemblers print the compilers' form, the caret line right
+      // above giving the column; in order with the older form.
+      {"IARAsm_today_forms", "IARAsm",
+       "   45   MOV R0, #FOO\n"
+       "                 ^\n"
+       "\"startup.s\",45  Error[As010]: Illegal operand\n"
+       "Error in 12 : Undefined symbol\n"
+       "\"startup.s\",46  Warning[25]: Label is defined pubweak\n",
+       {{2, "startup.s", 45, 18, "Error[As010]: Illegal operand"},
+        {2, "main.s", 12, 0, "Undefined symbol"},
+        {1, "startup.s", 46, 0, "Warning[25]: Label is defined pubweak"}},
+       WithSource("main.s")},
 
       // Delphi: also on the first line of the output, with or without a
       // blank in front of the name.

@@ -62,7 +62,7 @@ const testing_walk::Case kNeighbourCases[] = {
     {"2500ad_z8000_first_line_has_no_header", "2500AD_Z8000",
      "      ***** x\nInput  Filename : t.asm\n      ***** y\n", {{2, "t.asm", 0, 0, "y"}}},
 
-    // Silos3: the text below the error line; warnings count as errors.
+    // Silos3: the text below the error line; a warning line gives 1.
     {"silos3_line_below", "Silos3",
      "error# 2.01 line 12 of top.v\n"
      "Undeclared identifier x\n"
@@ -72,7 +72,7 @@ const testing_walk::Case kNeighbourCases[] = {
      "error# 1.00 line 7 of top.v\n"
      "Last line\n",
      {{2, "top.v", 12, 0, "Undeclared identifier x"},
-      {2, "sub.v", 5, 0, "Implicit net"},
+      {1, "sub.v", 5, 0, "Implicit net"},
       // At the end of the buffer: no text, and none left from before.
       {2, "top.v", 7, 0, kNone}}},
     {"silos3_caret_lines", "Silos3",
@@ -96,7 +96,7 @@ const testing_walk::Case kNeighbourCases[] = {
     {"silos3_no_location_takes_source_buffer", "Silos3", "error# 2.01\nOops\n\n", {{2, "top.v", 0, 0, "Oops"}},
      WithSource("top.v")},
     {"silos3_other_line_gives_no_message", "Silos3", "warning# 1.5 line 4 of d.v\nx\n   text\n",
-     {{2, "d.v", 4, 0, kNone}}},
+     {{1, "d.v", 4, 0, kNone}}},
 
     // NCR_Cpp: the text runs on over the following lines.
     {"ncr_cpp_continued_text", "NCR_Cpp",

@@ -4,6 +4,7 @@
 // them and leaves the cursor at the end of the line.
 #include <cstring>
 
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 // «file.ext, line: [warning: ]message»
@@ -226,9 +227,13 @@ DOVIRIVA_PARSER(VHDLErrorInfo, "_VHDLERRORINFO") {
 }
 
 // «...(module) : error L2029: message»; the linker names a module, no line.
+// Today's «main.obj : error LNK2019: text» is read by forms::MsLinkLine.
 DOVIRIVA_PARSER(MSLinkErrorInfo, "_MSLINKERRORINFO") {
+  constexpr const char* kPattern = "\\(\\c.*\\) : (error|warning) L[0-9]+: ";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kMsLinkPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kMsLinkPattern, steps::kForwardRegexNoCase, forms::MsLinkLine);
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "\\(\\c.*\\) : (error|warning) L[0-9]+: ");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, kPattern);
   if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, ')');

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 // «file(line): *ERR* AB-12 [column n, ]message»
@@ -68,12 +69,16 @@ DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «file(line) : warning or error ...: message». Clears nothing.
+// «file(line) : warning or error ...: message». Clears nothing. Today's
+// forms (no blank before the colon, a column, notes, messages of the
+// compiler's own programs) are read by forms::MsvcLine.
 DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
+  constexpr const char* kPattern = "^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegexNoCase, forms::kMsvcPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kMsvcPattern, steps::kForwardRegexNoCase, forms::MsvcLine);
   steps::Call c;
   int32_t length = 0;  // asked for by the search, not used
-  if (!steps::FindMessage("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", steps::kForwardRegexNoCase, &length))
-    return steps::NotFoundExit(c);
+  if (!steps::FindMessage(kPattern, steps::kForwardRegexNoCase, &length)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -153,24 +158,31 @@ DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «[+++ ]file: line: [Warning] message»
+// «[+++ ]file: line: [Warning] message». A message that starts with Warning,
+// Remark, Note or Info is a warning, any other an error. Today's forms, also
+// where this cut cannot take a line apart («file:12:3: error: x»), are read
+// by forms::ArmLineAfterOldForm.
 DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
+  constexpr const char* kPattern = "^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kArmPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kArmPattern, steps::kForwardRegexNoCase, forms::ArmLineAfterOldForm);
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, kPattern);
   if (!text) return c.result;
 
   // The first word is the file and its colon, and a blank must follow it.
   char* end = steps::SkipNonBlanks(text);
-  if (!*end || end == text || end[-1] != ':') return steps::StandardExit(c);
+  if (!*end || end == text || end[-1] != ':') return steps::ReadOtherFormHere(c, forms::ArmLineAfterOldForm);
   end[-1] = '\0';
   ERRORSRCFILE(text);
 
   char* p = steps::SkipBlanks(end + 1);
-  if (!steps::IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
+  if (!steps::IsDigit(static_cast<unsigned char>(*p))) return steps::ReadOtherFormHere(c, forms::ArmLineAfterOldForm);
   ERRORLINE(steps::ParseLong(p));
 
   p = steps::SkipBlanks(steps::SkipSet(p, "0123456789:"));
-  c.result = steps::StartsWithNoCase(p, "Warning") ? 1 : 2;
+  static const steps::SeverityWord kNotErrors[] = {{"Remark", 1}, {"Note", 1}, {"Info", 1}, {nullptr, 0}};
+  c.result = steps::StartsWithNoCase(p, "Warning") || steps::LeadingWord(p, kNotErrors) ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }

@@ -166,6 +166,10 @@ DOVIRIVA_PARSER(FrankLink51ErrorInfo, "_FRANKLINK51ERRORINFO") {
                                   "^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c",
                                   steps::kForwardRegexLongest);
   if (!text) return c.result;
+  // The keyword behind the stars: a warning is no error.
+  char* line = steps::ReadWholeLine(c);
+  if (line && steps::StartsWith(steps::SkipSet(line, "* \t"), "WARNING")) c.result = 1;
+  c.Release(line);
   ERRORMSGLINE(text);
   return steps::StandardExit(c);
 }

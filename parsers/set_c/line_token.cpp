@@ -140,7 +140,8 @@ DOVIRIVA_PARSER(ViewLogicErrorInfo, "_VIEWLOGICERRORINFO") {
     SearchBuffer(":", steps::kForwardText, nullptr);
     ERRORCOLUMN(GetColumn());
     cut.Skip(" \t");  // the colon
-    c.result = 2;
+    // The severity word stays in the message here, and still decides.
+    c.result = cut.RestStartsWith("Warning") ? 1 : 2;
   }
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
@@ -188,7 +189,8 @@ DOVIRIVA_PARSER(AA6502ErrorInfo, "_AA6502ERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «a.cpp(12:5) : error EDC0123: text», strict; every message is an error.
+// «a.cpp(12:5) : error EDC0123: text», strict. A message that starts with
+// warning or informational is a warning, any other an error.
 DOVIRIVA_PARSER(VisualAgeErrorInfo, "_VISUALAGEERRORINFO") {
   steps::Call c;
   c.result = 2;
@@ -200,6 +202,8 @@ DOVIRIVA_PARSER(VisualAgeErrorInfo, "_VISUALAGEERRORINFO") {
   if (!cut.NextColumn(" \t()")) return steps::StandardExit(c);
   cut.SkipRestOf(": \t\n\v\f\r");
   ERRORMSGLINE(cut.rest);
+  static const steps::SeverityWord kNotErrors[] = {{"warning", 1}, {"informational", 1}, {nullptr, 0}};
+  if (steps::LeadingWord(cut.rest, kNotErrors)) c.result = 1;
   return steps::StandardExit(c);
 }
 

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 namespace {
@@ -75,12 +76,23 @@ DOVIRIVA_PARSER(VSLErrorInfo, "_VSLERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «"a.c", line 12: error (dcc:1525): identifier x not declared».
+// «"a.c", line 12: error (dcc:1525): identifier x not declared». A message
+// that starts with warning or info is a warning, any other an error. Names
+// with blanks and messages without a file are read by forms::DiabLine.
 DOVIRIVA_PARSER(DiabCppErrorInfo, "_DIABCPPERRORINFO") {
+  constexpr const char* kPattern = "^\"[^ \t]+\", line [0-9]+: \\c";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kDiabPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kDiabPattern, steps::kForwardRegexNoCase, forms::DiabLine);
   steps::Call c;
-  char* text = MessageThenLine(c, "^\"[^ \t]+\", line [0-9]+: \\c");
-  if (!text) return c.result;
-  c.result = 2;
+  char* message = steps::OpenMessage(c, steps::Clear::kFields, kPattern);
+  if (!message) return c.result;
+  ERRORMSGLINE(message);
+  ParserResult severity = forms::DiabSeverity(message);
+  c.Release(message);
+  GotoLineStart();
+  char* text = steps::ReadRest(c);
+  if (!text) return steps::StandardExit(c);
+  c.result = severity ? severity : 2;
   steps::Tokens cut(c, text);
   cut.NextFile("\" \t");
   cut.Skip(" \t\",:");  // the word "line"
@@ -106,9 +118,14 @@ DOVIRIVA_PARSER(SofttoolsZ80ErrorInfo, "_SOFTTOOLSZ80ERRORINFO") {
 // line «  ----^» above it giving the column. Only the line right above
 // counts: a caret further down belongs to a later message, and the cursor
 // stays on this message line so that the next call finds that message.
+// Today's forms (letter codes, names with blanks, remarks, «file(12) :»,
+// messages without a location) are read by forms::IarLine.
 DOVIRIVA_PARSER(IARCErrorInfo, "_IARCERRORINFO") {
+  constexpr const char* kPattern = "\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kIarPattern, steps::kForwardRegex))
+    return steps::ReadOtherForm(forms::kIarPattern, steps::kForwardRegex, forms::IarLine);
   steps::Call c;
-  char* text = MessageThenLine(c, "\"[^ \t]+\",[0-9]+[ \t]+(Error|Warning)\\[[0-9]+\\]: \\c");
+  char* text = MessageThenLine(c, kPattern);
   if (!text) return c.result;
   steps::Tokens cut(c, text);
   cut.NextFile("\" \t,");
@@ -124,9 +141,13 @@ DOVIRIVA_PARSER(IARCErrorInfo, "_IARCERRORINFO") {
 // «Warning in 2/14 of "inc.s": text» names the file; «Error in 12 : text»
 // does not (the source buffer's) and takes its column from the caret line
 // two below, «    ^», where the cursor is then left.
+// The assemblers of today print the compilers' forms (forms::IarLine).
 DOVIRIVA_PARSER(IARAsmErrorInfo, "_IARASMERRORINFO") {
+  constexpr const char* kPattern = "^(Error|Warning) in [0-9]+.*: \\c";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kIarPattern, steps::kForwardRegex))
+    return steps::ReadOtherForm(forms::kIarPattern, steps::kForwardRegex, forms::IarLine);
   steps::Call c;
-  char* text = MessageThenLine(c, "^(Error|Warning) in [0-9]+.*: \\c");
+  char* text = MessageThenLine(c, kPattern);
   if (!text) return c.result;
   steps::Tokens cut(c, text);
   c.result = steps::StartsWithNoCase(cut.Next(" \t"), "warning") ? 1 : 2;

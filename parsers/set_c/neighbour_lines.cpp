@@ -120,6 +120,10 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kFields,
                                   "^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)");
   if (!text) return c.result;
+  // The word that opens the line: a warning is no error.
+  char* line = steps::ReadWholeLine(c);
+  if (line && steps::StartsWith(steps::SkipBlanks(line), "warning")) c.result = 1;
+  c.Release(line);
   {
     steps::Tokens cut(c, text);
     if (!cut.Skip(" \t")) {
