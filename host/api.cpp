@@ -89,10 +89,12 @@ std::string_view LineAt(dv_buffer buffer, int32_t offset) {
   return std::string_view(*text).substr(start, end - start);
 }
 
-// A captured log as the parsers read it: decoded, then the prefix cut.
+// A captured log as the parsers read it: decoded, the prefix cut, then the
+// prefixes of build drivers (which stand behind a CI's own prefix).
 std::string DecodeForWalk(std::string bytes, host::DecodeNotes* notes) {
   std::string text = host::DecodeLog(std::move(bytes), notes);
   if (!A().strip_prefix.empty()) host::StripLinePrefix(text, A().strip_prefix, nullptr);
+  host::CutDriverPrefixes(text);
   return text;
 }
 

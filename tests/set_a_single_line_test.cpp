@@ -52,6 +52,15 @@ std::vector<testing_walk::Case> Cases() {
        "foo.c(7): Warning! W201: unreachable code\nfoo.c(9) : Error! E1009: bad: thing\n",
        {{1, "foo.c", 7, 0, "unreachable code"}, {2, "foo.c", 9, 0, "bad: thing"}}},
       {"Watcom_message_at_text_end", "Watcom", "foo.c(7): Error! E1:", {{2, "foo.c", 7, 0, ""}}},
+      // Notes, and names with blanks: the file is all text before the
+      // location; a note keeps its word.
+      {"Watcom_notes_and_names_with_blanks", "Watcom",
+       "a.c(3): Note! N2002: 'f' defined in: a.c(1)\n"
+       "C:\\My Dir\\b.c(12): Error! E1009: Expecting ';' but found '}'\n"
+       "C:\\My Dir\\b.c(14) : Warning! W202: Symbol 'x' has been defined, but not referenced\n",
+       {{1, "a.c", 3, 0, "Note! N2002: 'f' defined in: a.c(1)"},
+        {2, "C:\\My Dir\\b.c", 12, 0, "Expecting ';' but found '}'"},
+        {1, "C:\\My Dir\\b.c", 14, 0, "Symbol 'x' has been defined, but not referenced"}}},
 
       // IntelC386
       {"IntelC386_error_and_warning", "IntelC386",

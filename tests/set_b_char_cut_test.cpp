@@ -89,6 +89,13 @@ std::vector<testing_walk::Case> Cases() {
        "file foo.obj(bar.c): undefined symbol _x\n"
        "file lib.lib(m.c): duplicate symbol _y\n",
        {{2, "bar.c", 0, 0, "undefined symbol _x"}, {2, "m.c", 0, 0, "duplicate symbol _y"}}},
+      // The linker's own messages name no file.
+      {"wlink_own_messages", "WLink",
+       "Error! E2028: foo_ is an undefined reference\nfile main.obj(C:\\src\\main.c): undefined symbol foo_\n"
+       "Warning! W1008: cannot open x.lib : No such file or directory\n",
+       {{2, std::nullopt, 0, 0, "Error! E2028: foo_ is an undefined reference"},
+        {2, "C:\\src\\main.c", 0, 0, "undefined symbol foo_"},
+        {1, std::nullopt, 0, 0, "Warning! W1008: cannot open x.lib : No such file or directory"}}},
 
       // Introl: a first word ending in a colon loses it.
       {"introl", "Introl",
@@ -145,6 +152,14 @@ std::vector<testing_walk::Case> Cases() {
        {{2, "foo.asm", 12, 0, "Symbol not previously defined (x)"},
         {1, "foo.asm", 30, 0, "Argument out of range."},
         {2, "bar.asm", 5, 0, "quoted\" text"}}},
+      // The assembler's messages, and names with blanks.
+      {"mpasm_messages_and_names_with_blanks", "MPAsm",
+       "Message[302] C:\\PIC\\A.ASM 40 : Register in operand not in bank 0.  Ensure that bank bits are correct.\n"
+       "Error[113]   C:\\My Projects\\a.asm 12 : Symbol not previously defined (X)\n"
+       "Warning[205] C:\\My Projects\\a.asm 7 : Found directive in column 1. (END)\n",
+       {{1, "C:\\PIC\\A.ASM", 40, 0, "Register in operand not in bank 0.  Ensure that bank bits are correct."},
+        {2, "C:\\My Projects\\a.asm", 12, 0, "Symbol not previously defined (X)"},
+        {1, "C:\\My Projects\\a.asm", 7, 0, "Found directive in column 1. (END)"}}},
   };
 }
 

@@ -245,4 +245,22 @@ TEST(SetCLookupState, KeilC51RunsFrankC51) {
   EXPECT_EQ(Walk("FrankC51", log), expected);
 }
 
+// Today's compiler names the file first; the older lines between them are
+// still FrankC51's.
+TEST(SetCLookupState, KeilC51TodaysForm) {
+  const char log[] =
+      "compiling main.c...\n"
+      "C:\\Keil Projects\\main.c(12): error C202: 'x': undefined identifier\n"
+      "*** WARNING C280 IN LINE 5 OF UTIL.C: 'i': unreferenced local variable\n"
+      "main.c(20): warning C280: 'j': unreferenced local variable\n"
+      "*** WARNING L16: UNCALLED SEGMENT, IGNORED FOR OVERLAY PROCESS\n"
+      "main.c(21): error C141: syntax error near '}', expected ';'\n";
+  std::vector<Step> expected = {{2, "C:\\Keil Projects\\main.c", 12, 0, "error C202: 'x': undefined identifier"},
+                                {1, "UTIL.C", 5, 0, "'i': unreferenced local variable"},
+                                {1, "main.c", 20, 0, "warning C280: 'j': unreferenced local variable"},
+                                {1, "main.c", 0, 0, kNone},  // FrankC51 finds no line number there
+                                {2, "main.c", 21, 0, "error C141: syntax error near '}', expected ';'"}};
+  EXPECT_EQ(Walk("KeilC51", log), expected);
+}
+
 }  // namespace

@@ -24,6 +24,13 @@ std::vector<testing_walk::Case> Cases() {
       {"AvocetHiTech_drive_and_plain_name", "AvocetHiTech",
        "C:\\hitech\\a.c: 12: undefined identifier: x\nmain.c: 7: missing ;\n",
        {{2, "C:\\hitech\\a.c", 12, 0, "undefined identifier: x"}, {2, "main.c", 7, 0, "missing ;"}}},
+      // The successor's linker lines without file or line.
+      {"AvocetHiTech_linker_lines_without_file", "AvocetHiTech",
+       "main.c:12: error: (192) undefined identifier \"x\"\n:: error: (500) undefined symbols:\n"
+       ":: advisory: (1233) Employing 12F675 errata work-arounds:\n",
+       {{2, "main.c", 12, 0, "error: (192) undefined identifier \"x\""},
+        {2, kNone, 0, 0, "error: (500) undefined symbols:"},
+        {1, kNone, 0, 0, "advisory: (1233) Employing 12F675 errata work-arounds:"}}},
 
       // VSL: the column after a point is optional.
       {"VSL_with_and_without_column", "VSL", "\"a.vsl\"(12.5): syntax error\n\"b.vsl\"(7): unknown\n",
@@ -142,6 +149,50 @@ std::vector<testing_walk::Case> Cases() {
         {2, "Unit3.pas", 9, 0, "File not found: 'Foo.dcu'"}}},
       {"Delphi_blank_before_name_on_first_line", "Delphi", " Unit1.pas(12) Error: x\n\tUnit2.pas(4) Warning: y\n",
        {{2, "Unit1.pas", 12, 0, "x"}, {1, "Unit2.pas", 4, 0, "y"}}},
+      // The progress line the compiler rewrites with carriage returns stays
+      // out of the file, in every form.
+      {"Delphi_progress_before_message", "Delphi",
+       "Project1.dpr(10)\rUnit1.pas(12)\rUnit1.pas(28) Error: E2003 Undeclared identifier: 'x'\n"
+       "Unit1.pas(29)\rUnit1.pas(30) Hint: H2164 Variable 'i' is declared but never used\r\n",
+       {{2, "Unit1.pas", 28, 0, "E2003 Undeclared identifier: 'x'"},
+        {1, "Unit1.pas", 30, 0, "Hint: H2164 Variable 'i' is declared but never used"}}},
+      // Names with blanks or parentheses, also behind the location and word
+      // MSBuild puts in front; its project suffix goes. The message starts
+      // behind the word, as on the compiler's own line.
+      {"Delphi_names_with_blanks", "Delphi",
+       "C:\\Delphi Projects\\DCU 2010\\x.pas(469) Warning: W1000 Symbol 'x' is deprecated\n"
+       "C:\\Program Files\\Embarcadero\\RAD Studio\\8.0\\bin\\CodeGear.Delphi.Targets(150,5): warning : "
+       "C:\\Delphi Projects\\x.pas(12) Error: E2003 Undeclared identifier: 'y' [C:\\Delphi Projects\\app.dproj]\n"
+       "Compiling...\rsrc\\old (1).pas(7) Fatal: F1026 File not found: 'z.dcu'\n",
+       {{1, "C:\\Delphi Projects\\DCU 2010\\x.pas", 469, 0, "W1000 Symbol 'x' is deprecated"},
+        {2, "C:\\Delphi Projects\\x.pas", 12, 0, "E2003 Undeclared identifier: 'y'"},
+        {2, "src\\old (1).pas", 7, 0, "F1026 File not found: 'z.dcu'"}}},
+      // MSBuild's own form, «file(line[,column]): word CODE: text», and the
+      // IDE's list, «[dcc32 Word] file(line): CODE text»: the word and code
+      // stay in the message; a hint gives 1.
+      {"Delphi_msbuild_and_ide_forms", "Delphi",
+       "  C:\\src\\x.pas(4522): Hint warning H2164: Variable 'i' is declared but never used "
+       "[C:\\src\\app.dproj]\n"
+       "Unit1.pas(28,5): error E2003: Undeclared identifier: 'x'\n"
+       "My Unit.pas(3): warning W1036: Variable 'j' might not have been initialized\n"
+       "[dcc32 Error] Unit1.pas(28): E2003 Undeclared identifier: 'x'\n"
+       "[dcc64 Hint] Unit 2.pas(30): H2164 Variable 'i' is declared but never used\n"
+       "[Warning] Unit3.pas(4): Comparison always evaluates to True\n",
+       {{1, "C:\\src\\x.pas", 4522, 0, "Hint warning H2164: Variable 'i' is declared but never used"},
+        {2, "Unit1.pas", 28, 5, "error E2003: Undeclared identifier: 'x'"},
+        {1, "My Unit.pas", 3, 0, "warning W1036: Variable 'j' might not have been initialized"},
+        {2, "Unit1.pas", 28, 0, "E2003 Undeclared identifier: 'x'"},
+        {1, "Unit 2.pas", 30, 0, "H2164 Variable 'i' is declared but never used"},
+        {1, "Unit3.pas", 4, 0, "Comparison always evaluates to True"}}},
+      // Without a location no file is named, not even the one before.
+      {"Delphi_messages_without_location", "Delphi",
+       "Unit1.pas(5) Warning: x\nFatal: F1026 File not found: 'Project1.dpr'\n"
+       "[dcc32 Fatal Error] F2613 Unit 'Foo' not found.\nError: E2202 Required package 'rtl' not found\n"
+       "Error: no code, another tool's line\nFatal: 'x.obj' does not exist\n",
+       {{1, "Unit1.pas", 5, 0, "x"},
+        {2, kNone, 0, 0, "Fatal: F1026 File not found: 'Project1.dpr'"},
+        {2, kNone, 0, 0, "F2613 Unit 'Foo' not found."},
+        {2, kNone, 0, 0, "Error: E2202 Required package 'rtl' not found"}}},
 
       // OrganonCC86: the colon behind the file goes.
       {"OrganonCC86_severities", "OrganonCC86",

@@ -116,6 +116,14 @@ const testing_walk::Case kNeighbourCases[] = {
     {"ncr_cpp_text_to_buffer_end", "NCR_Cpp", "E, a.c(1,2) first part\n and second",
      {{2, "a.c", 1, 2, "first part and second"}}},
     {"ncr_cpp_message_line_is_last", "NCR_Cpp", "x\nW, a.c(4,8) only", {{1, "a.c", 4, 8, "only"}}},
+    // A message on the line right below ends the text of the one before,
+    // also when it is the last line; a line that only looks like one (no
+    // text behind the location) is text.
+    {"ncr_cpp_messages_on_consecutive_lines", "NCR_Cpp",
+     "E, a.c(1,2) first\nW, a.c(3,4) second\n goes on\nE, b.c(5,6) third\nE, c.c(7,8)\n"
+     "W, d.c(9,1) last",
+     {{2, "a.c", 1, 2, "first"}, {1, "a.c", 3, 4, "second goes on"}, {2, "b.c", 5, 6, "thirdE, c.c(7,8)"},
+      {1, "d.c", 9, 1, "last"}}},
 
     // BSO_8051: file and line from header lines above.
     {"bso_8051_headers_above", "BSO_8051",

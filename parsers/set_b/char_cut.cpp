@@ -114,12 +114,22 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «file ...(name): message»
+// «file ...(name): message». Today's linker also prints its own messages
+// without a file, «Error! E2028: foo_ is an undefined reference» (often
+// followed by the «file» line of the reference) and «Warning! W1008: …»:
+// the whole line is the message, its word the result.
+#define WLINK_OWN_MESSAGE "^(Error|Warning)! [EW][0-9]+: "
 DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
   steps::Call c;
   c.result = 2;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^file .*\\(\\c.*\\): ");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^file .*\\(\\c.*\\): |" WLINK_OWN_MESSAGE);
   if (!text) return c.result;
+  if (GetColumn() == 1 && MatchString(WLINK_OWN_MESSAGE, text, steps::kForwardRegex, nullptr)) {
+    ERRORSRCFILE(nullptr);
+    ERRORMSGLINE(text);
+    c.result = steps::StartsWith(text, "Error!") ? 2 : 1;
+    return steps::StandardExit(c);
+  }
 
   char* p = steps::RunTo(text, ')');
   if (*p) *p++ = '\0';
@@ -201,12 +211,37 @@ DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
   return steps::StandardExit(c);
 }
 
+namespace {
+
+#define MPASM_OWN "^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:"
+#define MPASM_ANY "^(Error|Warning|Message)(\\[[0-9]*\\])*[ \t]+.+[ \t]+[0-9]+[ \t]*:"
+
+// The assembler's messages («Message[302] …», result 1) and names with
+// blanks («Error[113]   C:\My Projects\a.asm 12 : …»): the file is all text
+// between the bracket and the line number, the message the text behind
+// the colon.
+ParserResult MPAsmOtherForm(char* text) {
+  ParserResult result = steps::StartsWith(text, "Error") ? 2 : 1;
+  char* file = steps::SkipBlanks(steps::SkipSet(steps::RunToAny(text, "[ \t"), "0123456789[]"));
+  char* location = file + MatchString("[ \t]+[0-9]+[ \t]*:", file, steps::kForwardRegex, nullptr) - 1;
+  char* line = steps::CutHere(location);
+  ERRORSRCFILE(file);
+  steps::ReportLine(line);
+  ERRORMSGLINE(steps::SkipBlanks(steps::StepOne(steps::RunTo(line, ':'))));
+  return result;
+}
+
+}  // namespace
+
 // «Error[n] file line : message»
 DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields,
-                                  "^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, MPASM_OWN "|" MPASM_ANY);
   if (!text) return c.result;
+  if (!MatchString(MPASM_OWN, text, steps::kForwardRegex, nullptr)) {
+    c.result = MPAsmOtherForm(text);
+    return steps::StandardExit(c);
+  }
 
   size_t keyword = 0;
   c.result = steps::LeadingSeverity(text, "Error", "Warning", &keyword);

@@ -346,7 +346,29 @@ DOVIRIVA_PARSER(SofttoolsLinkErrorInfo, "_SOFTTOOLSLINKERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// KeilC51 prints what FrankC51 reads: the host runs that parser.
+// KeilC51 printed what FrankC51 reads, «*** ERROR C202 IN LINE 12 OF
+// MAIN.C: text»: the host runs that parser. Today's compiler prints
+// «MAIN.C(12): error C202: 'x': undefined identifier» (the file is all text
+// before the location, the message the text behind it); one search finds
+// the first line of either form, and a line of the older one is left to
+// FrankC51 from its start.
+#define KEIL_C51_OLD "^\\*\\*\\*[ \t\xff\x98]+(ERROR|WARNING)"
+#define KEIL_C51_LOCATION "\\([0-9]+\\): (error|warning) C[0-9]+: "
 DOVIRIVA_PARSER(KeilC51ErrorInfo, "_KEILC51ERRORINFO") {
-  return static_cast<ParserResult>(CallFunction("_FrankC51ErrorInfo"));
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage(KEIL_C51_OLD "|^.+" KEIL_C51_LOCATION, steps::kForwardRegexLongest))
+    return steps::NotFoundExit(c);
+  GotoLineStart();
+  char* line = steps::ReadRest(c);
+  if (!line || MatchString(KEIL_C51_OLD, line, steps::kForwardRegexLongest, nullptr))
+    return static_cast<ParserResult>(CallFunction("_FrankC51ErrorInfo"));
+  char* location = line + MatchString(KEIL_C51_LOCATION, line, steps::kForwardRegex, nullptr) - 1;
+  char* number = steps::CutHere(location);
+  ERRORSRCFILE(line);
+  steps::ReportLine(number);
+  char* message = steps::SkipBlanks(steps::StepOne(steps::RunTo(number, ':')));
+  ERRORMSGLINE(message);
+  c.result = steps::StartsWith(message, "warning") ? 1 : 2;
+  return steps::StandardExit(c);
 }
