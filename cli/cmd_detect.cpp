@@ -1,4 +1,6 @@
 // `detect`: the ranking of every log's sample, best first, with the evidence.
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 
 #include "cli/commands.h"
@@ -37,6 +39,35 @@ void PrintRanking(const std::vector<Evidence>& ranking) {
   }
 }
 
+// One line of JSON per log: the sample, the best tool (null when none was
+// recognised) and every candidate with evidence, best first.
+std::string JsonOf(const std::string& log, const LogSample& sample, const std::vector<Evidence>& ranking) {
+  using Json = nlohmann::ordered_json;
+  Json doc;
+  doc["log"] = log;
+  doc["tool"] = Recognised(ranking) ? Json(ranking[0].tool) : Json(nullptr);
+  doc["sample"] = {{"whole", sample.whole},
+                   {"utf16", sample.utf16},
+                   {"lines", ranking.empty() ? 0 : ranking[0].sample_lines}};
+  Json candidates = Json::array();
+  for (size_t i = 0; i < ranking.size() && ranking[i].score > 0; ++i) {
+    const Evidence& e = ranking[i];
+    candidates.push_back({{"rank", i + 1},
+                          {"tool", e.tool},
+                          {"score", e.score},
+                          {"messages", e.messages},
+                          {"located", e.located},
+                          {"plausible", e.plausible},
+                          {"lines", e.lines},
+                          {"share", e.share()},
+                          {"same_as_best", e.same_as_best},
+                          {"tied_with_best", i > 0 && e.score == ranking[0].score},
+                          {"stalled", e.stalled}});
+  }
+  doc["ranking"] = candidates;
+  return doc.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace
 
 int Detect(const DetectArgs& args, const Tools& tools) {
@@ -50,11 +81,19 @@ int Detect(const DetectArgs& args, const Tools& tools) {
     LogSample sample;
     std::string problem;
     if (!SampleOf(log, &sample, &problem)) {
+      if (args.json) {
+        const nlohmann::json doc{{"log", log.name}, {"problem", problem}};
+        std::printf("%s\n", doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+      }
       std::fflush(stdout);
       code = std::max(code, Complain(problem, kExitUsage));
       continue;
     }
     std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk);
+    if (args.json) {
+      std::fputs(JsonOf(log.name, sample, ranking).c_str(), stdout);
+      continue;
+    }
     const std::string shown = log.name == "-" ? "standard input" : log.name;
     if (n > 0) std::printf("\n");
     if (!Recognised(ranking))

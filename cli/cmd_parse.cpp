@@ -20,7 +20,7 @@ int Parse(const ParseArgs& args, const Tools& tools) {
 
   std::unique_ptr<Output> out = OpenOutput(args.output, args.walk.source.has_value());
   int code = WalkLogs(logs, jobs, walk, *out);
-  return FinishOutput(*out, args.output.fail_on, code);
+  return FinishOutput(*out, args.output, code);
 }
 
 }  // namespace cli::commands

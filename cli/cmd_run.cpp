@@ -59,7 +59,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   if (args.tool.detect) DetectTools(tools, DefaultJobs(), walker, logs);
   int code = WalkLogs(logs, 1, walker, *out);
   // --fail-on can fail a build that succeeded, never pass one that failed.
-  code = FinishOutput(*out, args.output.fail_on, code);
+  code = FinishOutput(*out, args.output, code);
   return command.status != 0 ? command.status : code;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/fingerprint.h"
 #include "cli/output.h"
 
 #ifndef DOVIRIVA_VERSION
@@ -27,72 +28,18 @@ using Json = nlohmann::ordered_json;
 constexpr char kSchema[] = "https://json.schemastore.org/sarif-2.1.0.json";
 constexpr char kSourceRoot[] = "SRCROOT";
 
-bool Unreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_' || c == '~';
-}
-
-// Every byte but the unreserved ones and '/' as %XX: the result is a valid
-// URI path whatever the name holds (spaces, ':', '\\', non-UTF-8 bytes).
-std::string EncodePath(const std::string& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    if (Unreserved(c) || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
-// «C:/...»: a drive's root. «C:name» (relative to a drive's current
-// directory) has no file URI and stays a relative reference.
-bool HasDriveRoot(const std::string& path) {
-  return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '/';
-}
-
 // An artifact location: absolute names as file URIs, relative ones as
 // relative references against the starting directory.
 Json ArtifactLocation(const std::string& path) {
   Json location;
-  if (path.compare(0, 2, "//") == 0) {
-    location["uri"] = "file:" + EncodePath(path);  // //server/share/...
-  } else if (!path.empty() && path[0] == '/') {
-    location["uri"] = "file://" + EncodePath(path);
-  } else if (HasDriveRoot(path)) {
-    location["uri"] = std::string("file:///") + path[0] + ":" + EncodePath(path.substr(2));
-  } else {
-    location["uri"] = EncodePath(path);
-    location["uriBaseId"] = kSourceRoot;
-  }
+  location["uri"] = ArtifactUri(path);
+  if (location["uri"].get<std::string>().compare(0, 5, "file:") != 0) location["uriBaseId"] = kSourceRoot;
   return location;
 }
 
 std::string DirectoryUri(std::string dir) {
   if (dir.empty() || dir.back() != '/') dir += '/';
-  return "file://" + EncodePath(dir);
-}
-
-// 64-bit FNV-1a of the parts, each ended by a NUL byte, as 16 hex digits:
-// the same on every machine and in every run.
-std::string Fingerprint(std::initializer_list<std::string_view> parts) {
-  uint64_t h = 0xcbf29ce484222325u;
-  auto add = [&h](unsigned char c) {
-    h ^= c;
-    h *= 0x100000001b3u;
-  };
-  for (std::string_view part : parts) {
-    for (char c : part) add(static_cast<unsigned char>(c));
-    add(0);
-  }
-  static const char kHex[] = "0123456789abcdef";
-  std::string out(16, '0');
-  for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = kHex[h & 15];
-  return out;
+  return ArtifactUri(dir);
 }
 
 // A rule's friendly name: the letters and digits of its id, each run of them
@@ -185,9 +132,29 @@ class SarifOutput : public Output {
     Relate(run, level, report.new_context, physical, text);
   }
 
+  // A log that could not be read or whose walk was stopped: a notification
+  // of its run's invocation, which did not succeed then.
+  void Problem(const std::string& log, const std::string& tool, const std::string& problem) override {
+    size_t i = 0;
+    while (i < runs_.size() && runs_[i].tool != tool) ++i;
+    if (tool.empty() && !runs_.empty()) i = 0;  // no tool: the first run tells
+    if (i == runs_.size()) {
+      runs_.emplace_back();
+      runs_.back().tool = tool.empty() ? "none" : tool;
+    }
+    Report named;
+    named.file = log == "-" ? "<stdin>" : log;
+    Json where{{"physicalLocation",
+                {{"artifactLocation", ArtifactLocation(DisplayPath(named, options_.paths, options_.start_dir))}}}};
+    runs_[i].notifications.push_back(
+        Json{{"level", "error"}, {"message", {{"text", problem}}}, {"locations", Json::array({where})}});
+  }
+
   void Finish() override {
     Json runs = Json::array();
     for (Run& run : runs_) {
+      Json invocation{{"executionSuccessful", run.notifications.empty()}};
+      if (!run.notifications.empty()) invocation["toolExecutionNotifications"] = run.notifications;
       Json driver{{"name", "doviriva"},
                   {"fullName", "doviriva, " + run.tool + " output parser"},
                   {"version", DOVIRIVA_VERSION},
@@ -196,6 +163,7 @@ class SarifOutput : public Output {
                   {"rules", run.rules}};
       Json entry{{"tool", {{"driver", driver}}},
                  {"automationDetails", {{"id", "doviriva/" + run.tool + "/"}}},
+                 {"invocations", Json::array({invocation})},
                  {"originalUriBaseIds", {{kSourceRoot, {{"uri", DirectoryUri(options_.start_dir)}}}}},
                  {"results", run.results},
                  {"properties", {{"parser", run.tool}, {"logs", run.logs}}}};
@@ -218,6 +186,7 @@ class SarifOutput : public Output {
     Json rules = Json::array();
     std::map<std::string, size_t> rule_index;  // rule id -> index in rules
     std::map<std::string, int> prints;         // fingerprint -> results that have it
+    Json notifications = Json::array();        // the problems of its logs
   };
 
   // The index of `rule` in the run's rules, added at its first result.

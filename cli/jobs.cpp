@@ -689,8 +689,10 @@ WalkFrame ReadWalkFrame(const Frame& frame, Report* report, LogOutcome* outcome)
 
 int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, Output& out) {
   int worst = 0;
-  auto note = [&worst](int code, const std::string& problem) {
+  size_t at = 0;  // the log whose problem `note` tells
+  auto note = [&](int code, const std::string& problem) {
     PrintProblem(problem);
+    if (!problem.empty()) out.Problem(logs[at].name, logs[at].tool ? logs[at].tool->base : "", problem);
     worst = std::max(worst, code);
   };
 
@@ -739,6 +741,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
       },
       [&](size_t i, const TaskEnd& end) {
         State& s = states[i];
+        at = i;
         if (s.begun) out.EndLog();
         // What the parser showed the user, in the order of the logs.
         if (!end.diagnostics.empty()) {

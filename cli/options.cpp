@@ -25,7 +25,9 @@ constexpr Named<Format> kFormats[] = {{"gnu", Format::kGnu},
                                       {"json", Format::kJson},
                                       {"sarif", Format::kSarif},
                                       {"github", Format::kGithub},
-                                      {"checkstyle", Format::kCheckstyle}};
+                                      {"checkstyle", Format::kCheckstyle},
+                                      {"codeclimate", Format::kCodeClimate},
+                                      {"rdjsonl", Format::kRdjsonl}};
 constexpr Named<PathStyle> kPathStyles[] = {{"as-is", PathStyle::kAsIs},
                                             {"native", PathStyle::kNative},
                                             {"relative", PathStyle::kRelative},
@@ -61,9 +63,16 @@ struct OutputFlags {
   std::string format = "gnu";
   std::string paths;  // "" = the format's own default
   std::string fail_on = "never";
+  int max_warnings = -1, max_errors = -1;
+  std::string baseline;
   OutputChoice Typed() const {
-    OutputChoice typed{ValueOf(kFormats, format), std::nullopt, ValueOf(kFailOns, fail_on)};
+    OutputChoice typed;
+    typed.format = ValueOf(kFormats, format);
+    typed.fail_on = ValueOf(kFailOns, fail_on);
     if (!paths.empty()) typed.paths = ValueOf(kPathStyles, paths);
+    typed.max_warnings = max_warnings;
+    typed.max_errors = max_errors;
+    typed.baseline = baseline;
     return typed;
   }
 };
@@ -82,6 +91,17 @@ struct WalkFlags {
     return typed;
   }
 };
+
+// A count of messages: digits only, 0 or more.
+CLI::Validator Count() {
+  return CLI::Validator(
+      [](std::string& value) {
+        const bool digits =
+            !value.empty() && value.size() < 10 && value.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::string() : "wants a count (0 or more), not " + value;
+      },
+      "N");
+}
 
 void DeclareTool(CLI::App* command, ToolFlag& tool) {
   command
@@ -114,12 +134,23 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
     command->add_option("--paths", output->paths,
                         "File names: as-is, native ('/' separators, relative names resolved against make's "
                         "directories), relative or absolute; json keeps \"file\" as is and adds \"resolved_file\" "
-                        "(default: relative for sarif and checkstyle, else native)")
+                        "(default: relative for sarif, checkstyle, codeclimate and rdjsonl, else native)")
         ->check(CLI::IsMember(Names(kPathStyles)));
     command->add_option("--fail-on", output->fail_on,
                         "Exit 1 when an error (or a warning or an error) was found; notes never fail")
         ->capture_default_str()
         ->check(CLI::IsMember(Names(kFailOns)));
+    command->add_option("--max-warnings", output->max_warnings, "Exit 1 when more than N warnings were found")
+        ->type_name("N")
+        ->check(Count());
+    command->add_option("--max-errors", output->max_errors, "Exit 1 when more than N errors were found")
+        ->type_name("N")
+        ->check(Count());
+    command
+        ->add_option("--baseline", output->baseline,
+                     "Report only the messages new since FILE, an earlier json or sarif output (matched by kind, "
+                     "file and text, not line); counts and gates then apply to the new ones")
+        ->type_name("FILE");
   }
   command
       ->add_option("--strip-prefix", walk.options.strip_prefix,
@@ -192,6 +223,10 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   WalkFlags detect_walk;
   CLI::App* detect = app.add_subcommand("detect", "Tell which tool wrote each log: every parser ranked by evidence");
   DeclareWalkOptions(detect, detect_walk, "walks", nullptr);
+  std::string detect_format = "text";
+  detect->add_option("--format", detect_format, "text, or json: one object per log, the ranking with its evidence")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"text", "json"}));
   detect->add_option("--jobs,-j", detect_args.jobs,
                      "Parsers tried at once, each in its own process (default: processors)");
   detect->add_option("log", detect_args.logs, "The logs; - for standard input")->required();
@@ -224,6 +259,7 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
     invocation.command = std::move(run_args);
   } else if (detect->parsed()) {
     detect_args.walk = detect_walk.Typed();
+    detect_args.json = detect_format == "json";
     invocation.command = std::move(detect_args);
   } else {
     parse_args.tool = parse_tool.Typed();

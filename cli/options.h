@@ -33,6 +33,7 @@ struct RunArgs {
 // doviriva detect [options] LOG|- ...
 struct DetectArgs {
   WalkOptions walk;
+  bool json = false;  // --format json: one JSON object per log
   int jobs = 0;  // --jobs; 0: one per processor
   std::vector<std::string> logs;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cli/baseline.h"
 #include "cli/errors.h"
 
 namespace cli {
@@ -71,8 +72,16 @@ class Counting : public Output {
     inner_->Message(report);
   }
   void EndLog() override { inner_->EndLog(); }
+  void Problem(const std::string& log, const std::string& tool, const std::string& problem) override {
+    inner_->Problem(log, tool, problem);
+  }
   void Finish() override { inner_->Finish(); }
-  Tally tally() const override { return tally_; }
+  Tally tally() const override {
+    Tally tally = tally_;
+    tally.compared = inner_->compared();
+    return tally;
+  }
+  std::optional<Compared> compared() const override { return inner_->compared(); }
   int write_error() const override { return inner_->write_error(); }
 
  private:
@@ -96,9 +105,8 @@ std::string Count(int n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
-}  // namespace
-
-std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, std::FILE* out) {
+// The format alone, without counting.
+std::unique_ptr<Output> MakeFormat(Format format, const OutputOptions& options, std::FILE* out) {
   std::unique_ptr<Output> written;
   switch (format) {
     case Format::kGnu: written = std::make_unique<LineOutput>(false, options, out); break;
@@ -106,14 +114,27 @@ std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, 
     case Format::kSarif: written = formats::MakeSarif(options, out); break;
     case Format::kGithub: written = formats::MakeGithub(options, out); break;
     case Format::kCheckstyle: written = formats::MakeCheckstyle(options, out); break;
+    case Format::kCodeClimate: written = formats::MakeCodeClimate(options, out); break;
+    case Format::kRdjsonl: written = formats::MakeRdjsonl(options, out); break;
   }
-  return std::make_unique<Counting>(std::move(written), options.source_given);
+  return written;
+}
+
+}  // namespace
+
+std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, std::FILE* out) {
+  return std::make_unique<Counting>(MakeFormat(format, options, out), options.source_given);
 }
 
 PathStyle PathsOf(const OutputChoice& choice) {
   if (choice.paths) return *choice.paths;
-  return choice.format == Format::kSarif || choice.format == Format::kCheckstyle ? PathStyle::kRelative
-                                                                                 : PathStyle::kNative;
+  switch (choice.format) {
+    case Format::kSarif:
+    case Format::kCheckstyle:
+    case Format::kCodeClimate:
+    case Format::kRdjsonl: return PathStyle::kRelative;
+    default: return PathStyle::kNative;
+  }
 }
 
 std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given) {
@@ -122,7 +143,12 @@ std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given
   options.source_given = source_given;
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
-  return MakeOutput(choice.format, options, stdout);
+  if (choice.baseline.empty()) return MakeOutput(choice.format, options, stdout);
+  // Fingerprints name files as SARIF does, whatever this run's format.
+  OutputOptions prints = options;
+  prints.paths = choice.paths.value_or(PathStyle::kRelative);
+  std::multiset<std::string> baseline = ReadBaseline(choice.baseline, prints);
+  return FilterByBaseline(MakeOutput(choice.format, options, stdout), std::move(baseline), prints);
 }
 
 int FinishOutput(Output& out, FailOn fail_on, int code) {
@@ -133,6 +159,20 @@ int FinishOutput(Output& out, FailOn fail_on, int code) {
   if (isatty(STDERR_FILENO)) std::fprintf(stderr, "%s\n", SummaryLine(tally).c_str());
   if (code == kExitOk && FailOnHit(fail_on, tally)) return kExitFound;
   return code;
+}
+
+int FinishOutput(Output& out, const OutputChoice& choice, int code) {
+  code = FinishOutput(out, choice.fail_on, code);
+  if (code != kExitOk && code != kExitFound) return code;
+  const Tally tally = out.tally();
+  auto past = [&](int count, int limit, const char* what, const char* option) {
+    if (limit < 0 || count <= limit) return false;
+    Complain(Count(count, what) + ", more than " + option + " " + std::to_string(limit), kExitOk);
+    return true;
+  };
+  const bool errors = past(tally.errors, choice.max_errors, "error", "--max-errors");
+  const bool warnings = past(tally.warnings, choice.max_warnings, "warning", "--max-warnings");
+  return errors || warnings ? kExitFound : code;
 }
 
 bool FailOnHit(FailOn fail_on, const Tally& tally) {
@@ -150,8 +190,12 @@ std::string SummaryLine(const Tally& tally) {
     where = tally.logs[0] == "-" ? "standard input" : tally.logs[0];
   else
     where = Count(static_cast<int>(tally.logs.size()), "log");
-  return Count(tally.errors, "error") + ", " + Count(tally.warnings, "warning") + ", " + Count(tally.notes, "note") +
-         " in " + where;
+  std::string line = Count(tally.errors, "error") + ", " + Count(tally.warnings, "warning") + ", " +
+                     Count(tally.notes, "note") + " in " + where;
+  if (tally.compared)
+    line += "; " + std::to_string(tally.compared->added) + " new, " + std::to_string(tally.compared->fixed) +
+            " fixed, " + std::to_string(tally.compared->unchanged) + " unchanged since the baseline";
+  return line;
 }
 
 }  // namespace cli

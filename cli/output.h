@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 
 namespace cli {
 
-enum class Format { kGnu, kJson, kSarif, kGithub, kCheckstyle };
+enum class Format { kGnu, kJson, kSarif, kGithub, kCheckstyle, kCodeClimate, kRdjsonl };
 
 // --fail-on: exit 1 after a walk that found an error, or a warning or an
 // error. Levels count, not results: a note never fails.
@@ -22,9 +23,14 @@ enum class FailOn { kNever, kWarning, kError };
 struct OutputChoice {
   Format format = Format::kGnu;
   // --paths; none: relative for the formats read on another machine (SARIF,
-  // checkstyle), native for the others.
+  // checkstyle, codeclimate, rdjsonl), native for the others.
   std::optional<PathStyle> paths;
   FailOn fail_on = FailOn::kNever;
+  // --max-warnings, --max-errors: exit 1 with more such messages; -1 = no limit.
+  int max_warnings = -1;
+  int max_errors = -1;
+  // --baseline: an earlier json or sarif output; "" = none.
+  std::string baseline;
 };
 
 // The file name style `choice` asks for.
@@ -43,12 +49,21 @@ struct OutputOptions {
   bool source_given = false;
 };
 
+// Messages against a baseline: new since it, in it and still there, in it
+// and gone.
+struct Compared {
+  int added = 0;
+  int unchanged = 0;
+  int fixed = 0;
+};
+
 // Messages counted by level, and the logs they came from.
 struct Tally {
   int errors = 0;
   int warnings = 0;
   int notes = 0;
   std::vector<std::string> logs;  // as given to BeginLog
+  std::optional<Compared> compared;  // with --baseline
 };
 
 class Output {
@@ -61,8 +76,18 @@ class Output {
   }
   virtual void Message(const Report& report) = 0;
   virtual void EndLog() {}
+  // A log could not be read, or its walk was stopped: the log as given, the
+  // tool it was to be walked with ("" when none) and the problem, after the
+  // log's messages.
+  virtual void Problem(const std::string& log, const std::string& tool, const std::string& problem) {
+    (void)log;
+    (void)tool;
+    (void)problem;
+  }
   // Everything has been walked: documents that hold all logs are written now.
   virtual void Finish() {}
+  // With --baseline: how the messages compare with it.
+  virtual std::optional<Compared> compared() const { return std::nullopt; }
   // What went through so far (the Outputs of MakeOutput count).
   virtual Tally tally() const { return {}; }
   // The errno of the first failed write to the stream, 0 while all went
@@ -76,19 +101,24 @@ class Output {
 std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, std::FILE* out);
 
 // The output of parse and run: on standard output, names relative to the
-// current directory. `source_given`: --source was given.
+// current directory, only the messages new since the baseline when one is
+// given. `source_given`: --source was given.
 std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given);
 
 // The end of the output: a failed write (a reader that went away, as
 // `| head` does, ends it quietly), the summary on a terminal, --fail-on.
 // Returns the exit code, `code` being that of the walks.
 int FinishOutput(Output& out, FailOn fail_on, int code);
+// As above, and --max-warnings and --max-errors: past either, exit 1 and a
+// line on standard error says which.
+int FinishOutput(Output& out, const OutputChoice& choice, int code);
 
 // True when the tally holds a message that `fail_on` fails on.
 bool FailOnHit(FailOn fail_on, const Tally& tally);
 
 // "3 errors, 1 warning, 2 notes in build.log" ("2 logs" for several,
-// "standard input" for "-").
+// "standard input" for "-"); with a baseline "...; 2 new, 1 fixed, 4
+// unchanged since the baseline", the counts before it being of new messages.
 std::string SummaryLine(const Tally& tally);
 
 // The format pieces behind MakeOutput (cli/output.cpp, cli/formats_*.cpp).
@@ -115,6 +145,8 @@ std::string XmlEscape(const std::string& text);
 std::unique_ptr<Output> MakeSarif(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeGithub(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeCheckstyle(const OutputOptions& options, std::FILE* out);
+std::unique_ptr<Output> MakeCodeClimate(const OutputOptions& options, std::FILE* out);
+std::unique_ptr<Output> MakeRdjsonl(const OutputOptions& options, std::FILE* out);
 
 }  // namespace formats
 

@@ -19,6 +19,7 @@ packages=(
   emacs-nox           # the Emacs compilation-mode test
   libxml2-utils       # xmllint: checkstyle output is well-formed XML
   python3             # JSON and XML readers in the output tests
+  python3-jsonschema  # checks the codeclimate output against its schema
   groff-base          # the man page test
   nodejs              # runs npm, which installs the SARIF validator
   clang libclang-rt-14-dev  # libFuzzer for the walk fuzzer
@@ -30,6 +31,10 @@ packages=(
 sarif_version=5.7.0
 sarif_prefix=/usr/local/lib/doviriva-sarif-multitool
 sarif_link=/usr/local/bin/sarif-multitool
+# The rdjsonl validator, the same way: pinned, its own prefix, linked onto PATH.
+rdformat_version=1.0.1
+rdformat_prefix=/usr/local/lib/doviriva-rdformat-validator
+rdformat_link=/usr/local/bin/rdformat-validator
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "setup.sh: run as root (e.g. sudo $0)" >&2
@@ -65,4 +70,17 @@ if ! sarif_installed; then
   ln -sf "$sarif_prefix/node_modules/.bin/sarif-multitool" "$sarif_link"
   sarif_installed || { echo "setup.sh: the SARIF Multitool does not run" >&2; exit 1; }
 fi
-echo "setup.sh: all build and test packages are installed (SARIF Multitool ${sarif_version})"
+# Its --version is not its package's version: the package says which it is.
+rdformat_installed() {
+  local package="$rdformat_prefix/node_modules/@umbrelladocs/rdformat-validator/package.json"
+  [[ -x $rdformat_link && $(node -p "require('$package').version" 2>/dev/null || true) == "$rdformat_version" ]] &&
+    echo '{"message":"m","location":{"path":"a.c"}}' | "$rdformat_link" --silent >/dev/null
+}
+if ! rdformat_installed; then
+  npm install --prefix "$rdformat_prefix" --no-save --no-audit --no-fund \
+    "@umbrelladocs/rdformat-validator@${rdformat_version}"
+  ln -sf "$rdformat_prefix/node_modules/.bin/rdformat-validator" "$rdformat_link"
+  rdformat_installed || { echo "setup.sh: the rdjsonl validator does not run" >&2; exit 1; }
+fi
+echo "setup.sh: all build and test packages are installed (SARIF Multitool ${sarif_version}," \
+  "rdformat-validator ${rdformat_version})"

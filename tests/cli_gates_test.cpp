@@ -1,0 +1,140 @@
+// CI gates: --baseline keeps only the messages new since an earlier json or
+// sarif output, matched by kind, file and text so that moved lines still
+// match; --max-warnings and --max-errors fail past a count; the summary on
+// a terminal says how many are new, fixed and unchanged.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/cli_run.h"
+
+#ifdef DOVIRIVA_CLI
+
+namespace {
+
+using cli_run::Outcome;
+using cli_run::Quote;
+
+class CliGatesTest : public cli_run::TempDirSuite {
+ protected:
+  static void SetUpTestSuite() {
+    TempDirSuite::SetUpTestSuite();
+    echo_error_ = BuildEcho();
+    // Before: two warnings alike in a.c, one error in b.c, one in gone.c.
+    File("before.log", "a.c|10|1|1|w\na.c|20|1|1|w\nb.c|5|2|2|e\ngone.c|1|0|2|fixed since\n");
+    // After: lines moved, gone.c fixed, a third w in a.c and a new error.
+    File("clean.log", "no message here\n");
+    File("after.log", "a.c|12|1|1|w\na.c|22|1|1|w\na.c|30|1|1|w\nb.c|9|2|2|e\nc.c|3|0|2|new error\n");
+  }
+  void SetUp() override { ASSERT_EQ(echo_error_, ""); }
+
+  static Outcome Echo(const std::string& args) { return Cli("parse --library ./echo.so --tool Echo " + args); }
+
+  static inline std::string echo_error_;
+};
+
+TEST_F(CliGatesTest, BaselineOfEitherFormatKeepsOnlyNewMessages) {
+  ASSERT_EQ(Echo("--format json before.log > before.json").status, 0);
+  ASSERT_EQ(Echo("--format sarif before.log > before.sarif").status, 0);
+  // The same earlier walk, named by absolute names: they match too.
+  ASSERT_EQ(Echo("--format json --paths absolute before.log > absolute.json").status, 0);
+  for (const std::string baseline : {"before.json", "before.sarif", "absolute.json"}) {
+    Outcome run = Echo("--baseline " + baseline + " after.log");
+    EXPECT_EQ(run.status, 0) << baseline << run.err;
+    EXPECT_EQ(run.out, "a.c:30:1: warning: w\nc.c:3: error: new error\n") << baseline;
+    EXPECT_EQ(run.err, "") << baseline;
+  }
+  // Any output format; the walk against itself reports nothing.
+  Outcome run = Echo("--baseline before.sarif --format json after.log");
+  EXPECT_EQ(cli_run::Lines(run.out).size(), 2u) << run.out;
+  run = Echo("--baseline before.json before.log");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  // Text that changed is a new message.
+  File("reworded.log", "b.c|5|2|2|e, reworded\n");
+  EXPECT_EQ(Echo("--baseline before.json reworded.log").out, "b.c:5:2: error: e, reworded\n");
+  // An empty earlier output holds no message: everything is new.
+  File("empty.json", "");
+  EXPECT_EQ(cli_run::Lines(Echo("--baseline empty.json after.log").out).size(), 5u);
+}
+
+TEST_F(CliGatesTest, GatesCountMessagesPastTheLimit) {
+  ASSERT_EQ(Echo("--format json before.log > before.json").status, 0);
+  const std::vector<cli_run::Case> cases = {
+      {"warnings_at_limit", "--max-warnings 3 after.log > /dev/null", 0, "", ""},
+      {"warnings_past_limit", "--max-warnings 2 after.log > /dev/null", 1, "",
+       "doviriva: 3 warnings, more than --max-warnings 2\n"},
+      {"errors_past_limit", "--max-errors 1 after.log > /dev/null", 1, "",
+       "doviriva: 2 errors, more than --max-errors 1\n"},
+      {"both_past", "--max-errors 0 --max-warnings 0 after.log > /dev/null", 1, "",
+       "doviriva: 2 errors, more than --max-errors 0\ndoviriva: 3 warnings, more than --max-warnings 0\n"},
+      {"zero_on_clean", "--max-errors 0 --max-warnings 0 clean.log > /dev/null", 0, "", ""},
+      // Against the baseline only the new messages count.
+      {"baseline_new_only", "--baseline before.json --max-warnings 1 --max-errors 1 after.log > /dev/null", 0, "",
+       ""},
+      {"baseline_new_past", "--baseline before.json --max-errors 0 after.log > /dev/null", 1, "",
+       "doviriva: 1 error, more than --max-errors 0\n"},
+      {"input_error_outranks", "--max-errors 0 after.log missing.log > /dev/null", 2},
+      cli_run::Refused("negative", "--max-warnings -1 after.log",
+                       "--max-warnings: wants a count (0 or more), not -1 (see doviriva --help)"),
+      cli_run::Refused("not_a_number", "--max-errors many after.log",
+                       "--max-errors: wants a count (0 or more), not many (see doviriva --help)"),
+      cli_run::Refused("missing_baseline", "--baseline nowhere.json after.log",
+                       "--baseline nowhere.json: cannot be read"),
+      cli_run::Refused("not_an_output", "--baseline before.log after.log",
+                       "--baseline before.log: not a json or sarif output of doviriva"),
+  };
+  for (const cli_run::Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cli_run::ExpectOutcome(Echo(c.args), c);
+  }
+  // run gates a build that succeeded the same way.
+  Outcome run = Cli("run --library ./echo.so --tool Echo --max-warnings 0 -- printf 'a.c|1|0|1|w\\n'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "a.c|1|0|1|w\ndoviriva: 1 warning, more than --max-warnings 0\n");
+}
+
+// Standard error on a pseudo-terminal (standard output to a file): what the
+// terminal showed.
+std::string TerminalStderr(const cli_run::fs::path& dir, const std::string& args, int* status) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "(no pseudo-terminal)";
+  std::string slave_name = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int slave = open(slave_name.c_str(), O_RDWR);
+    dup2(slave, STDERR_FILENO);
+    close(slave);
+    close(master);
+    std::string command = "cd " + Quote(dir.string()) + " && exec " + Quote(cli_run::kProgram) +
+                          " < /dev/null > stdout.txt " + args;
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has closed its side
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  close(master);
+  return seen;
+}
+
+TEST_F(CliGatesTest, SummarySaysNewFixedAndUnchanged) {
+  ASSERT_EQ(Echo("--format sarif before.log > before.sarif").status, 0);
+  int status = -1;
+  // New: the third w and c.c's error; unchanged: two w and b.c's e; fixed: gone.c.
+  EXPECT_EQ(TerminalStderr(dir_, "parse --library ./echo.so --tool Echo --baseline before.sarif after.log", &status),
+            "1 error, 1 warning, 0 notes in after.log; 2 new, 1 fixed, 3 unchanged since the baseline\r\n");
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+
+#endif  // DOVIRIVA_CLI
