@@ -74,5 +74,9 @@ Balance CurrentBalance();
 // Pattern translation into the engine's syntax (exposed for tests and
 // benchmarks); empty on a pattern that cannot be translated.
 std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark);
+// Searches skip, by byte scans, the lines that cannot hold a match (the
+// default), or run the engine over all of the text: the two give the same
+// results; tests and benchmarks compare them.
+void UsePrefilter(bool on);
 
 }  // namespace host
