@@ -17,12 +17,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "host/internal.h"
+#include "host/read_file.h"
 
 namespace host::internal {
 
@@ -94,15 +98,32 @@ std::string Normalise(std::string text) {
   return text;
 }
 
+// The line index: one entry after each line feed. Line feeds are found 64
+// bytes at a time from a bit mask of the bytes that are one (with SSE2,
+// which every x86-64 has), else by memchr: a log has millions of short
+// lines, and a memchr call per line costs more than the scan itself.
 void IndexLines(Buffer& b) {
   b.starts.clear();
   b.starts.push_back(0);
   const char* data = b.text.data();
   size_t n = b.text.size();
-  const char* p = data;
-  while (true) {
-    const void* nl = std::memchr(p, '\n', n - (p - data));
-    if (!nl) break;
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto mask16 = [&](size_t at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
+  };
+  for (; i + 64 <= n; i += 64) {
+    uint64_t m = mask16(i) | mask16(i + 16) << 16 | mask16(i + 32) << 32 | mask16(i + 48) << 48;
+    while (m) {
+      b.starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctzll(m)) + 1));
+      m &= m - 1;
+    }
+  }
+#endif
+  const char* p = data + i;
+  while (const void* nl = std::memchr(p, '\n', n - static_cast<size_t>(p - data))) {
     p = static_cast<const char*>(nl) + 1;
     b.starts.push_back(static_cast<uint32_t>(p - data));
   }
@@ -228,26 +249,13 @@ bool LoadFile(const std::string& path, std::string* text, std::string* error) {
     return false;
   }
   std::string data;
-  size_t size = 0;
-  if (S_ISREG(st.st_mode)) data.resize(static_cast<size_t>(st.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    // Into the string while it has room; then through a chunk, so that a
-    // file read whole is not reallocated just to find its end.
-    bool direct = size < data.size();
-    ssize_t got = direct ? read(fd, &data[size], data.size() - size) : read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *error = path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    if (!direct) data.append(chunk, static_cast<size_t>(got));  // a pipe, or a file that grew
-    size += static_cast<size_t>(got);
-  }
-  data.resize(size);
+  bool ok = ReadToEnd(fd, S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0, &data);
+  int why = errno;
   close(fd);
+  if (!ok) {
+    *error = path + ": " + std::strerror(why);
+    return false;
+  }
   *text = std::move(data);
   return true;
 }
