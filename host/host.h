@@ -78,5 +78,7 @@ std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark)
 // default), or run the engine over all of the text: the two give the same
 // results; tests and benchmarks compare them.
 void UsePrefilter(bool on);
+// Searches the prefilter has served since the process began.
+long PrefilterUses();
 
 }  // namespace host

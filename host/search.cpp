@@ -297,6 +297,7 @@ struct Compiled {
 };
 
 bool prefilter_on = true;
+long prefilter_uses = 0;  // searches the prefilter served
 
 // Compiled patterns by flags and text; parsers repeat the same few patterns
 // on every call of a walk.
@@ -339,7 +340,11 @@ bool Engine(const Compiled& c, std::string_view text, size_t from, size_t to, RE
 constexpr uint64_t kDenseAfter = 1024;   // candidates seen before judging
 constexpr uint64_t kDenseBytes = 256;    // bytes passed per candidate below which the engine alone is as quick
 
-bool Filtered(const Compiled& c) { return prefilter_on && c.prefilter.usable() && !c.dense; }
+bool Filtered(const Compiled& c) {
+  bool on = prefilter_on && c.prefilter.usable() && !c.dense;
+  prefilter_uses += on;
+  return on;
+}
 
 // Leftmost match starting at or after `from` within text[from, to).
 //
@@ -510,6 +515,7 @@ int16_t SearchBuffer(const char* pattern, int32_t flags, int32_t* length) {
 
 namespace host {
 void UsePrefilter(bool on) { prefilter_on = on; }
+long PrefilterUses() { return prefilter_uses; }
 }  // namespace host
 
 namespace host::internal {
