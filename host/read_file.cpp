@@ -1,8 +1,8 @@
 // Reading a whole file into a string. A log of hundreds of megabytes is read
 // once, straight into the string that becomes its buffer: the string is not
 // filled with zeros first (a pass over all of it), and a large one is backed
-// by huge pages where the system offers them, which spares most of the page
-// faults of its first touch. This file is built as C++23 where the compiler
+// by huge pages where the system offers them and faulted in by one call,
+// which spares the page faults of its first touch. This file is built as C++23 where the compiler
 // allows, for std::string::resize_and_overwrite; elsewhere the string is
 // filled first.
 #include "host/read_file.h"
@@ -19,13 +19,23 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
-// Asks for huge pages over the whole 2 MB pages within [data, data + size).
-void AdviseHugePages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
-#ifdef MADV_HUGEPAGE
+// Prepares [data, data + size) of a large string for being written whole:
+// huge pages asked for over the 2 MB pages within it, then all of it faulted
+// in at once rather than a page at a time by the read. Both are hints; a
+// system without them reads as before.
+void PrepareLarge([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
   if (size < 4 * kHugePage) return;
-  uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint only
+  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
+#ifdef MADV_HUGEPAGE
+  uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
+  uintptr_t end = (start + size) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  uintptr_t first = (start + page - 1) & ~(page - 1);
+  uintptr_t last = (start + size) & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #endif
 }
 
@@ -54,7 +64,7 @@ bool ReadToEnd(int fd, size_t size_hint, std::string* data) {
   int error = 0;
   if (size_hint > 0) {
     data->reserve(size_hint);
-    AdviseHugePages(data->data(), size_hint);
+    PrepareLarge(data->data(), size_hint);
 #ifdef __cpp_lib_string_resize_and_overwrite
     data->resize_and_overwrite(size_hint, [&](char* p, size_t n) { return ReadSome(fd, p, n, &error); });
 #else
