@@ -58,9 +58,16 @@ void BufferList::CheckInvariants() const {
 #endif
 }
 
+// Parsers read the line at the cursor, and the one below it, again and
+// again: the last answer and the line after it are tried before a binary
+// search over a log's millions of line starts.
 int32_t Buffer::LineOf(int32_t offset) const {
-  auto it = std::upper_bound(starts.begin(), starts.end(), static_cast<uint32_t>(offset));
-  return static_cast<int32_t>(it - starts.begin()) - 1;
+  const uint32_t at = static_cast<uint32_t>(offset);
+  const size_t n = starts.size();
+  for (size_t line = static_cast<size_t>(last_line); line < n && line <= static_cast<size_t>(last_line) + 1; ++line)
+    if (starts[line] <= at && (line + 1 == n || at < starts[line + 1])) return last_line = static_cast<int32_t>(line);
+  auto it = std::upper_bound(starts.begin(), starts.end(), at);
+  return last_line = static_cast<int32_t>(it - starts.begin()) - 1;
 }
 
 int32_t Buffer::LineEnd(int32_t line) const {
@@ -100,26 +107,27 @@ std::string Normalise(std::string text) {
 
 // The line index: one entry after each line feed. Line feeds are found 64
 // bytes at a time from a bit mask of the bytes that are one (with SSE2,
-// which every x86-64 has), else by memchr: a log has millions of short
-// lines, and a memchr call per line costs more than the scan itself.
+// which every x86-64 has), elsewhere by memchr: a log has millions of short
+// lines, and a memchr call per line costs more than the scan itself. Room
+// for a line every 16 bytes is reserved up front; what stays untouched of it
+// costs no memory.
 void IndexLines(Buffer& b) {
   b.starts.clear();
-  b.starts.push_back(0);
   const char* data = b.text.data();
-  size_t n = b.text.size();
+  const size_t n = b.text.size();
+  b.starts.reserve(n / 16 + 16);
+  b.starts.push_back(0);
   size_t i = 0;
 #ifdef __SSE2__
   const __m128i lf = _mm_set1_epi8('\n');
-  auto mask16 = [&](size_t at) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf))));
-  };
   for (; i + 64 <= n; i += 64) {
-    uint64_t m = mask16(i) | mask16(i + 16) << 16 | mask16(i + 32) << 32 | mask16(i + 48) << 48;
-    while (m) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(data + i);
+    uint64_t m0 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), lf)));
+    uint64_t m1 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), lf)));
+    uint64_t m2 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), lf)));
+    uint64_t m3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 3), lf)));
+    for (uint64_t m = m0 | m1 << 16 | m2 << 32 | m3 << 48; m; m &= m - 1)
       b.starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctzll(m)) + 1));
-      m &= m - 1;
-    }
   }
 #endif
   const char* p = data + i;

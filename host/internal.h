@@ -30,6 +30,7 @@ struct Buffer {
   bool system = false;
   BufferHandle linked = 0;       // source buffer of an output
   std::string tabs;
+  mutable int32_t last_line = 0;  // LineOf's last answer, tried first
 
   int32_t size() const { return static_cast<int32_t>(text.size()); }
   int32_t lines() const { return static_cast<int32_t>(starts.size()); }
