@@ -300,29 +300,54 @@ bool prefilter_on = true;
 long prefilter_uses = 0;  // searches the prefilter served
 
 // Compiled patterns by flags and text; parsers repeat the same few patterns
-// on every call of a walk.
+// on every call of a walk, most of them string literals: the last patterns
+// seen at each address are tried first, by comparing their text, before the
+// table (whose key is built for each look-up).
 Compiled* Compile(const char* pattern, int32_t flags) {
   static std::unordered_map<std::string, Compiled> cache;
+  struct Recent {
+    const char* address = nullptr;
+    int32_t flags = 0;
+    std::string text;
+    Compiled* compiled = nullptr;
+  };
+  static Recent recent[16];
   int32_t key_flags = flags & (kSearchIgnoreCase | kSearchRegex | kSearchLongest);
-  std::string key = std::to_string(key_flags) + ':' + (pattern ? pattern : "");
+  const char* text = pattern ? pattern : "";
+  Recent& r = recent[(reinterpret_cast<uintptr_t>(pattern) >> 3) % 16];
+  if (r.compiled && r.address == pattern && r.flags == key_flags && r.text == text)
+    return r.compiled->re->ok() ? r.compiled : nullptr;
+
+  std::string key = std::to_string(key_flags) + ':' + text;
   auto it = cache.find(key);
-  if (it != cache.end()) return it->second.re->ok() ? &it->second : nullptr;
-  if (cache.size() > 1024) cache.clear();
-  Compiled c;
-  Shape shape;
-  std::string translated = "(?m)" + Translate(pattern, key_flags, &c.has_mark, shape);
-  RE2::Options opt;
-  opt.set_encoding(RE2::Options::EncodingLatin1);
-  opt.set_log_errors(false);
-  opt.set_max_mem(64 << 20);
-  c.re = std::make_unique<RE2>(translated, opt);
-  c.prefilter = Prefilter(shape);
-  if (!(key_flags & (kSearchRegex | kSearchIgnoreCase)) && pattern && *pattern && !std::strchr(pattern, '\n')) {
-    c.plain = true;
-    c.literal = pattern;
+  Compiled* found = nullptr;
+  if (it != cache.end()) {
+    found = &it->second;
+  } else {
+    if (cache.size() > 1024) {
+      cache.clear();
+      for (Recent& each : recent) each = Recent{};
+    }
+    Compiled c;
+    Shape shape;
+    std::string translated = "(?m)" + Translate(pattern, key_flags, &c.has_mark, shape);
+    RE2::Options opt;
+    opt.set_encoding(RE2::Options::EncodingLatin1);
+    opt.set_log_errors(false);
+    opt.set_max_mem(64 << 20);
+    c.re = std::make_unique<RE2>(translated, opt);
+    c.prefilter = Prefilter(shape);
+    if (!(key_flags & (kSearchRegex | kSearchIgnoreCase)) && *text && !std::strchr(text, '\n')) {
+      c.plain = true;
+      c.literal = text;
+    }
+    found = &(cache[key] = std::move(c));
   }
-  auto& slot = cache[key] = std::move(c);
-  return slot.re->ok() ? &slot : nullptr;
+  r.address = pattern;
+  r.flags = key_flags;
+  r.text = text;
+  r.compiled = found;
+  return found->re->ok() ? found : nullptr;
 }
 
 // The engine alone: the leftmost match starting at or after `from` within
