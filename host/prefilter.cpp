@@ -22,9 +22,10 @@ void Shape::Repeat(char op) {
   parts_.back().repeat = op;
 }
 
-void Shape::Zero() {}
+void Shape::Zero() { zero_ = true; }
 
 void Shape::LineStart() {
+  zero_ = true;
   if (depth_ == 0 && !any_part_) line_start_ = true;
 }
 
@@ -105,6 +106,7 @@ Prefilter::Prefilter(const Shape& shape) {
   }
   for (int c = 0; c < 256 && usable(); ++c)
     if (run_[anchor_][c]) bytes_.push_back(static_cast<unsigned char>(c));
+  exact_ = usable() && !shape.zero_ && runs.size() == 1 && run_.size() == shape.parts_.size();
 }
 
 bool Prefilter::RunAt(std::string_view text, size_t q) const {

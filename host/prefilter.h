@@ -49,6 +49,7 @@ class Shape {
   bool newline_ = false;     // some byte set holds a line feed
   bool line_start_ = false;
   bool any_part_ = false;    // something came before a ^
+  bool zero_ = false;        // a zero-width part
   bool unknown_ = false;
 };
 
@@ -62,6 +63,9 @@ class Prefilter {
   // No match holds a line feed: the windowed searches below may be used.
   bool single_line() const { return single_line_; }
   bool line_start() const { return line_start_; }
+  // The pattern is its run (literal bytes or sets, each once, nothing
+  // else): a run occurrence is a match.
+  bool exact() const { return exact_; }
   size_t run_length() const { return run_.size(); }
 
   // The first run occurrence q with from <= q and q + length <= to, or npos.
@@ -80,6 +84,7 @@ class Prefilter {
   std::vector<unsigned char> bytes_;  // that set's bytes (one to three)
   bool single_line_ = false;
   bool line_start_ = false;
+  bool exact_ = false;
 };
 
 }  // namespace host::internal

@@ -381,6 +381,12 @@ bool Filtered(const Compiled& c) {
 bool MatchAt(Compiled& c, std::string_view text, size_t from, size_t to, Hit* hit) {
   if (!Filtered(c)) return Engine(c, text, from, to, RE2::UNANCHORED, hit);
   const Prefilter& pre = c.prefilter;
+  if (pre.exact()) {
+    size_t q = pre.Next(text, from, to);
+    if (q == Prefilter::npos) return false;
+    *hit = {q, q, q + pre.run_length()};
+    return true;
+  }
   if (!pre.single_line()) {
     // Any match holds the run somewhere behind its start.
     if (pre.Next(text, from, to) == Prefilter::npos) return false;
@@ -419,7 +425,14 @@ bool MatchAt(Compiled& c, std::string_view text, size_t from, size_t to, Hit* hi
 // A match in a short text (a line a parser holds): the engine, unless the
 // text lacks the run.
 bool MatchText(const Compiled& c, std::string_view text, size_t from, Hit* hit) {
-  if (Filtered(c) && c.prefilter.Next(text, from, text.size()) == Prefilter::npos) return false;
+  if (Filtered(c)) {
+    size_t q = c.prefilter.Next(text, from, text.size());
+    if (q == Prefilter::npos) return false;
+    if (c.prefilter.exact()) {
+      *hit = {q, q, q + c.prefilter.run_length()};
+      return true;
+    }
+  }
   return Engine(c, text, from, text.size(), RE2::UNANCHORED, hit);
 }
 
