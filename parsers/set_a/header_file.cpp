@@ -4,6 +4,7 @@
 // reads the other fields from the message line and its neighbours.
 #include <cstring>
 
+#include "parsers/set_a/asm96_tags.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
@@ -181,6 +182,7 @@ DOVIRIVA_PARSER(OracleSQL, "_ORACLESQLERRORINFO") {
 // of the buffer that carries the tag; «SOURCE FILE: name» above names the
 // file.
 DOVIRIVA_PARSER(Asm96, "_ASM96ERRORINFO") {
+  asm96::BeginCall();
   steps::Call c;
   if (!steps::FindMessage("^#[0-9]+[ \t]*", 0x12)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
@@ -205,7 +207,7 @@ DOVIRIVA_PARSER(Asm96, "_ASM96ERRORINFO") {
   }
 
   GotoBufferEnd();
-  if (tag && SearchBuffer(tag, 0, nullptr)) {
+  if (tag && asm96::FindLastTag(tag)) {
     char* line = c.Keep(GetLineText(steps::kMaxLine));
     if (!line) {
       PopPosition();
