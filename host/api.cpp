@@ -217,6 +217,7 @@ int dv_set(const char* setting, const char* value) {
 int dv_begin(dv_buffer output) {
   if (!host::BufferText(output)) return Fail(DV_E_UNKNOWN, "no such buffer");
   A().output = output;
+  host::BeginWalk();
   host::SetOutputContext(output);
   SetCurrentBuffer(output);
   SetOffset(0);
@@ -243,7 +244,11 @@ extern "C" {
 int dv_next(const char* parser, int* result) {
   const char* base = dv_find_parser(parser);
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
-  return CallParser(ParserFunction(base), result);
+  int found = 0;
+  int rc = CallParser(ParserFunction(base), &found);
+  if (rc == DV_OK && result) *result = found;
+  if (rc != DV_OK || found == 0) host::EndWalk();
+  return rc;
 }
 
 void dv_current(dv_record* record) {
@@ -262,6 +267,9 @@ void dv_current(dv_record* record) {
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user) {
   int rc = dv_begin(output);
   if (rc != DV_OK) return rc;
+  struct EndOfWalk {
+    ~EndOfWalk() { host::EndWalk(); }
+  } end_of_walk;
   const char* base = dv_find_parser(parser);
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
   // Guards: the same report at the same cursor this many times in a row, or

@@ -166,5 +166,9 @@ Expansion& TheExpansion();
 
 // True when the host pattern matches the whole text.
 bool MatchWhole(const char* pattern, const char* text, int32_t flags);
+// Text that every match of the pattern starts with, letters in lower case
+// standing for either case: as far as the match begins with single bytes
+// or with letters in both cases ("" when nothing is known).
+std::string FoldedPrefix(const char* pattern, int32_t flags);
 
 }  // namespace host::internal

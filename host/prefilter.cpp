@@ -89,6 +89,14 @@ Prefilter::Prefilter(const Shape& shape) {
     if (p.repeat == '+') runs.push_back({p.set});
   }
 
+  // The prefix: the parts before the first that may be missing or repeated
+  // (a repeated one is there once at least).
+  for (const Shape::Part& p : shape.parts_) {
+    if (p.kind == Shape::Kind::kGroup || p.repeat == '*' || p.repeat == '?') break;
+    prefix_.push_back(p.set);
+    if (p.repeat == '+') break;
+  }
+
   int best = -1;
   for (const auto& run : runs) {
     for (size_t i = 0; i < run.size(); ++i) {

@@ -66,6 +66,8 @@ class Prefilter {
   // The pattern is its run (literal bytes or sets, each once, nothing
   // else): a run occurrence is a match.
   bool exact() const { return exact_; }
+  // Byte sets that every match starts with, in order (empty when unknown).
+  const std::vector<ByteSet>& prefix() const { return prefix_; }
   size_t run_length() const { return run_.size(); }
 
   // The first run occurrence q with from <= q and q + length <= to, or npos.
@@ -82,6 +84,7 @@ class Prefilter {
   std::vector<ByteSet> run_;
   size_t anchor_ = 0;                 // index in the run of the set scanned for
   std::vector<unsigned char> bytes_;  // that set's bytes (one to three)
+  std::vector<ByteSet> prefix_;
   bool single_line_ = false;
   bool line_start_ = false;
   bool exact_ = false;

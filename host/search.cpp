@@ -566,6 +566,24 @@ bool MatchWhole(const char* pattern, const char* text, int32_t flags) {
   return RE2::FullMatch(re2::StringPiece(t.data(), t.size()), *c->re);
 }
 
+std::string FoldedPrefix(const char* pattern, int32_t flags) {
+  const Compiled* c = Compile(pattern, flags);
+  std::string prefix;
+  if (!c) return prefix;
+  for (const ByteSet& set : c->prefilter.prefix()) {
+    int first = 0;
+    while (first < 256 && !set[first]) ++first;
+    if (set.count() == 1 && !std::isupper(first) && !std::islower(first)) {
+      prefix += static_cast<char>(first);
+    } else if (set.count() == 2 && std::isupper(first) && set[std::tolower(first)]) {
+      prefix += static_cast<char>(std::tolower(first));
+    } else {
+      break;
+    }
+  }
+  return prefix;
+}
+
 }  // namespace host::internal
 
 extern "C" {
