@@ -123,53 +123,77 @@ bool Prefilter::RunAt(std::string_view text, size_t q) const {
   return true;
 }
 
+// The scans look for the anchor set's bytes in windows that double from
+// 256 bytes on: a byte of the set that the text lacks is then looked for up
+// to a little past the first hit of the others, not to the end of the text
+// on every call (which made a search quadratic in the log).
+constexpr size_t kFirstWindow = 256, kLastWindow = size_t{1} << 20;
+
 size_t Prefilter::Next(std::string_view text, size_t from, size_t to) const {
   const size_t length = run_.size();
   if (!usable() || to > text.size() || to < from || to - from < length) return npos;
   // Anchor bytes lie in [from + anchor, to - length + anchor + 1).
   const char* data = text.data();
-  size_t begin = from + anchor_, end = to - length + anchor_ + 1;
-  // The next place of each scanned byte, found by memchr and renewed once
-  // passed: a scan for two or three bytes costs one memchr per hit.
-  size_t next[kMaxScanned];
-  for (size_t k = 0; k < bytes_.size(); ++k) {
-    const void* at = std::memchr(data + begin, bytes_[k], end - begin);
-    next[k] = at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
+  const size_t end = to - length + anchor_ + 1;
+  auto find = [&](unsigned char byte, size_t lo, size_t hi) {
+    const void* at = lo < hi ? std::memchr(data + lo, byte, hi - lo) : nullptr;
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
+  };
+  if (bytes_.size() == 1) {
+    for (size_t lo = from + anchor_;;) {
+      size_t a = find(bytes_[0], lo, end);
+      if (a == npos) return npos;
+      if (RunAt(text, a - anchor_)) return a - anchor_;
+      lo = a + 1;
+    }
   }
-  for (;;) {
-    size_t k_min = 0;
-    for (size_t k = 1; k < bytes_.size(); ++k)
-      if (next[k] < next[k_min]) k_min = k;
-    size_t a = next[k_min];
-    if (a == npos) return npos;
-    if (RunAt(text, a - anchor_)) return a - anchor_;
-    const void* at = a + 1 < end ? std::memchr(data + a + 1, bytes_[k_min], end - a - 1) : nullptr;
-    next[k_min] = at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
+  size_t window = kFirstWindow;
+  for (size_t lo = from + anchor_; lo < end; window = std::min(2 * window, kLastWindow)) {
+    const size_t hi = std::min(end, lo + window);
+    // The next place of each byte within the window, renewed once passed.
+    size_t next[kMaxScanned];
+    for (size_t k = 0; k < bytes_.size(); ++k) next[k] = find(bytes_[k], lo, hi);
+    for (;;) {
+      size_t k_min = 0;
+      for (size_t k = 1; k < bytes_.size(); ++k)
+        if (next[k] < next[k_min]) k_min = k;
+      size_t a = next[k_min];
+      if (a == npos) break;
+      if (RunAt(text, a - anchor_)) return a - anchor_;
+      next[k_min] = find(bytes_[k_min], a + 1, hi);
+    }
+    lo = hi;
   }
+  return npos;
 }
 
 size_t Prefilter::Previous(std::string_view text, size_t floor, size_t limit) const {
   const size_t length = run_.size();
   if (!usable() || limit > text.size() || limit < floor || limit - floor < length) return npos;
   const char* data = text.data();
-  size_t begin = floor + anchor_, end = limit - length + anchor_ + 1;
-  // As in Next, from the far end: prev[k] is the last place before the
-  // bound, or npos.
-  size_t prev[kMaxScanned];
-  for (size_t k = 0; k < bytes_.size(); ++k) {
-    const void* at = memrchr(data + begin, bytes_[k], end - begin);
-    prev[k] = at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
+  const size_t begin = floor + anchor_;
+  // As in Next, from the far end: places before hi, at or after lo.
+  auto find = [&](unsigned char byte, size_t lo, size_t hi) {
+    const void* at = lo < hi ? memrchr(data + lo, byte, hi - lo) : nullptr;
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
+  };
+  size_t window = kFirstWindow;
+  for (size_t hi = limit - length + anchor_ + 1; hi > begin; window = std::min(2 * window, kLastWindow)) {
+    const size_t lo = bytes_.size() == 1 || hi - begin <= window ? begin : hi - window;
+    size_t prev[kMaxScanned];
+    for (size_t k = 0; k < bytes_.size(); ++k) prev[k] = find(bytes_[k], lo, hi);
+    for (;;) {
+      size_t k_max = 0;
+      for (size_t k = 1; k < bytes_.size(); ++k)
+        if (prev[k] != npos && (prev[k_max] == npos || prev[k] > prev[k_max])) k_max = k;
+      size_t a = prev[k_max];
+      if (a == npos) break;
+      if (RunAt(text, a - anchor_)) return a - anchor_;
+      prev[k_max] = find(bytes_[k_max], lo, a);
+    }
+    hi = lo;
   }
-  for (;;) {
-    size_t k_max = 0;
-    for (size_t k = 1; k < bytes_.size(); ++k)
-      if (prev[k] != npos && (prev[k_max] == npos || prev[k] > prev[k_max])) k_max = k;
-    size_t a = prev[k_max];
-    if (a == npos) return npos;
-    if (RunAt(text, a - anchor_)) return a - anchor_;
-    const void* at = a > begin ? memrchr(data + begin, bytes_[k_max], a - begin) : nullptr;
-    prev[k_max] = at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
-  }
+  return npos;
 }
 
 }  // namespace host::internal

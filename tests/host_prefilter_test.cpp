@@ -128,6 +128,28 @@ TEST(HostPrefilter, TableOfPatterns) {
   }
 }
 
+// Scans for a set of two or three bytes go window by window: hits far apart,
+// at the edges of windows and beyond them, and bytes of the set the text
+// lacks.
+TEST(HostPrefilter, LongTextsAcrossScanWindows) {
+  std::string text;
+  for (size_t gap : {10, 250, 6, 600, 1500, 3, 2100, 255, 257}) {
+    text += std::string(gap, 'a');
+    text += gap % 3 == 0 ? ":e" : gap % 3 == 1 ? "#e" : "\te";
+    if (gap > 1000) text += '\n';
+  }
+  // A hit, then a line without one of 247 to 267 bytes: a scan back from
+  // the line below passes from its first window to the next near the hit.
+  for (size_t d = 250; d <= 270; ++d) text += "\nx:e\n" + std::string(d - 3, 'a') + "\nzz";
+  // The sets are rarer than the letter behind them: they are what the scan
+  // looks for.
+  for (const char* pattern : {"[:#]e", "[\t:#]e", "a[\t:]e$", "^a*[\t#]e"}) {
+    host::Reset();
+    Compare(pattern, 0x10, text);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST(HostPrefilter, RandomPatternsAndTexts) {
   std::mt19937 rng(1234);
   const long uses_before = host::PrefilterUses();
