@@ -10,8 +10,8 @@
 #  3. Vim's quickfix load (`vim -es`, :cgetfile with its gcc compiler
 #     settings) of a V-byte gcc log, against the walk of the same log;
 #  4. with BASE set to another build's command line: the walk throughput of
-#     a few parsers over generated logs of N bytes, this build against that
-#     one (one run each).
+#     a few parsers over generated logs of N bytes of their own format, and
+#     over the Gcc log, this build against that one (one run each).
 # Every time is the best of R runs (wall clock, seconds), the runs of the
 # things compared taking turns.
 #
@@ -104,7 +104,6 @@ if [[ $(bytes "$vim_size") != 0 ]]; then
   echo "doviriva parse --tool Gcc:        ${t_dv}s, $(grep -c '' vim.out) messages"
   echo "Vim / walk: $(ratio "$t_vim" "$t_dv")"
 fi
-rm -f gcc.log
 
 # 4. Other parsers, this build against BASE.
 if [[ -n $base ]]; then
@@ -127,4 +126,20 @@ if [[ -n $base ]]; then
     printf "%-14s %10s %10s %8s %8s %10s%s\n" "$tool" "$t_base" "$t_now" "$(echo "scale=0; $N / 1048576 / $t_now" | bc)" \
       "$(ratio "$t_base" "$t_now")" "$(grep -c '' now.out)" "$same"
   done
+  # The same parsers over the Gcc log, which is not theirs: they find little
+  # or nothing, and the time is mostly their searches'.
+  echo
+  echo "== 4b. the same parsers over the $gcc_size gcc log (not their format), one run each"
+  printf "%-14s %10s %10s %8s %8s %10s\n" tool "base (s)" "now (s)" "MB/s" "speed-up" messages
+  for tool in $tools; do
+    [[ $tool == Gcc ]] && continue
+    s=$(now); "$base" parse --tool "$tool" --source prog.src gcc.log >base.out 2>/dev/null || true; e=$(now)
+    t_base=$(secs "$s" "$e")
+    s=$(now); "$doviriva" parse --tool "$tool" --source prog.src gcc.log >now.out 2>/dev/null || true; e=$(now)
+    t_now=$(secs "$s" "$e")
+    same=$(cmp -s base.out now.out && echo "" || echo " (outputs differ)")
+    printf "%-14s %10s %10s %8s %8s %10s%s\n" "$tool" "$t_base" "$t_now" "$(echo "scale=0; $G / 1048576 / $t_now" | bc)" \
+      "$(ratio "$t_base" "$t_now")" "$(grep -c '' now.out)" "$same"
+  done
 fi
+rm -f gcc.log
