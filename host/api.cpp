@@ -343,6 +343,7 @@ int dv_begin(dv_buffer output) {
   A().output = output;
   A().result = 0;
   host::EndFormatSteps();
+  host::BeginWalk();
   host::SetOutputContext(output);
   SetCurrentBuffer(output);
   SetOffset(0);
@@ -377,7 +378,11 @@ int dv_next(const char* parser, int* result) {
   }
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
   host::EndFormatSteps();
-  return CallParser(base, result);
+  int found = 0;
+  int rc = CallParser(base, &found);
+  if (rc == DV_OK && result) *result = found;
+  if (rc != DV_OK || found == 0) host::EndWalk();
+  return rc;
 }
 
 void dv_current(dv_record* record) {
@@ -403,6 +408,9 @@ void dv_current(dv_record* record) {
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user) {
   int rc = dv_begin(output);
   if (rc != DV_OK) return rc;
+  struct EndOfWalk {
+    ~EndOfWalk() { host::EndWalk(); }
+  } end_of_walk;
   const char* base = ParserBase(parser);
   if (!base && host::FormatNamed(parser)) return host::WalkFormat(parser, output, callback, user);
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");

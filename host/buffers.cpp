@@ -17,12 +17,16 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "host/internal.h"
+#include "host/read_file.h"
 
 namespace host::internal {
 
@@ -54,9 +58,16 @@ void BufferList::CheckInvariants() const {
 #endif
 }
 
+// Parsers read the line at the cursor, and the one below it, again and
+// again: the last answer and the line after it are tried before a binary
+// search over a log's millions of line starts.
 int32_t Buffer::LineOf(int32_t offset) const {
-  auto it = std::upper_bound(starts.begin(), starts.end(), static_cast<uint32_t>(offset));
-  return static_cast<int32_t>(it - starts.begin()) - 1;
+  const uint32_t at = static_cast<uint32_t>(offset);
+  const size_t n = starts.size();
+  for (size_t line = static_cast<size_t>(last_line); line < n && line <= static_cast<size_t>(last_line) + 1; ++line)
+    if (starts[line] <= at && (line + 1 == n || at < starts[line + 1])) return last_line = static_cast<int32_t>(line);
+  auto it = std::upper_bound(starts.begin(), starts.end(), at);
+  return last_line = static_cast<int32_t>(it - starts.begin()) - 1;
 }
 
 int32_t Buffer::LineEnd(int32_t line) const {
@@ -94,15 +105,33 @@ std::string Normalise(std::string text) {
   return text;
 }
 
+// The line index: one entry after each line feed. Line feeds are found 64
+// bytes at a time from a bit mask of the bytes that are one (with SSE2,
+// which every x86-64 has), elsewhere by memchr: a log has millions of short
+// lines, and a memchr call per line costs more than the scan itself. Room
+// for a line every 16 bytes is reserved up front; what stays untouched of it
+// costs no memory.
 void IndexLines(Buffer& b) {
   b.starts.clear();
-  b.starts.push_back(0);
   const char* data = b.text.data();
-  size_t n = b.text.size();
-  const char* p = data;
-  while (true) {
-    const void* nl = std::memchr(p, '\n', n - (p - data));
-    if (!nl) break;
+  const size_t n = b.text.size();
+  b.starts.reserve(n / 16 + 16);
+  b.starts.push_back(0);
+  size_t i = 0;
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; i + 64 <= n; i += 64) {
+    const __m128i* p = reinterpret_cast<const __m128i*>(data + i);
+    uint64_t m0 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), lf)));
+    uint64_t m1 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), lf)));
+    uint64_t m2 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), lf)));
+    uint64_t m3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 3), lf)));
+    for (uint64_t m = m0 | m1 << 16 | m2 << 32 | m3 << 48; m; m &= m - 1)
+      b.starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctzll(m)) + 1));
+  }
+#endif
+  const char* p = data + i;
+  while (const void* nl = std::memchr(p, '\n', n - static_cast<size_t>(p - data))) {
     p = static_cast<const char*>(nl) + 1;
     b.starts.push_back(static_cast<uint32_t>(p - data));
   }
@@ -228,26 +257,13 @@ bool LoadFile(const std::string& path, std::string* text, std::string* error) {
     return false;
   }
   std::string data;
-  size_t size = 0;
-  if (S_ISREG(st.st_mode)) data.resize(static_cast<size_t>(st.st_size));
-  char chunk[1 << 16];
-  for (;;) {
-    // Into the string while it has room; then through a chunk, so that a
-    // file read whole is not reallocated just to find its end.
-    bool direct = size < data.size();
-    ssize_t got = direct ? read(fd, &data[size], data.size() - size) : read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      *error = path + ": " + std::strerror(errno);
-      close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    if (!direct) data.append(chunk, static_cast<size_t>(got));  // a pipe, or a file that grew
-    size += static_cast<size_t>(got);
-  }
-  data.resize(size);
+  bool ok = ReadToEnd(fd, S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0, &data);
+  int why = errno;
   close(fd);
+  if (!ok) {
+    *error = path + ": " + std::strerror(why);
+    return false;
+  }
   *text = std::move(data);
   return true;
 }

@@ -166,7 +166,10 @@ const char* dv_format_note(int index);
 /* Step by step: dv_begin puts the cursor at the start of output; each
  * dv_next calls the parser once and stores its result (0 = no further
  * message) in *result; dv_current gives the record after a result of 1/2,
- * that result included (0 before the first call of a walk). */
+ * that result included (0 before the first call of a walk).
+ * Until the walk ends (a result of 0, an error, dv_begin or dv_reset),
+ * parsers that look source files up by name see each directory as it was
+ * the first time the walk looked there. */
 int dv_begin(dv_buffer output);
 int dv_next(const char* parser, int* result);
 void dv_current(dv_record* record);

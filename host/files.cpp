@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/internal.h"
@@ -40,6 +42,7 @@ Dirs& TheDirs() {
 void Dirs::Reset() {
   cwd = ProcessDir();
   exec_dir = cwd;
+  host::EndWalk();
   CheckInvariants();
 }
 
@@ -134,7 +137,68 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string Folded(std::string_view name) {
+  std::string f(name);
+  for (char& c : f) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return f;
+}
+
+// A directory's entries sorted by their names in lower case, and whether
+// each is a file (found when first asked). While a walk runs, the listing of
+// each directory is kept for the rest of the walk (see host::BeginWalk).
+struct Listing {
+  struct Entry {
+    std::string name, folded;
+    int regular = -1;  // -1 not known yet
+  };
+  std::vector<Entry> entries;
+};
+
+bool walk_running = false;
+
+std::unordered_map<std::string, Listing>& WalkListings() {
+  static std::unordered_map<std::string, Listing> listings;
+  return listings;
+}
+
+void List(const std::string& dir, Listing* listing) {
+  std::vector<Listing::Entry>& entries = listing->entries;
+  entries.clear();
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string_view n = e->d_name;
+      if (n != "." && n != "..") entries.push_back({std::string(n), Folded(n)});
+    }
+    closedir(d);
+  }
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.folded < b.folded; });
+}
+
+// The listing of dir: the walk's, or *scratch read now outside a walk.
+Listing& ListingOf(const std::string& dir, Listing* scratch) {
+  if (!walk_running) {
+    List(dir, scratch);
+    return *scratch;
+  }
+  auto [it, added] = WalkListings().try_emplace(dir);
+  if (added) List(dir, &it->second);
+  return it->second;
+}
+
 }  // namespace
+
+namespace host {
+void BeginWalk() {
+  TheDirs();  // made (and reset) before the walk begins, not during it
+  WalkListings().clear();
+  walk_running = true;
+}
+void EndWalk() {
+  WalkListings().clear();
+  walk_running = false;
+}
+}  // namespace host
+
 
 extern "C" {
 
@@ -170,22 +234,23 @@ int16_t SetCurrentDir(const char* dir) {
 
 const char* FindFileMatch(const char* pattern, int16_t) {
   if (!pattern) return nullptr;
-  // Names are matched first and only the matching ones are checked to be
-  // files: a directory of thousands of entries costs one listing, not a
-  // stat of every entry.
-  std::vector<std::string> names;
-  if (DIR* d = opendir(TheDirs().cwd.c_str())) {
-    while (dirent* e = readdir(d)) {
-      std::string n = e->d_name;
-      if (n != "." && n != ".." && MatchWhole(pattern, n.c_str(), kSearchRegex | kSearchIgnoreCase | kSearchLongest))
-        names.push_back(std::move(n));
-    }
-    closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  for (auto& n : names) {
-    if (IsRegular(TheDirs().cwd + "/" + n)) {
-      TheDirs().found = n;
+  // The names that match, in byte order; the first that is a file is the
+  // answer. Only the names that begin with the text every match begins
+  // with are tried, and only matching ones are checked to be files.
+  constexpr int32_t kFlags = kSearchRegex | kSearchIgnoreCase | kSearchLongest;
+  Listing scratch;
+  Listing& listing = ListingOf(TheDirs().cwd, &scratch);
+  const std::string prefix = FoldedPrefix(pattern, kFlags);
+  auto less = [](const Listing::Entry& e, const std::string& p) { return e.folded < p; };
+  auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), prefix, less);
+  std::vector<Listing::Entry*> matches;
+  for (; it != listing.entries.end() && it->folded.compare(0, prefix.size(), prefix) == 0; ++it)
+    if (MatchWhole(pattern, it->name.c_str(), kFlags)) matches.push_back(&*it);
+  std::sort(matches.begin(), matches.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  for (Listing::Entry* e : matches) {
+    if (e->regular < 0) e->regular = IsRegular(TheDirs().cwd + "/" + e->name) ? 1 : 0;
+    if (e->regular) {
+      TheDirs().found = e->name;
       return TheDirs().found.c_str();
     }
   }

@@ -31,6 +31,14 @@ void SetHostCurrentDir(const std::string& dir);   // no existence check
 const std::string& HostCurrentDir();
 void SetExecDir(const std::string& dir);          // what ExecQCmndDir answers
 void SetProgramDir(const std::string& dir);       // what ExpandFormat("%-x") gives
+// A walk's bounds. While a walk runs, file-name look-ups (FindFileMatch)
+// read each directory once, the first time the walk looks there, and take
+// it to stay as it was until the walk ends: parsers that look a file up for
+// every message would otherwise list a directory of thousands of entries
+// each time. Outside a walk every look-up reads the directory; Reset ends a
+// walk.
+void BeginWalk();
+void EndWalk();
 
 // The message record.
 struct Record {
@@ -74,5 +82,11 @@ Balance CurrentBalance();
 // Pattern translation into the engine's syntax (exposed for tests and
 // benchmarks); empty on a pattern that cannot be translated.
 std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark);
+// Searches skip, by byte scans, the lines that cannot hold a match (the
+// default), or run the engine over all of the text: the two give the same
+// results; tests and benchmarks compare them.
+void UsePrefilter(bool on);
+// Searches the prefilter has served since the process began.
+long PrefilterUses();
 
 }  // namespace host

@@ -30,6 +30,7 @@ struct Buffer {
   bool system = false;
   BufferHandle linked = 0;       // source buffer of an output
   std::string tabs;
+  mutable int32_t last_line = 0;  // LineOf's last answer, tried first
 
   int32_t size() const { return static_cast<int32_t>(text.size()); }
   int32_t lines() const { return static_cast<int32_t>(starts.size()); }
@@ -165,5 +166,9 @@ Expansion& TheExpansion();
 
 // True when the host pattern matches the whole text.
 bool MatchWhole(const char* pattern, const char* text, int32_t flags);
+// Text that every match of the pattern starts with, letters in lower case
+// standing for either case: as far as the match begins with single bytes
+// or with letters in both cases ("" when nothing is known).
+std::string FoldedPrefix(const char* pattern, int32_t flags);
 
 }  // namespace host::internal

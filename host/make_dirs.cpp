@@ -3,35 +3,44 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 namespace host {
 
 MakeDirectories::MakeDirectories(std::string_view text) {
   static const RE2 kLine(R"(^\S*make(?:\[\d+\])?: (Entering|Leaving) directory [`'"‘](.*)['"’]\s*$)");
-  // Most logs hold no make directory lines at all: one scan for the word
-  // settles that.
-  if (text.find("directory") == std::string_view::npos) return;
+  // Only the lines that hold the word can be make's: each is found by
+  // memmem from the one before (most logs hold none), and its number by
+  // counting the line feeds in between.
+  static constexpr std::string_view kWord = "directory";
+  const char* data = text.data();
+  const size_t n = text.size();
   std::vector<std::string> stack;
-  int32_t line = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t nl = text.find('\n', pos);
-    size_t end = nl == std::string_view::npos ? text.size() : nl;
-    ++line;
-    re2::StringPiece l(text.data() + pos, end - pos);
-    // A cheap test first: most lines mention no directory.
-    if (l.find("directory") != re2::StringPiece::npos) {
-      std::string kind, dir;
-      if (RE2::FullMatch(l, kLine, &kind, &dir)) {
-        if (kind == "Entering")
-          stack.push_back(dir);
-        else if (!stack.empty())
-          stack.pop_back();
-        changes_.push_back({line + 1, stack.empty() ? "" : stack.back()});
-      }
+  int32_t line = 1;      // the line that starts at `counted`
+  size_t counted = 0;
+  for (size_t pos = 0; pos < n;) {
+    const void* hit = memmem(data + pos, n - pos, kWord.data(), kWord.size());
+    if (!hit) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    const void* before = at > counted ? memrchr(data + counted, '\n', at - counted) : nullptr;
+    const size_t start = before ? static_cast<size_t>(static_cast<const char*>(before) - data) + 1 : counted;
+    line += static_cast<int32_t>(std::count(data + counted, data + start, '\n'));
+    const void* lf = std::memchr(data + at, '\n', n - at);
+    const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : n;
+    std::string kind, dir;
+    if (RE2::FullMatch(re2::StringPiece(data + start, end - start), kLine, &kind, &dir)) {
+      if (kind == "Entering")
+        stack.push_back(dir);
+      else if (!stack.empty())
+        stack.pop_back();
+      changes_.push_back({line + 1, stack.empty() ? "" : stack.back()});
     }
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
+    if (!lf) break;
+    // Behind this line: the next one starts there.
+    counted = end + 1;
+    ++line;
+    pos = counted;
   }
 }
 

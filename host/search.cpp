@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "host/internal.h"
+#include "host/prefilter.h"
 
 using namespace host::internal;
 
@@ -32,7 +33,15 @@ void AppendByte(std::string& out, unsigned char c) {
   out += buf;
 }
 
-void AppendLiteral(std::string& out, unsigned char c, bool icase) {
+ByteSet LiteralSet(unsigned char c, bool icase) {
+  ByteSet set;
+  set.set(c);
+  if (icase && std::isalpha(c) && c < 0x80) set.set(std::tolower(c)).set(std::toupper(c));
+  return set;
+}
+
+void AppendLiteral(std::string& out, unsigned char c, bool icase, Shape& shape) {
+  shape.Bytes(LiteralSet(c, icase));
   if (icase && std::isalpha(c) && c < 0x80) {
     out += '[';
     out += static_cast<char>(std::tolower(c));
@@ -81,7 +90,7 @@ unsigned char BracketChar(const char* p, size_t& j) {
 }
 
 // Translates a bracket starting at p[i] == '['; false when it is not closed.
-bool TranslateBracket(const char* p, size_t& i, bool icase, std::string& out) {
+bool TranslateBracket(const char* p, size_t& i, bool icase, std::string& out, Shape& shape) {
   size_t j = i + 1;
   bool negated = p[j] == '^';
   if (negated) ++j;
@@ -107,27 +116,27 @@ bool TranslateBracket(const char* p, size_t& i, bool icase, std::string& out) {
     set.reset('\n');
   }
   AppendClass(out, set);
+  shape.Bytes(set);
   i = j + 1;
   return true;
 }
 
-}  // namespace
-
-namespace host {
-
-std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark) {
+// The pattern in the engine's syntax; the shape of its top level goes to
+// *shape as it is read.
+std::string Translate(const char* pattern, int32_t flags, bool* has_mark, Shape& shape) {
   bool icase = flags & kSearchIgnoreCase;
   bool lazy = !(flags & kSearchLongest);
   *has_mark = false;
   std::string out;
   const char* p = pattern ? pattern : "";
   if (!(flags & kSearchRegex)) {
-    for (size_t i = 0; p[i]; ++i) AppendLiteral(out, static_cast<unsigned char>(p[i]), icase);
+    for (size_t i = 0; p[i]; ++i) AppendLiteral(out, static_cast<unsigned char>(p[i]), icase, shape);
     return out;
   }
   size_t i = 0;
   bool wildcard = p[0] == '*';
   if (wildcard) {
+    shape.Unknown();
     out += "^[^\\n]*";
     i = 1;
     if (p[1] == '.') {
@@ -145,6 +154,7 @@ std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark)
         unsigned char e = static_cast<unsigned char>(p[i + 1]);
         if (!e) {
           AppendByte(out, '\\');
+          shape.Bytes(LiteralSet('\\', false));
           ++i;
           can_repeat = true;
           break;
@@ -153,29 +163,36 @@ std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark)
         if (e == 'c') {
           if (!*has_mark) out += "()";
           *has_mark = true;
+          shape.Zero();
           can_repeat = false;
           break;
         }
         if (e == 't') e = '\t';
         else if (e == 'n') e = '\n';
-        AppendLiteral(out, e, icase);
+        AppendLiteral(out, e, icase, shape);
         can_repeat = true;
         break;
       }
-      case '.':
+      case '.': {
         out += "[^\\n]";
+        ByteSet any;
+        any.set().reset('\n');
+        shape.Bytes(any);
         ++i;
         can_repeat = true;
         break;
+      }
       case '[':
-        if (!TranslateBracket(p, i, icase, out)) {
+        if (!TranslateBracket(p, i, icase, out, shape)) {
           AppendByte(out, '[');
+          shape.Bytes(LiteralSet('[', false));
           ++i;
         }
         can_repeat = true;
         break;
       case '(':
         out += "(?:";
+        shape.Open();
         ++depth;
         ++i;
         can_repeat = false;
@@ -183,21 +200,26 @@ std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark)
       case ')':
         if (depth > 0) {
           out += ')';
+          shape.Close();
           --depth;
         } else {
           AppendByte(out, ')');
+          shape.Bytes(LiteralSet(')', false));
         }
         ++i;
         can_repeat = true;
         break;
       case '|':
         out += '|';
+        shape.Alternation();
         ++i;
         can_repeat = false;
         break;
       case '^':
       case '$':
         out += static_cast<char>(c);
+        if (c == '^') shape.LineStart();
+        shape.Zero();
         ++i;
         can_repeat = false;
         break;
@@ -207,14 +229,16 @@ std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark)
         if (can_repeat) {
           out += static_cast<char>(c);
           if (lazy) out += '?';
+          shape.Repeat(static_cast<char>(c));
         } else {
           AppendByte(out, c);
+          shape.Bytes(LiteralSet(c, false));
         }
         ++i;
         can_repeat = false;
         break;
       default:
-        AppendLiteral(out, c, icase);
+        AppendLiteral(out, c, icase, shape);
         ++i;
         can_repeat = true;
         break;
@@ -223,6 +247,15 @@ std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark)
   while (depth-- > 0) out += ')';
   if (wildcard) out += ")$";
   return out;
+}
+
+}  // namespace
+
+namespace host {
+
+std::string TranslatePattern(const char* pattern, int32_t flags, bool* has_mark) {
+  Shape shape;
+  return Translate(pattern, flags, has_mark, shape);
 }
 
 }  // namespace host
@@ -254,72 +287,197 @@ struct Compiled {
   // without the engine.
   bool plain = false;
   std::string literal;
+  Prefilter prefilter;
+  // Candidate lines the prefilter let through and bytes it passed over.
+  // When candidates come so close that the engine alone would be as quick,
+  // the prefilter is no longer used for this pattern.
+  uint64_t candidates = 0, passed = 0;
+  bool dense = false;
   Memo forward, backward;
 };
 
+bool prefilter_on = true;
+long prefilter_uses = 0;  // searches the prefilter served
+
 // Compiled patterns by flags and text; parsers repeat the same few patterns
-// on every call of a walk.
+// on every call of a walk, most of them string literals: the last patterns
+// seen at each address are tried first, by comparing their text, before the
+// table (whose key is built for each look-up).
 Compiled* Compile(const char* pattern, int32_t flags) {
   static std::unordered_map<std::string, Compiled> cache;
+  struct Recent {
+    const char* address = nullptr;
+    int32_t flags = 0;
+    std::string text;
+    Compiled* compiled = nullptr;
+  };
+  static Recent recent[16];
   int32_t key_flags = flags & (kSearchIgnoreCase | kSearchRegex | kSearchLongest);
-  std::string key = std::to_string(key_flags) + ':' + (pattern ? pattern : "");
+  const char* text = pattern ? pattern : "";
+  Recent& r = recent[(reinterpret_cast<uintptr_t>(pattern) >> 3) % 16];
+  if (r.compiled && r.address == pattern && r.flags == key_flags && r.text == text)
+    return r.compiled->re->ok() ? r.compiled : nullptr;
+
+  std::string key = std::to_string(key_flags) + ':' + text;
   auto it = cache.find(key);
-  if (it != cache.end()) return it->second.re->ok() ? &it->second : nullptr;
-  if (cache.size() > 1024) cache.clear();
-  Compiled c;
-  std::string translated = "(?m)" + host::TranslatePattern(pattern, key_flags, &c.has_mark);
-  RE2::Options opt;
-  opt.set_encoding(RE2::Options::EncodingLatin1);
-  opt.set_log_errors(false);
-  opt.set_max_mem(64 << 20);
-  c.re = std::make_unique<RE2>(translated, opt);
-  if (!(key_flags & (kSearchRegex | kSearchIgnoreCase)) && pattern && *pattern && !std::strchr(pattern, '\n')) {
-    c.plain = true;
-    c.literal = pattern;
+  Compiled* found = nullptr;
+  if (it != cache.end()) {
+    found = &it->second;
+  } else {
+    if (cache.size() > 1024) {
+      cache.clear();
+      for (Recent& each : recent) each = Recent{};
+    }
+    Compiled c;
+    Shape shape;
+    std::string translated = "(?m)" + Translate(pattern, key_flags, &c.has_mark, shape);
+    RE2::Options opt;
+    opt.set_encoding(RE2::Options::EncodingLatin1);
+    opt.set_log_errors(false);
+    opt.set_max_mem(64 << 20);
+    c.re = std::make_unique<RE2>(translated, opt);
+    c.prefilter = Prefilter(shape);
+    if (!(key_flags & (kSearchRegex | kSearchIgnoreCase)) && *text && !std::strchr(text, '\n')) {
+      c.plain = true;
+      c.literal = text;
+    }
+    found = &(cache[key] = std::move(c));
   }
-  auto& slot = cache[key] = std::move(c);
-  return slot.re->ok() ? &slot : nullptr;
+  r.address = pattern;
+  r.flags = key_flags;
+  r.text = text;
+  r.compiled = found;
+  return found->re->ok() ? found : nullptr;
 }
 
-// Leftmost match starting at or after `from` within text[from, to).
-bool MatchAt(const Compiled& c, std::string_view text, size_t from, size_t to, Hit* hit) {
+// The engine alone: the leftmost match starting at or after `from` within
+// text[from, to) (anchored: starting at `from`).
+bool Engine(const Compiled& c, std::string_view text, size_t from, size_t to, RE2::Anchor anchor, Hit* hit) {
   re2::StringPiece sub[2];
   int n = c.has_mark ? 2 : 1;
-  if (!c.re->Match(re2::StringPiece(text.data(), text.size()), from, to, RE2::UNANCHORED, sub, n))
-    return false;
+  if (!c.re->Match(re2::StringPiece(text.data(), text.size()), from, to, anchor, sub, n)) return false;
   hit->start = sub[0].data() - text.data();
   hit->end = hit->start + sub[0].size();
   hit->point = (c.has_mark && sub[1].data()) ? sub[1].data() - text.data() : hit->start;
   return true;
 }
 
-// The match that starts nearest before `limit` and not before `floor`.
-// Line by line upwards; a match may reach into the line below the one it
-// starts on.
-bool MatchBefore(const Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* hit) {
-  if (limit <= floor) return false;
-  std::string_view text(b.text);
-  for (int32_t line = b.LineOf(static_cast<int32_t>(limit - 1)); line >= 0; --line) {
-    size_t line_start = b.starts[line];
-    size_t from = std::max(line_start, floor);
-    size_t line_limit = std::min<size_t>(limit, static_cast<size_t>(b.LineEnd(line)) + 1);
-    size_t window = line + 1 < b.lines() ? static_cast<size_t>(b.LineEnd(line + 1)) : text.size();
-    bool found = false;
-    Hit h;
-    while (from < line_limit && MatchAt(c, text, from, window, &h) && h.start < line_limit) {
-      *hit = h;
-      found = true;
-      from = h.start + 1;
+constexpr uint64_t kDenseAfter = 1024;   // candidates seen before judging
+constexpr uint64_t kDenseBytes = 256;    // bytes passed per candidate below which the engine alone is as quick
+
+bool Filtered(const Compiled& c) {
+  bool on = prefilter_on && c.prefilter.usable() && !c.dense;
+  prefilter_uses += on;
+  return on;
+}
+
+// Leftmost match starting at or after `from` within text[from, to).
+//
+// With the prefilter, a single-line pattern is tried only on the lines that
+// hold its run: a match starting at or after `from` lies within its line and
+// holds the run there, so the first line (from `from` on) with the run is
+// the first that can hold a match; when it holds none, the search goes on
+// behind it.
+bool MatchAt(Compiled& c, std::string_view text, size_t from, size_t to, Hit* hit) {
+  if (!Filtered(c)) return Engine(c, text, from, to, RE2::UNANCHORED, hit);
+  const Prefilter& pre = c.prefilter;
+  if (pre.exact()) {
+    size_t q = pre.Next(text, from, to);
+    if (q == Prefilter::npos) return false;
+    *hit = {q, q, q + pre.run_length()};
+    return true;
+  }
+  if (!pre.single_line()) {
+    // Any match holds the run somewhere behind its start.
+    if (pre.Next(text, from, to) == Prefilter::npos) return false;
+    return Engine(c, text, from, to, RE2::UNANCHORED, hit);
+  }
+  const char* data = text.data();
+  size_t pos = from;
+  uint64_t lines = 0;
+  bool found = false;
+  for (;;) {
+    size_t q = pre.Next(text, pos, to);
+    if (q == Prefilter::npos) break;
+    ++lines;
+    // The candidate's line, cut to [pos, to).
+    const void* before = q > pos ? memrchr(data + pos, '\n', q - pos) : nullptr;
+    size_t start = before ? static_cast<const char*>(before) - data + 1 : pos;
+    bool line_start = before || pos == 0 || data[pos - 1] == '\n';
+    size_t run_end = q + pre.run_length();
+    const void* lf = run_end < to ? std::memchr(data + run_end, '\n', to - run_end) : nullptr;
+    size_t end = lf ? static_cast<const char*>(lf) - data + 1 : to;  // with its line feed
+    if (pre.line_start()) {
+      // Every match starts at a line start: this line's or none.
+      found = line_start && Engine(c, text, start, end, RE2::ANCHOR_START, hit);
+    } else {
+      found = Engine(c, text, start, end, RE2::UNANCHORED, hit);
     }
-    if (found) return true;
+    if (found || !lf) break;
+    pos = end;
+  }
+  c.candidates += lines;
+  c.passed += (found ? hit->start : to) - from;
+  if (c.candidates >= kDenseAfter && c.passed < kDenseBytes * c.candidates) c.dense = true;
+  return found;
+}
+
+// A match in a short text (a line a parser holds): the engine, unless the
+// text lacks the run.
+bool MatchText(const Compiled& c, std::string_view text, size_t from, Hit* hit) {
+  if (Filtered(c)) {
+    size_t q = c.prefilter.Next(text, from, text.size());
+    if (q == Prefilter::npos) return false;
+    if (c.prefilter.exact()) {
+      *hit = {q, q, q + c.prefilter.run_length()};
+      return true;
+    }
+  }
+  return Engine(c, text, from, text.size(), RE2::UNANCHORED, hit);
+}
+
+// The match that starts nearest before `limit` and not before `floor`, in
+// line `line` (a match may reach into the line below the one it starts on).
+bool MatchInLineBefore(const Compiled& c, const Buffer& b, int32_t line, size_t limit, size_t floor, Hit* hit) {
+  std::string_view text(b.text);
+  size_t from = std::max<size_t>(b.starts[line], floor);
+  size_t line_limit = std::min<size_t>(limit, static_cast<size_t>(b.LineEnd(line)) + 1);
+  size_t window = line + 1 < b.lines() ? static_cast<size_t>(b.LineEnd(line + 1)) : text.size();
+  bool found = false;
+  Hit h;
+  while (from < line_limit && Engine(c, text, from, window, RE2::UNANCHORED, &h) && h.start < line_limit) {
+    *hit = h;
+    found = true;
+    from = h.start + 1;
+  }
+  return found;
+}
+
+// The match that starts nearest before `limit` and not before `floor`.
+// Line by line upwards; with the prefilter, a single-line pattern skips the
+// lines without its run.
+bool MatchBefore(Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* hit) {
+  if (limit <= floor) return false;
+  bool skip = Filtered(c) && c.prefilter.single_line();
+  for (int32_t line = b.LineOf(static_cast<int32_t>(limit - 1)); line >= 0;) {
+    if (MatchInLineBefore(c, b, line, limit, floor, hit)) return true;
+    size_t line_start = b.starts[line];
     if (line_start <= floor) return false;
+    if (!skip) {
+      --line;
+      continue;
+    }
+    // The last run wholly above this line.
+    size_t q = c.prefilter.Previous(b.text, floor, line_start);
+    if (q == Prefilter::npos) return false;
+    line = b.LineOf(static_cast<int32_t>(q));
   }
   return false;
 }
 
 bool LiteralBefore(std::string_view text, std::string_view literal, size_t limit, size_t floor, Hit* hit);
 
-bool Before(const Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* hit) {
+bool Before(Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* hit) {
   if (c.plain) return LiteralBefore(b.text, c.literal, limit, floor, hit);
   return MatchBefore(c, b, limit, floor, hit);
 }
@@ -393,13 +551,37 @@ int16_t SearchBuffer(const char* pattern, int32_t flags, int32_t* length) {
 
 }  // extern "C"
 
+namespace host {
+void UsePrefilter(bool on) { prefilter_on = on; }
+long PrefilterUses() { return prefilter_uses; }
+}  // namespace host
+
 namespace host::internal {
 
 bool MatchWhole(const char* pattern, const char* text, int32_t flags) {
   const Compiled* c = Compile(pattern, flags);
   if (!c || !text) return false;
   std::string_view t(text);
+  if (Filtered(*c) && !c->prefilter.Holds(t)) return false;
   return RE2::FullMatch(re2::StringPiece(t.data(), t.size()), *c->re);
+}
+
+std::string FoldedPrefix(const char* pattern, int32_t flags) {
+  const Compiled* c = Compile(pattern, flags);
+  std::string prefix;
+  if (!c) return prefix;
+  for (const ByteSet& set : c->prefilter.prefix()) {
+    int first = 0;
+    while (first < 256 && !set[first]) ++first;
+    if (set.count() == 1 && !std::isupper(first) && !std::islower(first)) {
+      prefix += static_cast<char>(first);
+    } else if (set.count() == 2 && std::isupper(first) && set[std::tolower(first)]) {
+      prefix += static_cast<char>(std::tolower(first));
+    } else {
+      break;
+    }
+  }
+  return prefix;
 }
 
 }  // namespace host::internal
@@ -411,7 +593,7 @@ int32_t MatchString(const char* pattern, const char* text, int16_t flags, int32_
   if (!c || !text) return 0;
   std::string_view t(text);
   Hit h;
-  if (!MatchAt(*c, t, 0, t.size(), &h)) return 0;
+  if (!MatchText(*c, t, 0, &h)) return 0;
   if (length) *length = static_cast<int32_t>(h.end - h.point);
   return static_cast<int32_t>(h.point) + 1;
 }
@@ -425,7 +607,7 @@ static char* Replace(const char* pattern, const char* replacement, const char* t
   std::string_view rep(replacement ? replacement : "");
   size_t pos = 0, copied = 0;
   Hit h;
-  while (pos <= t.size() && MatchAt(*c, t, pos, t.size(), &h)) {
+  while (pos <= t.size() && MatchText(*c, t, pos, &h)) {
     out.append(t.substr(copied, h.start - copied));
     out.append(rep);
     if (h.end == h.start) {

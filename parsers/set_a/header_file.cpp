@@ -4,6 +4,7 @@
 // reads the other fields from the message line and its neighbours.
 #include <cstring>
 
+#include "parsers/set_a/asm96_tags.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 
@@ -261,6 +262,7 @@ DOVIRIVA_PARSER(OracleSQLErrorInfo, "_ORACLESQLERRORINFO") {
 // of the buffer that carries the tag; «SOURCE FILE: name» above names the
 // file.
 DOVIRIVA_PARSER(Asm96ErrorInfo, "_ASM96ERRORINFO") {
+  asm96::BeginCall();
   steps::Call c;
   if (!steps::FindMessage("^#[0-9]+[ \t]*", steps::kForwardRegex)) return steps::QuietNotFoundExit(c);
   char* text = steps::ReadRest(c);
@@ -285,7 +287,7 @@ DOVIRIVA_PARSER(Asm96ErrorInfo, "_ASM96ERRORINFO") {
   }
 
   GotoBufferEnd();
-  if (tag && SearchBuffer(tag, steps::kBackwardText, nullptr)) {
+  if (tag && asm96::FindLastTag(tag)) {
     char* line = c.Keep(GetLineText(steps::kMaxLine));
     if (!line) {
       PopPosition();
