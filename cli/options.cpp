@@ -83,6 +83,14 @@ struct WalkFlags {
   }
 };
 
+// --jobs as given: a whole number, 0 meaning one per processor. Anything
+// else is refused in one line of our own, before any log is read.
+std::optional<int> JobsValue(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoi(text);
+}
+
 void DeclareTool(CLI::App* command, ToolFlag& tool) {
   command
       ->add_option("--tool", tool.name,
@@ -165,7 +173,8 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   parse->footer(examples + exit_codes);
   DeclareTool(parse, parse_tool);
   DeclareWalkOptions(parse, parse_walk, "walk", &parse_output);
-  parse->add_option("--jobs,-j", parse_args.jobs, "Logs walked at once, each in its own process (default: processors)");
+  std::string parse_jobs = "0", detect_jobs = "0";
+  parse->add_option("--jobs,-j", parse_jobs, "Logs walked at once, each in its own process (default: processors)");
   parse->add_option("log", parse_args.logs, "The logs to walk, each on its own; - for standard input")->required();
 
   RunArgs run_args;
@@ -184,7 +193,7 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   WalkFlags detect_walk;
   CLI::App* detect = app.add_subcommand("detect", "Tell which tool wrote each log: every parser ranked by evidence");
   DeclareWalkOptions(detect, detect_walk, "walks", nullptr);
-  detect->add_option("--jobs,-j", detect_args.jobs,
+  detect->add_option("--jobs,-j", detect_jobs,
                      "Parsers tried at once, each in its own process (default: processors)");
   detect->add_option("log", detect_args.logs, "The logs; - for standard input")->required();
 
@@ -198,6 +207,14 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
     else
       *exit_code = Complain(std::string(e.what()) + " (see doviriva --help)", kExitUsage);
     return std::nullopt;
+  }
+  for (auto [text, jobs] : {std::pair{&parse_jobs, &parse_args.jobs}, std::pair{&detect_jobs, &detect_args.jobs}}) {
+    const std::optional<int> value = JobsValue(*text);
+    if (!value) {
+      *exit_code = Complain("--jobs " + *text + ": wants a whole number, 0 or more (0: one per processor)", kExitUsage);
+      return std::nullopt;
+    }
+    *jobs = *value;
   }
 
   if (list->parsed()) {

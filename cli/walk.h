@@ -30,6 +30,7 @@ struct LogTask {
   const Tool* tool = nullptr;         // the parser to walk it with; null: --tool auto found none
   const std::string* text = nullptr;  // its text when not read from a file (standard input, a command's output)
   std::string path;                   // the file to read when it is not `name` (a command's output)
+  bool command_output = false;        // `name` is the command whose output this is (run)
   std::string problem;                // set when the log cannot be walked at all (not walked then)
   int problem_code = 0;               // exit code for that problem
 };
