@@ -17,8 +17,7 @@ int List(const Tools& tools) {
   for (const Tool& t : tools)
     std::printf("%-*s  %-*s  %c\n", static_cast<int>(base_width), t.base.c_str(), static_cast<int>(export_width),
                 t.exported.c_str(), t.set);
-  std::fflush(stdout);
-  return kExitOk;
+  return FinishStandardOutput(kExitOk);
 }
 
 }  // namespace cli::commands

@@ -1,6 +1,8 @@
 // Exit codes, and the one-line problems that end a command with one.
 #pragma once
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace cli {
@@ -23,6 +25,17 @@ struct UsageError {
 inline int Complain(const std::string& message, int code) {
   std::fprintf(stderr, "doviriva: %s\n", message.c_str());
   return code;
+}
+
+// The end of what a command printed with stdio: standard output flushed,
+// and a write that failed (a full disk, a closed descriptor) named, exit 2.
+// A reader that went away (EPIPE, `| head`) ends the output quietly.
+inline int FinishStandardOutput(int code) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = flushed ? (std::ferror(stdout) ? EIO : 0) : (errno ? errno : EIO);
+  if (error == 0 || error == EPIPE) return code;
+  return Complain(std::string("cannot write the output: ") + std::strerror(error), code > kExitUsage ? code : kExitUsage);
 }
 
 }  // namespace cli

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sstream>
+
 #include "cli/errors.h"
 #include "cli/text.h"
 #include "host/doviriva.h"
@@ -202,9 +204,13 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0)
-      *exit_code = app.exit(e);  // --help, --version
-    else
+    if (e.get_exit_code() == 0) {
+      // --help, --version: written as any output is, a failed write named.
+      std::ostringstream text;
+      *exit_code = app.exit(e, text, text);
+      std::fputs(text.str().c_str(), stdout);
+      *exit_code = FinishStandardOutput(*exit_code);
+    } else
       *exit_code = Complain(std::string(e.what()) + " (see doviriva --help)", kExitUsage);
     return std::nullopt;
   }
