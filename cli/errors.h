@@ -21,9 +21,17 @@ struct UsageError {
 
 [[noreturn]] inline void Fail(std::string message) { throw UsageError{std::move(message)}; }
 
+// Set while a progress line is on the terminal (cli/progress.cpp): called
+// with true before a line is written to standard error (the progress line is
+// erased and held off), with false after it.
+inline void (*pause_progress)(bool pause) = nullptr;
+
 // "doviriva: <message>" on standard error; returns `code`.
 inline int Complain(const std::string& message, int code) {
+  if (pause_progress) pause_progress(true);
   std::fprintf(stderr, "doviriva: %s\n", message.c_str());
+  std::fflush(stderr);
+  if (pause_progress) pause_progress(false);
   return code;
 }
 

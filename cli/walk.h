@@ -45,6 +45,13 @@ class LogEvents {
   // True when nothing more is wanted (the output has gone away): the walk
   // ends after the message at hand.
   virtual bool Stopped() const { return false; }
+  // For a progress line: when true, Position follows each message with the
+  // bytes of the log walked so far (up to the message's line) and its size.
+  virtual bool WantsPosition() const { return false; }
+  virtual void Position(size_t done, size_t total) {
+    (void)done;
+    (void)total;
+  }
 };
 
 // The outcome of one log: its exit code (0 when the walk completed) and, when
