@@ -30,9 +30,15 @@ void PauseShown(bool pause) {
     g_shown->Resume();
 }
 
-std::string Megabytes(size_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+// "1234 of 5678 bytes", "12.3 of 45.6 KB" or "12.3 of 456.7 MB": in the
+// unit of the whole.
+std::string Amount(size_t done, size_t total) {
+  if (total < 10 * 1024) return std::to_string(done) + " of " + std::to_string(total) + " bytes";
+  const bool mb = total >= 10 * 1024 * 1024;
+  const double unit = mb ? 1024.0 * 1024.0 : 1024.0;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f of %.1f %s", static_cast<double>(done) / unit,
+                static_cast<double>(total) / unit, mb ? "MB" : "KB");
   return text;
 }
 
@@ -75,7 +81,7 @@ std::string Progress::Text() const {
   if (logs_ == 1) {
     const size_t total = total_.load(std::memory_order_relaxed);
     text += (name_ == "-" ? "standard input" : name_) + ": ";
-    if (total > 0) text += Megabytes(done_.load(std::memory_order_relaxed)) + " of " + Megabytes(total) + " MB, ";
+    if (total > 0) text += Amount(done_.load(std::memory_order_relaxed), total) + ", ";
   } else {
     text += std::to_string(logs_done_.load(std::memory_order_relaxed)) + " of " + std::to_string(logs_) + " logs, ";
   }
