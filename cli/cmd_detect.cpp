@@ -103,8 +103,7 @@ int Detect(const DetectArgs& args, const Tools& tools) {
     PrintSample(sample, ranking.empty() ? 0 : ranking[0].sample_lines);
     if (Recognised(ranking)) PrintRanking(ranking);
   }
-  std::fflush(stdout);
-  return code;
+  return FinishStandardOutput(code);
 }
 
 }  // namespace cli::commands

@@ -71,8 +71,7 @@ int List(const ListArgs& args, const Tools& tools) {
     PrintJson(tools);
   else
     PrintText(tools);
-  std::fflush(stdout);
-  return kExitOk;
+  return FinishStandardOutput(kExitOk);
 }
 
 }  // namespace cli::commands

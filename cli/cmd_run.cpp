@@ -48,6 +48,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   LogTask log;
   log.name = Join(args.command, " ");
   log.tool = tool;
+  log.command_output = true;
   // The output as a file, read as parse reads a log; in memory when it
   // could not be kept in one.
   if (command.output_path.empty())

@@ -1,6 +1,8 @@
 // Exit codes, and the one-line problems that end a command with one.
 #pragma once
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace cli {
@@ -19,10 +21,29 @@ struct UsageError {
 
 [[noreturn]] inline void Fail(std::string message) { throw UsageError{std::move(message)}; }
 
+// Set while a progress line is on the terminal (cli/progress.cpp): called
+// with true before a line is written to standard error (the progress line is
+// erased and held off), with false after it.
+inline void (*pause_progress)(bool pause) = nullptr;
+
 // "doviriva: <message>" on standard error; returns `code`.
 inline int Complain(const std::string& message, int code) {
+  if (pause_progress) pause_progress(true);
   std::fprintf(stderr, "doviriva: %s\n", message.c_str());
+  std::fflush(stderr);
+  if (pause_progress) pause_progress(false);
   return code;
+}
+
+// The end of what a command printed with stdio: standard output flushed,
+// and a write that failed (a full disk, a closed descriptor) named, exit 2.
+// A reader that went away (EPIPE, `| head`) ends the output quietly.
+inline int FinishStandardOutput(int code) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = flushed ? (std::ferror(stdout) ? EIO : 0) : (errno ? errno : EIO);
+  if (error == 0 || error == EPIPE) return code;
+  return Complain(std::string("cannot write the output: ") + std::strerror(error), code > kExitUsage ? code : kExitUsage);
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cli/paths.h"
+#include "cli/report.h"
 
 namespace cli {
 
@@ -14,10 +15,14 @@ bool Unreserved(unsigned char c) {
          c == '_' || c == '~';
 }
 
+// Every byte but the unreserved ones and '/' as %XX: the result is a valid
+// URI path whatever the name holds (spaces, ':', '\\'). A name that is not
+// UTF-8 has its stray bytes as U+FFFD first, as every other format writes
+// it: the same name, and the same fingerprint, in every output.
 std::string EncodePath(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (unsigned char c : path) {
+  for (unsigned char c : ValidUtf8(path)) {
     if (Unreserved(c) || c == '/') {
       out += static_cast<char>(c);
     } else {

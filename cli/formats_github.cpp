@@ -7,10 +7,11 @@ namespace cli::formats {
 
 namespace {
 
-// The message part: '%', CR and LF.
+// The message part: '%', CR and LF, and what must not reach a terminal (the
+// runner's log is one) as ShownOnTerminal shows it.
 std::string EscapeData(const std::string& text) {
   std::string out;
-  for (char c : text) {
+  for (char c : ShownOnTerminal(text)) {
     switch (c) {
       case '%': out += "%25"; break;
       case '\r': out += "%0D"; break;

@@ -35,8 +35,12 @@ std::string Plural(size_t n, const char* what) {
 
 // The notes for a log's text as the walk sees it, `nuls` NUL bytes (the
 // first on line `first_nul_line`) having been read as '?'.
-std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t first_nul_line, const std::string& name) {
-  const std::string log = name == "-" ? "the log on standard input" : "the log " + name;
+std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t first_nul_line, const LogTask& task) {
+  const std::string& name = task.name;
+  if (text.empty() && task.command_output) return {"the command " + name + " printed nothing"};
+  const std::string log = task.command_output ? "the output of " + name
+                          : name == "-"       ? "the log on standard input"
+                                              : "the log " + name;
   if (text.empty()) return {log + " is empty"};
   std::vector<std::string> notes;
   size_t long_lines = 0, first_long_line = 0, line = 1;
@@ -87,7 +91,7 @@ dv_buffer LoadLog(const LogTask& log) {
   size_t length = 0, first_nul_line = 0;
   const char* text = dv_buffer_text(b, &length);
   const size_t nuls = dv_buffer_nuls(b, &first_nul_line);
-  for (const std::string& note : NotesOn(std::string_view(text, length), nuls, first_nul_line, log.name))
+  for (const std::string& note : NotesOn(std::string_view(text, length), nuls, first_nul_line, log))
     Complain(note, kExitOk);
   return b;
 }

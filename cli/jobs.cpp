@@ -16,9 +16,12 @@
 #include <deque>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "cli/errors.h"
 #include "cli/fd_io.h"
+#include "cli/progress.h"
 
 namespace cli {
 
@@ -634,22 +637,54 @@ void PrintProblem(const std::string& problem) {
   Complain(problem, kExitOk);
 }
 
-// The events of a walk in this process, straight to the output.
+// The events of a walk in this process, straight to the output; the
+// position for the progress line when there is one.
 class DirectEvents : public LogEvents {
  public:
-  DirectEvents(const LogTask& log, Output& out) : log_(log), out_(out) {}
+  DirectEvents(const LogTask& log, Output& out, Progress* progress = nullptr)
+      : log_(log), out_(out), progress_(progress) {}
   void Begin() override {
     out_.BeginLog(log_.name, log_.tool->base);
     begun_ = true;
   }
   void Message(const Report& report) override { out_.Message(report); }
   bool Stopped() const override { return out_.write_error() != 0; }
+  bool WantsPosition() const override { return progress_ != nullptr; }
+  void Position(size_t done, size_t total) override { progress_->Position(done, total); }
   bool begun() const { return begun_; }
 
  private:
   const LogTask& log_;
   Output& out_;
+  Progress* progress_;
   bool begun_ = false;
+};
+
+// The output as it goes while a progress line is shown: messages counted
+// and, when standard output is the same terminal, each written with the line
+// erased and held off.
+class ProgressOutput : public Output {
+ public:
+  ProgressOutput(Output& inner, Progress& progress)
+      : inner_(inner), progress_(progress), terminal_(isatty(STDOUT_FILENO)) {}
+  void BeginLog(const std::string& log, const std::string& tool) override { inner_.BeginLog(log, tool); }
+  void Message(const Report& report) override {
+    progress_.Message();
+    if (!terminal_) return inner_.Message(report);
+    progress_.Pause();
+    inner_.Message(report);
+    std::fflush(stdout);
+    progress_.Resume();
+  }
+  void EndLog() override { inner_.EndLog(); }
+  void Finish() override { inner_.Finish(); }
+  Tally tally() const override { return inner_.tally(); }
+  int write_error() const override { return inner_.write_error(); }
+
+ private:
+  Output& inner_;
+  Progress& progress_;
+  const bool terminal_;
 };
 
 // The events of a walk in a worker, as frames to the parent.
@@ -687,7 +722,12 @@ WalkFrame ReadWalkFrame(const Frame& frame, Report* report, LogOutcome* outcome)
   return WalkFrame::kUnknown;
 }
 
-int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, Output& out) {
+int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, Output& given) {
+  // The progress line, on a terminal; gone when the walks end.
+  std::unique_ptr<Progress> progress = Progress::Start(logs.size(), logs.empty() ? "" : logs[0].name);
+  std::optional<ProgressOutput> counted;
+  if (progress) counted.emplace(given, *progress);
+  Output& out = counted ? static_cast<Output&>(*counted) : given;
   int worst = 0;
   size_t at = 0;  // the log whose problem `note` tells
   auto note = [&](int code, const std::string& problem) {
@@ -702,7 +742,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
       note(log.problem_code, log.problem);
       return worst;
     }
-    DirectEvents events(log, out);
+    DirectEvents events(log, out, progress.get());
     LogOutcome outcome = walk(log, events);
     if (events.begun()) out.EndLog();
     note(outcome.code, outcome.problem);
@@ -743,11 +783,14 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
         State& s = states[i];
         at = i;
         if (s.begun) out.EndLog();
+        if (progress) progress->LogDone();
         // What the parser showed the user, in the order of the logs.
         if (!end.diagnostics.empty()) {
           std::fflush(stdout);
+          if (progress) progress->Pause();
           std::fwrite(end.diagnostics.data(), 1, end.diagnostics.size(), stderr);
           std::fflush(stderr);
+          if (progress) progress->Resume();
         }
         if (!logs[i].problem.empty()) {
           note(logs[i].problem_code, logs[i].problem);

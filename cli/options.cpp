@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sstream>
+
 #include "cli/errors.h"
 #include "cli/text.h"
 #include "host/doviriva.h"
@@ -101,6 +103,14 @@ CLI::Validator Count() {
         return digits ? std::string() : "wants a count (0 or more), not " + value;
       },
       "N");
+}
+
+// --jobs as given: a whole number, 0 meaning one per processor. Anything
+// else is refused in one line of our own, before any log is read.
+std::optional<int> JobsValue(const std::string& text) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoi(text);
 }
 
 void DeclareTool(CLI::App* command, ToolFlag& tool) {
@@ -204,7 +214,8 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   parse->footer(examples + exit_codes);
   DeclareTool(parse, parse_tool);
   DeclareWalkOptions(parse, parse_walk, "walk", &parse_output);
-  parse->add_option("--jobs,-j", parse_args.jobs, "Logs walked at once, each in its own process (default: processors)");
+  std::string parse_jobs = "0", detect_jobs = "0";
+  parse->add_option("--jobs,-j", parse_jobs, "Logs walked at once, each in its own process (default: processors)");
   parse->add_option("log", parse_args.logs, "The logs to walk, each on its own; - for standard input")->required();
 
   RunArgs run_args;
@@ -227,7 +238,7 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   detect->add_option("--format", detect_format, "text, or json: one object per log, the ranking with its evidence")
       ->capture_default_str()
       ->check(CLI::IsMember({"text", "json"}));
-  detect->add_option("--jobs,-j", detect_args.jobs,
+  detect->add_option("--jobs,-j", detect_jobs,
                      "Parsers tried at once, each in its own process (default: processors)");
   detect->add_option("log", detect_args.logs, "The logs; - for standard input")->required();
 
@@ -242,11 +253,23 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0)
-      *exit_code = app.exit(e);  // --help, --version
-    else
+    if (e.get_exit_code() == 0) {
+      // --help, --version: written as any output is, a failed write named.
+      std::ostringstream text;
+      *exit_code = app.exit(e, text, text);
+      std::fputs(text.str().c_str(), stdout);
+      *exit_code = FinishStandardOutput(*exit_code);
+    } else
       *exit_code = Complain(std::string(e.what()) + " (see doviriva --help)", kExitUsage);
     return std::nullopt;
+  }
+  for (auto [text, jobs] : {std::pair{&parse_jobs, &parse_args.jobs}, std::pair{&detect_jobs, &detect_args.jobs}}) {
+    const std::optional<int> value = JobsValue(*text);
+    if (!value) {
+      *exit_code = Complain("--jobs " + *text + ": wants a whole number, 0 or more (0: one per processor)", kExitUsage);
+      return std::nullopt;
+    }
+    *jobs = *value;
   }
 
   if (list->parsed()) {

@@ -86,7 +86,7 @@ std::string FormatGnu(const Report& r, const std::string* file) {
   out += LevelOf(r);
   const std::string text = Readable(r, true);
   if (!text.empty()) out += ": " + text;
-  return out;
+  return ShownOnTerminal(out);
 }
 
 std::string FormatJson(const Report& r, const std::string& log, const std::string* resolved_file) {
@@ -120,6 +120,30 @@ std::string ValidUtf8(std::string_view text) {
     } else {
       out.append(text.substr(i, n));
       i += n;
+    }
+  }
+  return out;
+}
+
+std::string ShownOnTerminal(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  const std::string valid = ValidUtf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (size_t i = 0; i < valid.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(valid[i]);
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (c == 0xc2 && i + 1 < valid.size() && static_cast<unsigned char>(valid[i + 1]) < 0xa0) {
+      // U+0080..U+009F: the second byte of a valid sequence is 0x80..0x9F.
+      const unsigned char low = static_cast<unsigned char>(valid[++i]);
+      out += "\\u00";
+      out += kHex[low >> 4];
+      out += kHex[low & 15];
+    } else {
+      out += static_cast<char>(c);
     }
   }
   return out;

@@ -49,6 +49,7 @@ std::string Readable(const Report& report, bool one_line);
 // [code], each part left out when the report lacks it (a column only with a
 // line, ": text" without text). A report with a line and no file starts
 // "line L[, column C]:". The file is `file` when given, else the report's.
+// The line is ShownOnTerminal.
 std::string FormatGnu(const Report& report, const std::string* file = nullptr);
 
 // One JSON object on one line; bytes that are not UTF-8 become U+FFFD. The
@@ -56,6 +57,12 @@ std::string FormatGnu(const Report& report, const std::string* file = nullptr);
 // log's name (`log`, as given) follow, then `resolved_file` when it is given
 // and differs from the report's file.
 std::string FormatJson(const Report& report, const std::string& log, const std::string* resolved_file = nullptr);
+
+// Text as it may reach a terminal: well-formed UTF-8 (ValidUtf8), and no
+// byte that could steer the terminal: the C0 controls but tab, LF and CR,
+// and DEL as \xHH, the C1 controls (U+0080..U+009F) as \u00HH. The gnu and
+// github lines pass through it.
+std::string ShownOnTerminal(std::string_view text);
 
 // Text with every byte sequence that is not well-formed UTF-8 (stray or
 // truncated sequences, overlong forms, surrogates, code points above

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "cli/errors.h"
@@ -150,6 +151,12 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     events.Begin();
     LineCursor lines(output);
     int32_t previous_line = 0;
+    // The byte offset of the latest message's line, scanned forward only.
+    const bool track = events.WantsPosition();
+    size_t length = 0;
+    const char* text = track ? dv_buffer_text(output, &length) : nullptr;
+    size_t offset = 0;
+    int32_t offset_line = 1;
     return Walk(*log.tool, output, [&](Report report) {
       // Make's directory at the message; without make's lines, names are
       // relative to where the build ran.
@@ -161,6 +168,13 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
         report.new_context = lines.AnyStartsWith(previous_line + 1, report.output_line, *report.file + ": ");
       previous_line = std::max(previous_line, report.output_line);
       events.Message(report);
+      if (text) {
+        for (; offset_line < report.output_line && offset < length; ++offset_line) {
+          const void* nl = std::memchr(text + offset, '\n', length - offset);
+          offset = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text) + 1 : length;
+        }
+        events.Position(offset, length);
+      }
       return !events.Stopped();
     });
   } catch (const UsageError& e) {

@@ -30,6 +30,7 @@ struct LogTask {
   const Tool* tool = nullptr;         // the parser to walk it with; null: --tool auto found none
   const std::string* text = nullptr;  // its text when not read from a file (standard input, a command's output)
   std::string path;                   // the file to read when it is not `name` (a command's output)
+  bool command_output = false;        // `name` is the command whose output this is (run)
   std::string problem;                // set when the log cannot be walked at all (not walked then)
   int problem_code = 0;               // exit code for that problem
 };
@@ -44,6 +45,13 @@ class LogEvents {
   // True when nothing more is wanted (the output has gone away): the walk
   // ends after the message at hand.
   virtual bool Stopped() const { return false; }
+  // For a progress line: when true, Position follows each message with the
+  // bytes of the log walked so far (up to the message's line) and its size.
+  virtual bool WantsPosition() const { return false; }
+  virtual void Position(size_t done, size_t total) {
+    (void)done;
+    (void)total;
+  }
 };
 
 // The outcome of one log: its exit code (0 when the walk completed) and, when

@@ -158,7 +158,7 @@ TEST_F(CliBadInputTest, DocumentsStayValidOnBytesThatAreNotUtf8) {
   } cases[] = {
       {"json", json_want},
       {"sarif",
-       {{"caf%E9.c", json_want[0].second}, {"b.c", json_want[1].second}, {"c.c", json_want[2].second},
+       {{"caf%EF%BF%BD.c", json_want[0].second}, {"b.c", json_want[1].second}, {"c.c", json_want[2].second},
         {"d.c", json_want[3].second}}},
       // XML has no place for control characters but tab, CR and LF.
       {"checkstyle",

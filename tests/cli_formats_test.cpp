@@ -197,7 +197,7 @@ TEST_F(CliFormatsTest, SarifCarriesEveryRecordAndPassesTheValidator) {
       {"Echo/error", 0, "error", "drive", "file:///C:/tools/x.h", false, 9, 2, "e.log", 6},
       {"Echo/warning", 1, "warning", "(no message text)", "file:///usr/include/stdio.h", false, 4, 0, "e.log", 7},
       {"Echo/error", 0, "error", "line one\nline two\rend", "ab%3Ac%2Cd.c", true, 2, 0, "e.log", 9},
-      {"Echo/warning", 1, "warning", "caf\xef\xbf\xbd \x01" "ctl", "bad%FF%FE.c", true, 5, 0, "e.log", 10},
+      {"Echo/warning", 1, "warning", "caf\xef\xbf\xbd \x01" "ctl", "bad%EF%BF%BD%EF%BF%BD.c", true, 5, 0, "e.log", 10},
   };
   const Json& results = r.at("results");
   ASSERT_EQ(results.size(), std::size(want));
@@ -532,7 +532,7 @@ TEST_F(CliFormatsTest, GithubWorkflowCommandsEscapePropertiesAndData) {
             "::error file=C%3A/tools/x.h,line=9,col=2::drive\n"
             "::warning file=/usr/include/stdio.h,line=4::\n"
             "::error file=ab%3Ac%2Cd.c,line=2::line one%0Aline two%0Dend\n"
-            "::warning file=bad\xff\xfe.c,line=5::caf\xe9 \x01" "ctl\n");
+            "::warning file=bad\xef\xbf\xbd\xef\xbf\xbd.c,line=5::caf\xef\xbf\xbd \\x01ctl\n");
 }
 
 // The checkstyle document as python3's XML parser reads it: per file its

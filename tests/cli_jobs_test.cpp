@@ -219,12 +219,23 @@ TEST_F(CliJobsTest, FailingLogsDoNotStopTheOthers) {
   EXPECT_EQ(worst.status, 3) << worst.err;
 }
 
-TEST_F(CliJobsTest, JobsMustNotBeNegative) {
+// --jobs takes a whole number, 0 for one per processor; anything else is
+// refused in the same one line, by parse and detect alike.
+TEST_F(CliJobsTest, JobsMustBeAWholeNumber) {
   File("x.log", "a.c:1: x\n");
-  Outcome run = Cli("parse --tool Gcc --jobs -2 x.log x.log");
-  EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "doviriva: --jobs wants a positive number, not -2\n");
+  for (const char* command : {"parse --tool Gcc", "detect"}) {
+    for (const char* jobs : {"-2", "-1", "abc", "1.5", "''", "4x", "99999999999"}) {
+      SCOPED_TRACE(std::string(command) + " --jobs " + jobs);
+      Outcome run = Cli(std::string(command) + " --jobs " + jobs + " x.log x.log");
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.out, "");
+      const std::string shown = std::string(jobs) == "''" ? "" : jobs;
+      EXPECT_EQ(run.err, "doviriva: --jobs " + shown + ": wants a whole number, 0 or more (0: one per processor)\n");
+    }
+  }
+  Outcome zero = Cli("parse --tool Gcc --jobs 0 x.log x.log");
+  EXPECT_EQ(zero.status, 0) << zero.err;
+  EXPECT_EQ(zero.out, "a.c:1: error: x\na.c:1: error: x\n");
 }
 
 }  // namespace

@@ -91,8 +91,8 @@ TEST_P(CliRunExitStatus, OfTheCommand) {
 }
 
 const cli_run::Case kCommands[] = {
-    // A command that prints nothing leaves an empty log, which is noted.
-    {"prints_nothing", "true", 0, std::nullopt, "doviriva: the log true is empty\n"},
+    // A command that prints nothing is noted as such: there is no log file.
+    {"prints_nothing", "true", 0, std::nullopt, "doviriva: the command true printed nothing\n"},
     {"exit_3", "sh -c 'echo a.c:1: bad; exit 3'", 3, std::nullopt, "a.c:1: bad\n"},
     {"killed", "sh -c 'echo a.c:1: bad; kill -TERM $$'", 128 + 15, std::nullopt, "a.c:1: bad\n"},
     // An interrupt meant for the command does not end the walk after it.

@@ -105,7 +105,7 @@ TEST_F(CliTest, ProgramNameTakesTheSourceBufferName) {
 TEST_F(CliTest, InvalidUtf8StaysValidJson) {
   std::string log = File("bytes.log", "src/\xff.c:1: bad \xfe byte\n");
   Outcome gnu = Cli("parse --tool Gcc " + log);
-  EXPECT_EQ(gnu.out, "src/\xff.c:1: error: bad \xfe byte\n");
+  EXPECT_EQ(gnu.out, "src/\xef\xbf\xbd.c:1: error: bad \xef\xbf\xbd byte\n");
   Outcome json = Cli("parse --tool Gcc --format json " + log);
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out,
