@@ -6,12 +6,22 @@
 
 namespace host {
 
+namespace {
+
+// How deep below the innermost directory a «Leaving» looks for the one it
+// names: sub-makes running at once are few, and the bound keeps a log of
+// unbalanced lines linear.
+constexpr int kLeaveSearch = 64;
+
+}  // namespace
+
 MakeDirectories::MakeDirectories(std::string_view text) {
   static const RE2 kLine(R"(^\S*make(?:\[\d+\])?: (Entering|Leaving) directory [`'"‘](.*)['"’]\s*$)");
   // Most logs hold no make directory lines at all: one scan for the word
   // settles that.
   if (text.find("directory") == std::string_view::npos) return;
   std::vector<std::string> stack;
+  int32_t top = -1;  // the name-matched stack, in entries_
   int32_t line = 0;
   size_t pos = 0;
   while (pos <= text.size()) {
@@ -23,11 +33,31 @@ MakeDirectories::MakeDirectories(std::string_view text) {
     if (l.find("directory") != re2::StringPiece::npos) {
       std::string kind, dir;
       if (RE2::FullMatch(l, kLine, &kind, &dir)) {
-        if (kind == "Entering")
+        if (kind == "Entering") {
           stack.push_back(dir);
-        else if (!stack.empty())
-          stack.pop_back();
-        changes_.push_back({line + 1, stack.empty() ? "" : stack.back()});
+          entries_.push_back({dir, top});
+          top = static_cast<int32_t>(entries_.size()) - 1;
+        } else {
+          if (!stack.empty()) stack.pop_back();
+          // The entry that names the directory left, else the innermost.
+          std::vector<int32_t> above;
+          int32_t at = top;
+          while (at >= 0 && entries_[at].dir != dir && static_cast<int>(above.size()) < kLeaveSearch) {
+            above.push_back(at);
+            at = entries_[at].below;
+          }
+          if (at < 0 || entries_[at].dir != dir) {
+            if (top >= 0) top = entries_[top].below;
+          } else {
+            // The entries above it are put back on what was below it.
+            top = entries_[at].below;
+            for (auto it = above.rbegin(); it != above.rend(); ++it) {
+              entries_.push_back({entries_[*it].dir, top});
+              top = static_cast<int32_t>(entries_.size()) - 1;
+            }
+          }
+        }
+        changes_.push_back({line + 1, stack.empty() ? "" : stack.back(), top});
       }
     }
     if (nl == std::string_view::npos) break;
@@ -35,11 +65,23 @@ MakeDirectories::MakeDirectories(std::string_view text) {
   }
 }
 
-const std::string& MakeDirectories::At(int32_t line) const {
-  static const std::string kNone;
+const MakeDirectories::Change* MakeDirectories::ChangeAt(int32_t line) const {
   auto it = std::upper_bound(changes_.begin(), changes_.end(), line,
                              [](int32_t l, const Change& c) { return l < c.line; });
-  return it == changes_.begin() ? kNone : std::prev(it)->dir;
+  return it == changes_.begin() ? nullptr : &*std::prev(it);
+}
+
+const std::string& MakeDirectories::At(int32_t line) const {
+  static const std::string kNone;
+  const Change* c = ChangeAt(line);
+  return c ? c->dir : kNone;
+}
+
+std::vector<const std::string*> MakeDirectories::StackAt(int32_t line) const {
+  std::vector<const std::string*> stack;
+  const Change* c = ChangeAt(line);
+  for (int32_t at = c ? c->top : -1; at >= 0; at = entries_[at].below) stack.push_back(&entries_[at].dir);
+  return stack;
 }
 
 }  // namespace host
