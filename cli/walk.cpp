@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_map>
 
 #include "cli/errors.h"
 #include "cli/input.h"
+#include "cli/paths.h"
 #include "cli/text.h"
 #include "host/doviriva.h"
 
@@ -116,6 +118,48 @@ class LineCursor {
   int32_t line_ = 1;
 };
 
+// The directory a message's relative file name is relative to. Make's
+// directory at the message as a rule; when several sub-makes are in force
+// at once (make -j, their lines interleaved), the innermost of them where
+// the file exists, looked up and not opened, else the rule's. Without make's
+// lines, where the build ran.
+class DirectoryChooser {
+ public:
+  DirectoryChooser(dv_buffer output, const WalkOptions& options) : output_(output), options_(options) {}
+
+  std::string For(const Report& report) {
+    const char* directory = dv_directory_at(output_, report.output_line);
+    if (!directory) return options_.exec_dir.value_or("");
+    const std::string& file = report.file ? *report.file : std::string();
+    const char* innermost = dv_directory_stack_at(output_, report.output_line, 0);
+    const bool single = innermost && directory == std::string_view(innermost) &&
+                        !dv_directory_stack_at(output_, report.output_line, 1);
+    // An absolute name (ResolveIn leaves it as it is), or one directory:
+    // nothing to choose.
+    if (file.empty() || ResolveIn("/", file) == file || single) return directory;
+    if (Exists(directory, file)) return directory;
+    for (int32_t i = 0; const char* dir = dv_directory_stack_at(output_, report.output_line, i); ++i)
+      if (Exists(dir, file)) return dir;
+    return directory;
+  }
+
+ private:
+  // The file in `dir`, its name as --path-map makes it, looked up once.
+  bool Exists(const std::string& dir, const std::string& file) {
+    std::string path = MapPath(options_.path_map, ResolveIn(dir, file));
+    auto [it, fresh] = seen_.emplace(path, false);
+    if (fresh) {
+      struct stat st;
+      it->second = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    }
+    return it->second;
+  }
+
+  dv_buffer output_;
+  const WalkOptions& options_;
+  std::unordered_map<std::string, bool> seen_;
+};
+
 }  // namespace
 
 namespace {
@@ -149,12 +193,10 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
 
     events.Begin();
     LineCursor lines(output);
+    DirectoryChooser directories(output, options);
     int32_t previous_line = 0;
     return Walk(*log.tool, output, [&](Report report) {
-      // Make's directory at the message; without make's lines, names are
-      // relative to where the build ran.
-      const char* directory = dv_directory_at(output, report.output_line);
-      report.directory = directory ? directory : options.exec_dir.value_or("");
+      report.directory = directories.For(report);
       // "a.cpp: In instantiation of ...": the file and no line, a header of
       // what follows (a message line itself goes on "a.cpp:12:").
       if (report.file && !report.file->empty())
