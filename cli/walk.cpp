@@ -6,7 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "cli/detect.h"
 #include "cli/errors.h"
+#include "cli/hints.h"
 #include "cli/input.h"
 #include "cli/paths.h"
 #include "cli/text.h"
@@ -182,10 +184,53 @@ void PrepareWalks(const WalkOptions& options) {
   if (dv_set_strip_prefix(options.strip_prefix.c_str()) != DV_OK) Fail(dv_last_error());
 }
 
-LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& events) {
-  if (!log.tool) return {};  // --tool auto found no tool: nothing to walk
+namespace {
+
+// The log's output buffer; a CI system's timestamp that nearly every line
+// of its sample carries is cut first, unless --strip-prefix was given.
+dv_buffer LoadCutting(const WalkOptions& options, const LogTask& log) {
+  LinePrefixes prefixes;
+  if (!options.strip_prefix_given) {
+    LogSample sample;
+    std::string problem;  // an unreadable log fails in LoadLog below
+    if (SampleOf(log, &sample, &problem)) {
+      size_t length = 0;
+      const char* decoded = dv_decode(sample.text.data(), sample.text.size(), &length);
+      prefixes = ScanPrefixes(std::string_view(decoded, length));
+    }
+  }
+  if (!CutCiPrefix(prefixes)) return LoadLog(log);
+  dv_set_strip_prefix(prefixes.ci_pattern.c_str());
+  dv_buffer output = 0;
   try {
-    dv_buffer output = LoadLog(log);
+    output = LoadLog(log);
+  } catch (...) {
+    dv_set_strip_prefix(options.strip_prefix.c_str());
+    throw;
+  }
+  dv_set_strip_prefix(options.strip_prefix.c_str());
+  Complain(CutNote(prefixes, log.name), kExitOk);
+  return output;
+}
+
+// The text of a buffer's lines, for a hint after a walk that found nothing.
+LinePrefixes PrefixesOf(dv_buffer output) {
+  size_t length = 0;
+  const char* text = dv_buffer_text(output, &length);
+  return ScanPrefixes(text ? std::string_view(text, length) : std::string_view());
+}
+
+}  // namespace
+
+LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& events) {
+  try {
+    dv_buffer output = LoadCutting(options, log);
+    if (!log.tool) {
+      // --tool auto found no tool: nothing to walk, but the user hears why.
+      std::string hint = StripPrefixHint(PrefixesOf(output));
+      Complain("no tool recognised in " + LogName(log.name) + (hint.empty() ? "" : "; " + hint), kExitOk);
+      return {};
+    }
     if (options.source) dv_link_source(output, LoadSideFile("--source", *options.source));
     if (options.other) dv_set_other(LoadSideFile("--other", *options.other));
     for (const std::string& name : options.buffers) LoadSideFile("--buffer", name);
@@ -195,7 +240,9 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     LineCursor lines(output);
     DirectoryChooser directories(output, options);
     int32_t previous_line = 0;
-    return Walk(*log.tool, output, [&](Report report) {
+    int messages = 0;
+    LogOutcome outcome = Walk(*log.tool, output, [&](Report report) {
+      ++messages;
       report.directory = directories.For(report);
       // "a.cpp: In instantiation of ...": the file and no line, a header of
       // what follows (a message line itself goes on "a.cpp:12:").
@@ -205,6 +252,12 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
       events.Message(report);
       return !events.Stopped();
     });
+    if (messages == 0 && outcome.code == 0) {
+      std::string hint = StripPrefixHint(PrefixesOf(output));
+      if (!hint.empty())
+        Complain("the " + log.tool->base + " parser found nothing in " + LogName(log.name) + "; " + hint, kExitOk);
+    }
+    return outcome;
   } catch (const UsageError& e) {
     return {kExitUsage, e.message};
   }
