@@ -241,8 +241,10 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     DirectoryChooser directories(output, options);
     int32_t previous_line = 0;
     int messages = 0;
+    bool named = false;  // a message named a file that looks like one
     LogOutcome outcome = Walk(*log.tool, output, [&](Report report) {
       ++messages;
+      named = named || (report.file && PlausibleFileName(*report.file));
       report.directory = directories.For(report);
       // "a.cpp: In instantiation of ...": the file and no line, a header of
       // what follows (a message line itself goes on "a.cpp:12:").
@@ -252,10 +254,15 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
       events.Message(report);
       return !events.Stopped();
     });
-    if (messages == 0 && outcome.code == 0) {
+    // Nothing found, or only names with the timestamp in them
+    // ("[03:04:05] a.c"): the prefix may be why.
+    if (!named && outcome.code == 0) {
       std::string hint = StripPrefixHint(PrefixesOf(output));
       if (!hint.empty())
-        Complain("the " + log.tool->base + " parser found nothing in " + LogName(log.name) + "; " + hint, kExitOk);
+        Complain("the " + log.tool->base + " parser found " +
+                     (messages ? "no file name that looks like one" : "nothing") + " in " + LogName(log.name) +
+                     "; " + hint,
+                 kExitOk);
     }
     return outcome;
   } catch (const UsageError& e) {
