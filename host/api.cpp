@@ -89,10 +89,12 @@ std::string_view LineAt(dv_buffer buffer, int32_t offset) {
   return std::string_view(*text).substr(start, end - start);
 }
 
-// A captured log as the parsers read it: decoded, then the prefix cut.
+// A captured log as the parsers read it: decoded, the prefix cut, then the
+// prefixes of build drivers (which stand behind a CI's own prefix).
 std::string DecodeForWalk(std::string bytes, host::DecodeNotes* notes) {
   std::string text = host::DecodeLog(std::move(bytes), notes);
   if (!A().strip_prefix.empty()) host::StripLinePrefix(text, A().strip_prefix, nullptr);
+  host::CutDriverPrefixes(text);
   return text;
 }
 
@@ -136,7 +138,7 @@ void dv_reset(void) {
 
 const char* dv_last_error(void) { return A().error.c_str(); }
 
-const char* dv_version(void) { return "0.2.0"; }
+const char* dv_version(void) { return DOVIRIVA_VERSION; }
 
 int dv_parser_count(void) { return static_cast<int>(A().bases.size()); }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -132,6 +133,72 @@ bool StripLinePrefix(std::string& text, const std::string& pattern, std::string*
   }
   text = std::move(out);
   return true;
+}
+
+namespace {
+
+// The length of ant's task prefix at the start of [p, end), or 0: the task
+// name in brackets and a blank, behind the blanks that pad it to 12 columns
+// (fewer in some captured logs). Without padding only a name too long to be
+// padded: a short bracketed word at the line start («[INFO] », «[Warning] »)
+// is a tool's own.
+bool IsTaskNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == ':';
+}
+
+size_t AntPrefix(const char* p, const char* end) {
+  const char* q = p;
+  while (q < end && *q == ' ') ++q;
+  if (q == end || *q != '[') return 0;
+  const char* name = q + 1;
+  const char* close = name;
+  while (close < end && IsTaskNameChar(*close)) ++close;
+  if (close == name || close + 1 >= end || *close != ']' || close[1] != ' ') return 0;
+  size_t label = static_cast<size_t>(close - name) + 3;  // «[name] »
+  if (q == p && label < 12) return 0;
+  return static_cast<size_t>(q - p) + label;
+}
+
+// The length of MSBuild's node prefix at the start of [p, end), or 0:
+// blanks, the node number and '>'.
+size_t NodePrefix(const char* p, const char* end) {
+  const char* q = p;
+  while (q < end && *q == ' ') ++q;
+  const char* digits = q;
+  while (q < end && *q >= '0' && *q <= '9') ++q;
+  if (q == digits || q == end || *q != '>') return 0;
+  return static_cast<size_t>(q + 1 - p);
+}
+
+}  // namespace
+
+size_t CutDriverPrefixes(std::string& text) {
+  size_t cut_lines = 0;
+  size_t out = 0;
+  size_t pos = 0;
+  const size_t n = text.size();
+  while (pos < n) {
+    size_t nl = text.find('\n', pos);
+    size_t end = nl == std::string::npos ? n : nl + 1;
+    // A driver run by another one: both prefixes go («     [exec] 1>…»).
+    size_t skip = 0;
+    for (;;) {
+      const char* p = text.data() + pos + skip;
+      const char* e = text.data() + end;
+      size_t more = AntPrefix(p, e);
+      if (!more) more = NodePrefix(p, e);
+      if (!more) break;
+      skip += more;
+    }
+    if (skip) ++cut_lines;
+    size_t kept = end - pos - skip;
+    if (out != pos + skip) std::memmove(&text[out], &text[pos + skip], kept);
+    out += kept;
+    pos = end;
+  }
+  text.resize(out);
+  return cut_lines;
 }
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // Turning captured logs into plain text before a walk: byte-order marks,
-// UTF-16, terminal escape sequences and per-line prefixes.
+// UTF-16, terminal escape sequences, per-line prefixes and the prefixes of
+// build drivers.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -23,5 +24,17 @@ std::string DecodeLog(std::string raw, DecodeNotes* notes = nullptr);
 // matches there (e.g. CI timestamps). False with *error when the pattern
 // does not compile.
 bool StripLinePrefix(std::string& text, const std::string& pattern, std::string* error);
+
+// Cuts, from the start of every line, the prefix a build driver puts in
+// front of the lines of the tools it runs, so that a tool line behind it
+// reads as the tool printed it: ant's task name in brackets behind blanks,
+// right-aligned in 12 columns («    [javac] », «     [exec] »; a long name
+// without them, «[propertyfile] »),
+// and MSBuild's node number («1>», «12>», «     3>» in its parallel console
+// log). Each line is judged alone, by the driver's exact layout: a driver
+// leaves its own lines (targets, summaries, continuation lines) bare, so a
+// log of few prefixed lines is still a driver log. Returns the number of
+// lines cut.
+size_t CutDriverPrefixes(std::string& text);
 
 }  // namespace host

@@ -88,7 +88,9 @@ enum {
                     (with a byte-order mark) to UTF-8, remove terminal
                     escape sequences (colours, cursor moves), read NUL
                     bytes as '?' (parsers read lines as C strings), then
-                    cut the prefix dv_set_strip_prefix names */
+                    cut the prefix dv_set_strip_prefix names and the
+                    prefixes of build drivers (ant's «    [javac] »,
+                    MSBuild's «1>») */
   DV_SYSTEM = 2  /* a system buffer (the output), skipped by name searches */
 };
 dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length, int flags);

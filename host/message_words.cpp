@@ -25,6 +25,8 @@
 
 #include <re2/re2.h>
 
+#include <string.h>  // memmem
+
 #include <cctype>
 #include <memory>
 #include <unordered_map>
@@ -187,7 +189,7 @@ const std::vector<Family> kFamilies = {
      .words = kColonWords},
     {.name = "English words",
      .tools = {"AvMac11", "ByteCraftC", "ByteCraftMPC", "F77L3", "Introl", "Motorola", "SGIFortran77",
-               "ThompsonAWK", "UniwareC", "Asm56", "MicrotecH8", "MicrotecNewH8"},
+               "ThompsonAWK", "UniwareC", "Asm51", "Asm56", "MicrotecH8", "MicrotecNewH8"},
      .words = kEnglishWords},
     {.name = "CrossCode",
      .tools = {"CrossCode"},
@@ -397,6 +399,19 @@ bool CutAtEnd(const RE2& re, std::string_view s, size_t p, size_t* end, std::opt
   return true;
 }
 
+// Where needle last occurs in hay, or npos: at the end (where a message
+// usually stands) at once, else with the two-way search of memmem over both
+// texts reversed, so that no text makes the search quadratic.
+size_t LastOccurrence(std::string_view hay, std::string_view needle) {
+  if (needle.size() > hay.size()) return std::string_view::npos;
+  if (hay.substr(hay.size() - needle.size()) == needle) return hay.size() - needle.size();
+  std::string h(hay.rbegin(), hay.rend()), n(needle.rbegin(), needle.rend());
+  const void* at = memmem(h.data(), h.size(), n.data(), n.size());
+  if (!at) return std::string_view::npos;
+  size_t reversed = static_cast<size_t>(static_cast<const char*>(at) - h.data());
+  return hay.size() - reversed - needle.size();
+}
+
 std::string_view TrimTrailingBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
@@ -460,7 +475,7 @@ Structured Structure(std::string_view tool, int result, const char* message, std
   Level from_line = Level::kNone;
   if (own == Level::kNone && !line.empty()) {
     std::string_view rest = s.substr(start);
-    size_t at = rest.empty() ? line.size() : line.rfind(rest);
+    size_t at = rest.empty() ? line.size() : LastOccurrence(line, rest);
     if (at != std::string_view::npos) from_line = LineWord(*c, line.substr(0, at), &out.code);
   }
 

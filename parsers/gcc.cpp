@@ -23,18 +23,16 @@
 
 namespace {
 
-// The first field without a blank: the form read since the beginning.
-constexpr const char* kPlainForm = "^[^ \t]+:[0-9]+:[ \t]";
 
 // Every line that may hold a message, in the host's pattern syntax; which
 // form a line has, and whether it is a message at all, is decided on its
-// text (Classify).
+// text (IsPlainForm, Classify).
 constexpr const char* kAnyForm =
     "^[^ \t]+:[0-9]+:[ \t]"
     "|^[^ \t\n][^\n]*:[0-9]+:([0-9]+:)?[ \t]"
     "|^[^\n]*:\\(\\.[^)\n]*\\+0x[0-9a-fA-F]+\\): "
     "|^\\(\\.[^)\n]*\\+0x[0-9a-fA-F]+\\): "
-    "|^[^ \t\n:]*(gcc|g\\+\\+|cc|c\\+\\+|clang|clang\\+\\+|cc1|cc1plus|cc1obj|f951|gfortran|cpp|as|collect2|"
+    "|^([A-Za-z]:)?[^ \t\n:]*(gcc|g\\+\\+|cc|c\\+\\+|clang|clang\\+\\+|cc1|cc1plus|cc1obj|f951|gfortran|cpp|as|collect2|"
     "ld|ld\\.bfd|ld\\.gold|ld\\.lld|lld|lto1|lto-wrapper)(-[0-9.]+)?(\\.exe)?: "
     "|^<(command-line|built-in)>: ";
 
@@ -109,15 +107,16 @@ bool LineLocationAt(std::string_view s, size_t at, int32_t* line, int32_t* colum
 }
 
 // A linker section location «:(.text+0x15): » at s[at]; the position after
-// its colon.
+// its colon. A section name holds no ':', so that the scans from the colons
+// of one line never overlap.
 bool SectionLocationAt(std::string_view s, size_t at, size_t* after) {
   if (s.compare(at, 3, ":(.") != 0) return false;
-  size_t close = s.find(')', at);
-  if (close == std::string_view::npos || close + 1 >= s.size() || s[close + 1] != ':') return false;
-  size_t plus = s.rfind("+0x", close);
-  if (plus == std::string_view::npos || plus < at || plus + 3 == close) return false;
-  for (size_t i = plus + 3; i < close; ++i)
-    if (!IsHexDigit(s[i])) return false;
+  size_t close = at + 3;
+  while (close < s.size() && s[close] != ')' && s[close] != ':') ++close;
+  if (close + 1 >= s.size() || s[close] != ')' || s[close + 1] != ':') return false;
+  size_t hex = close;
+  while (hex > at + 3 && IsHexDigit(s[hex - 1])) --hex;
+  if (hex == close || hex < at + 6 || s.compare(hex - 3, 3, "+0x") != 0) return false;
   if (close + 2 < s.size() && !IsBlankChar(s[close + 2])) return false;
   *after = close + 2;
   return true;
@@ -131,7 +130,9 @@ size_t ProgramPrefix(std::string_view s) {
       if (s.substr(0, pseudo.size()) == pseudo) return pseudo.size();
     return 0;
   }
-  size_t colon = s.find(':');
+  // A drive letter before the directory: «C:/mingw/bin/ld.exe: ».
+  bool drive = s.size() > 3 && steps::IsLetter(s[0]) && s[1] == ':' && (s[2] == '/' || s[2] == '\\');
+  size_t colon = s.find(':', drive ? 2 : 0);
   if (colon == std::string_view::npos || colon == 0 || colon + 1 >= s.size() || s[colon + 1] != ' ') return 0;
   std::string_view name = s.substr(0, colon);
   for (char ch : name)
@@ -202,7 +203,7 @@ Found AfterProgram(std::string_view rest) {
   return f;
 }
 
-// A line that kPlainForm does not take: which form it has, if any.
+// A line of another form than the plain one: which form, if any.
 Found Classify(std::string_view s) {
   if (size_t prefix = ProgramPrefix(s)) return AfterProgram(s.substr(prefix));
   Found f;
@@ -239,6 +240,18 @@ Found Classify(std::string_view s) {
   return f;
 }
 
+// The form read since the beginning, «^[^ \t]+:[0-9]+:[ \t]»: the first
+// field (up to the first blank) ends in a colon, digits and a colon, with
+// something before them.
+bool IsPlainForm(std::string_view s) {
+  size_t blank = 0;
+  while (blank < s.size() && !IsBlankChar(s[blank])) ++blank;
+  if (blank == s.size() || blank < 4 || s[blank - 1] != ':') return false;
+  size_t p = blank - 1;
+  while (p > 0 && IsDigitChar(s[p - 1])) --p;
+  return p < blank - 1 && p >= 2 && s[p - 1] == ':';
+}
+
 bool AllDigits(const char* from, const char* to) {
   if (from >= to) return false;
   for (const char* p = from; p < to; ++p)
@@ -246,7 +259,7 @@ bool AllDigits(const char* from, const char* to) {
   return true;
 }
 
-// kPlainForm: the first field is cut at its last colons, as always; a
+// The plain form: the first field is cut at its last colons, as always; a
 // warning loses its word, a note or context line gets result 1.
 ParserResult PlainForm(steps::Call& c, char* text) {
   // The first field ends at the first blank.
@@ -300,7 +313,7 @@ DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
     if (!steps::FindMessage(kAnyForm)) return steps::NotFoundExit(c);
     char* text = steps::ReadRest(c);
     if (!text) return steps::StandardExit(c);
-    if (MatchString(kPlainForm, text, steps::kForwardRegex, nullptr) > 0) return PlainForm(c, text);
+    if (IsPlainForm(text)) return PlainForm(c, text);
     Found f = Classify(text);
     if (f.message) {
       ERRORSRCFILE(f.has_file ? f.file.c_str() : nullptr);

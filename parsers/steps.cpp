@@ -108,6 +108,34 @@ char* OpenMessage(Call& c, Clear clear, const char* pattern, int32_t flags, NotF
   return text;
 }
 
+bool OtherFormFirst(const char* described, int32_t described_flags, const char* other, int32_t other_flags) {
+  const int32_t start = GetOffset();
+  const bool has_described = SearchBuffer(described, described_flags, nullptr) != 0;
+  const int32_t described_line = GetLine();
+  SetOffset(start);
+  const bool has_other = SearchBuffer(other, other_flags, nullptr) != 0;
+  const int32_t other_line = GetLine();
+  SetOffset(start);
+  return has_other && (!has_described || other_line < described_line);
+}
+
+ParserResult ReadOtherForm(const char* pattern, int32_t flags, LineReader read) {
+  Call c;
+  ClearFields();
+  if (!FindMessage(pattern, flags)) return NotFoundExit(c);
+  GotoLineStart();
+  char* line = ReadRest(c);
+  if (line) c.result = read(c, line);
+  return StandardExit(c);
+}
+
+ParserResult ReadOtherFormHere(Call& c, LineReader read) {
+  GotoLineStart();
+  char* line = ReadRest(c);
+  c.result = line ? read(c, line) : 0;
+  return StandardExit(c);
+}
+
 ParserResult StandardExit(Call& call) {
   GotoLineEnd();
   return call.result;
@@ -345,6 +373,102 @@ ParserResult ErrorOrWarning(const char* word) {
   if (StartsWithNoCase(word, "error")) return 2;
   if (StartsWithNoCase(word, "warning")) return 1;
   return 0;
+}
+
+ParserResult LeadingWord(const char* text, const SeverityWord* words, size_t* length) {
+  if (length) *length = 0;
+  if (!text) return 0;
+  for (const SeverityWord* w = words; w->word; ++w) {
+    size_t n = std::strlen(w->word);
+    if (StartsWithNoCase(text, w->word) && !IsLetter(static_cast<unsigned char>(text[n]))) {
+      if (length) *length = n;
+      return w->result;
+    }
+  }
+  return 0;
+}
+
+// The name in front of a location, cut off at end with the blanks around it
+// dropped; null, with nothing cut, when there is none.
+static char* LocationName(char* start, char* end) {
+  char* name = SkipBlanks(start);
+  if (name >= end) return nullptr;
+  *end = '\0';
+  TrimEnd(name);
+  return name;
+}
+
+char* CutParenLocation(char* line, char** file, int32_t* number, int32_t* column) {
+  for (char* open = std::strchr(line, '('); open; open = std::strchr(open + 1, '(')) {
+    char* p = open + 1;
+    if (!IsDigit(static_cast<unsigned char>(*p))) continue;
+    char* line_digits = p;
+    p = SkipDigits(p);
+    char* column_digits = nullptr;
+    if (*p == ',' && IsDigit(static_cast<unsigned char>(p[1]))) {
+      column_digits = p + 1;
+      p = SkipDigits(p + 1);
+    }
+    if (*p != ')') continue;
+    char* colon = SkipSet(p + 1, " \t");
+    if (*colon != ':') continue;
+    int32_t at_line = ParseLong(line_digits);
+    int32_t at_column = column_digits ? ParseLong(column_digits) : 0;
+    char* name = LocationName(line, open);
+    if (!name) return nullptr;
+    *file = name;
+    *number = at_line;
+    *column = at_column;
+    return SkipBlanks(colon + 1);
+  }
+  return nullptr;
+}
+
+char* CutColonLocation(char* line, char** file, int32_t* number, int32_t* column) {
+  for (char* colon = std::strchr(line, ':'); colon; colon = std::strchr(colon + 1, ':')) {
+    if (colon == line || !IsDigit(static_cast<unsigned char>(colon[1]))) continue;
+    char* p = SkipDigits(colon + 1);
+    if (*p != ':') continue;
+    int32_t at_line = ParseLong(colon + 1);
+    int32_t at_column = 0;
+    if (IsDigit(static_cast<unsigned char>(p[1]))) {
+      char* q = SkipDigits(p + 1);
+      if (*q == ':') {
+        at_column = ParseLong(p + 1);
+        p = q;
+      }
+    }
+    char* name = LocationName(line, colon);
+    if (!name) return nullptr;
+    *file = name;
+    *number = at_line;
+    *column = at_column;
+    return SkipBlanks(p + 1);
+  }
+  return nullptr;
+}
+
+void TrimEnd(char* text) {
+  char* end = text + std::strlen(text);
+  while (end > text && IsBlank(static_cast<unsigned char>(end[-1]))) --end;
+  *end = '\0';
+}
+
+void DropProjectSuffix(char* text) {
+  TrimEnd(text);
+  size_t n = std::strlen(text);
+  if (n < 2 || text[n - 1] != ']') return;
+  char* open = std::strrchr(text, '[');
+  if (!open || open == text || !IsBlank(static_cast<unsigned char>(open[-1]))) return;
+  // The project file: a name ending in "proj" (.vcxproj, .csproj, .proj ...).
+  char* close = text + n - 1;
+  *close = '\0';
+  char* dot = std::strrchr(open, '.');
+  bool project = dot && close - dot >= 5 && StartsWithNoCase(close - 4, "proj");
+  *close = ']';
+  if (!project) return;
+  *open = '\0';
+  TrimEnd(text);
 }
 
 void ReportLine(const char* token) {

@@ -104,6 +104,25 @@ enum class NotFound { kToLineEnd, kStay };
 char* OpenMessage(Call& c, Clear clear, const char* pattern, int32_t flags = kForwardRegex,
                   NotFound not_found = NotFound::kToLineEnd);
 
+// A parser that reads a further form of its tool's messages beside the one
+// its described search finds: true when the first line the other pattern
+// matches lies before the first line the described pattern matches, or the
+// described pattern matches none. On a line both match, the described form
+// is read. The cursor is left where it was in either case, so that the
+// parser's own opening searches from there.
+bool OtherFormFirst(const char* described, int32_t described_flags, const char* other, int32_t other_flags);
+
+// Reads a further form: ClearFields, the line pattern matches from the
+// cursor (a pattern anchored at the line start) read whole and handed to
+// read, which reports the message and returns its result, or 0 when the line
+// is not of the form after all; then StandardExit. 0 without a match.
+using LineReader = ParserResult (*)(Call& c, char* line);
+ParserResult ReadOtherForm(const char* pattern, int32_t flags, LineReader read);
+// The same reader on the line the cursor stands on, for a line the
+// described cut could not take apart: its result, the cursor at the line
+// end (0 when no text can be had).
+ParserResult ReadOtherFormHere(Call& c, LineReader read);
+
 // Line reads; each returns an owned host string or null.
 char* ReadRest(Call& call);       // cursor to line end
 char* ReadWholeLine(Call& call);  // whole current line, cursor unchanged
@@ -214,6 +233,33 @@ ParserResult LeadingSeverity(const char* text, const char* error_word, const cha
 // The severity of a word that begins with "error" (2) or "warning" (1),
 // letter case ignored; 0 for any other word or none.
 ParserResult ErrorOrWarning(const char* word);
+
+// Severity words of a tool family, longest first where one begins another.
+struct SeverityWord {
+  const char* word;
+  ParserResult result;
+};
+// The result of the word text begins with, letter case ignored, when no
+// letter follows it (so "errors" is no "error"); 0 for none. *length, when
+// given, receives the word's length (0 for none). The list ends with a null
+// word.
+ParserResult LeadingWord(const char* text, const SeverityWord* words, size_t* length = nullptr);
+
+// Cutting a location off the front of a line, in place. Each returns the
+// text behind the location and its punctuation, or null (nothing changed,
+// nothing reported) when the line does not start with one.
+// «file(line): », «file(line,column) : »: the first parenthesis that holds
+// the numbers (a name may hold other parentheses and blanks); leading and
+// trailing blanks of the name are dropped.
+char* CutParenLocation(char* line, char** file, int32_t* number, int32_t* column);
+// «file:line: », «file:line:column: »: the first colon that is followed by
+// digits and a colon behind a name of at least one character (a drive
+// letter's colon is followed by no digit).
+char* CutColonLocation(char* line, char** file, int32_t* number, int32_t* column);
+// Drops trailing blanks.
+void TrimEnd(char* text);
+// Drops the « [C:\dir\x.vcxproj]» that MSBuild appends to a tool's line.
+void DropProjectSuffix(char* text);
 
 // ERRORLINE / ERRORCOLUMN of the number a token holds; nothing for no token.
 void ReportLine(const char* token);

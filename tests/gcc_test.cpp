@@ -26,6 +26,80 @@ const testing_walk::Case kGccCases[] = {
      "In file included from x.h:1,\na.c: In function 'f':\na.c:1: first\n   1 | int f\nb.c:2:3: warning: second\n",
      {{2, "a.c", 1, 0, "first"}, {1, "b.c", 2, 3, ": second"}}},
     {"no_messages", "Gcc", "make: Nothing to be done.\n", {}},
+    // Notes, remarks and the context lines under a message: result 1.
+    {"note_and_remark_are_not_errors", "Gcc",
+     "a.c:3:5: note: declared here\na.c:4:1: remark: loop vectorized\nt.cpp:8:16:   required from here\n",
+     {{1, "a.c", 3, 5, "note: declared here"},
+      {1, "a.c", 4, 1, "remark: loop vectorized"},
+      {1, "t.cpp", 8, 16, "required from here"}}},
+    {"context_lines_are_no_messages", "Gcc",
+     "In file included from a.h:3,\n                 from b.c:1:\nb.c: In function 'f':\n"
+     "t.cpp: In instantiation of 'T f(T) [with T = int]':\nx.c: At top level:\nx.s: Assembler messages:\n"
+     "/usr/bin/ld: x.o: in function `main':\n>>> referenced by main.c\ncompilation terminated.\n"
+     "2 warnings and 1 error generated.\ngcc -c x.c\nmake: *** [Makefile:3: all] Error 1\n"
+     "make[1]: *** [Makefile:8: x.o] Error 1\nb.c:2: last\n",
+     {{2, "b.c", 2, 0, "last"}}},
+    // Names with blanks, where a severity word, a linker phrase or a context
+    // phrase follows the location.
+    {"name_with_blanks", "Gcc",
+     "My Project/a.c:3:1: error: x\nMy Project/a.c:4: warning: y\n/src/My Lib/m.c:2: undefined reference to `f'\n"
+     "My Project/t.cpp:8:16:   required from here\n{standard input}:27: Warning: z\n"
+     "C:\\My Project\\b.c:5:2: note: w\n",
+     {{2, "My Project/a.c", 3, 1, "error: x"},
+      {1, "My Project/a.c", 4, 0, "warning: y"},
+      {2, "/src/My Lib/m.c", 2, 0, "undefined reference to `f'"},
+      {1, "My Project/t.cpp", 8, 16, "required from here"},
+      {1, "{standard input}", 27, 0, "Warning: z"},
+      {1, "C:\\My Project\\b.c", 5, 2, "note: w"}}},
+    {"name_with_blanks_needs_a_word", "Gcc", "My Project/a.c:3:1: something\nmake: *** [My Makefile:3: all] Error 1\n", {}},
+    // Linker locations: object or source and section, no line.
+    {"linker_section", "Gcc",
+     "main.c:(.text+0x15): undefined reference to `foo'\n"
+     "/usr/lib/x86_64-linux-gnu/Scrt1.o:(.text+0x17): undefined reference to `main'\n"
+     "tmpnam.c:(.text+0x10): warning: the use of `tmpnam' is dangerous\n(.text+0x20): undefined reference to `g'\n",
+     {{2, "main.c", 0, 0, "undefined reference to `foo'"},
+      {2, "/usr/lib/x86_64-linux-gnu/Scrt1.o", 0, 0, "undefined reference to `main'"},
+      {1, "tmpnam.c", 0, 0, "warning: the use of `tmpnam' is dangerous"},
+      {2, kNone, 0, 0, "undefined reference to `g'"}}},
+    // A program name opens the line: no file, line or column, and the name
+    // is not part of the message.
+    {"program_prefixes", "Gcc",
+     "collect2: error: ld returned 1 exit status\ngcc: fatal error: no input files\n"
+     "cc1: all warnings being treated as errors\ncc1: some warnings being treated as errors\n"
+     "clang: error: linker command failed with exit code 1\n/usr/bin/ld: cannot find -lfoo: No such file or directory\n"
+     "ld.lld: error: undefined symbol: foo\nx86_64-linux-gnu-gcc-12: error: x.c: No such file or directory\n"
+     "clang-14: warning: -lm: 'linker' input unused [-Wunused-command-line-argument]\n"
+     "gcc.exe: fatal error: no input files\nC:\\mingw\\bin\\ld.exe: cannot find -lfoo\n"
+     "C:/mingw/bin/../lib/ld.exe: cannot find -lbar\n/usr/bin/ld: NOTE: This behaviour is deprecated\n"
+     "<command-line>: warning: \"X\" redefined\n",
+     {{2, kNone, 0, 0, "error: ld returned 1 exit status"},
+      {2, kNone, 0, 0, "fatal error: no input files"},
+      {2, kNone, 0, 0, "all warnings being treated as errors"},
+      {2, kNone, 0, 0, "some warnings being treated as errors"},
+      {2, kNone, 0, 0, "error: linker command failed with exit code 1"},
+      {2, kNone, 0, 0, "cannot find -lfoo: No such file or directory"},
+      {2, kNone, 0, 0, "error: undefined symbol: foo"},
+      {2, kNone, 0, 0, "error: x.c: No such file or directory"},
+      {1, kNone, 0, 0, "warning: -lm: 'linker' input unused [-Wunused-command-line-argument]"},
+      {2, kNone, 0, 0, "fatal error: no input files"},
+      {2, kNone, 0, 0, "cannot find -lfoo"},
+      {2, kNone, 0, 0, "cannot find -lbar"},
+      {1, kNone, 0, 0, "NOTE: This behaviour is deprecated"},
+      {1, kNone, 0, 0, "warning: \"X\" redefined"}}},
+    // ... unless a linker location follows the prefix.
+    {"program_prefix_with_location", "Gcc",
+     "/usr/bin/ld: main.c:(.text+0xd): undefined reference to `foo'\n/usr/bin/ld: /src/prog.c:8: undefined reference to `g'\n"
+     "/usr/bin/ld: main.o: warning: relocation in read-only section `.text'\n"
+     "/usr/bin/ld: /tmp/a.o:(.bss+0x0): multiple definition of `v'; /tmp/b.o:(.bss+0x0): first defined here\n",
+     {{2, "main.c", 0, 0, "undefined reference to `foo'"},
+      {2, "/src/prog.c", 8, 0, "undefined reference to `g'"},
+      {1, "main.o", 0, 0, "warning: relocation in read-only section `.text'"},
+      {2, "/tmp/a.o", 0, 0, "multiple definition of `v'; /tmp/b.o:(.bss+0x0): first defined here"}}},
+    // A prefixed line without a location clears the file of the message before.
+    {"prefixed_line_after_located_one", "Gcc", "a.c:1: x\ncollect2: error: y\n",
+     {{2, "a.c", 1, 0, "x"}, {2, kNone, 0, 0, "error: y"}}},
+    // Names that merely end like a program are none.
+    {"not_a_program", "Gcc", "bcc: error: x\nmy-ld-script: y\nwell: z\n", {}},
     {"empty_log", "Gcc", "", {}},
 };
 

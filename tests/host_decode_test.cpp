@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "host/decode.h"
+#include "tests/walk.h"
 
 namespace {
 
@@ -60,6 +61,85 @@ TEST(HostDecode, StripLinePrefix) {
   EXPECT_EQ(text, "a.c:1: x\nb.c:2: y\nplain");
   EXPECT_FALSE(host::StripLinePrefix(text, "(", &error));
   EXPECT_FALSE(error.empty());
+}
+
+// Build-driver prefixes go from every line that carries one in the driver's
+// exact layout; everything else stays as it is.
+TEST(HostDecode, DriverPrefixes) {
+  struct Case {
+    const char* name;
+    std::string raw;
+    std::string cut;
+    size_t lines;
+  } cases[] = {
+      {"ant_tasks_right_aligned_in_12_columns",
+       "cc:\n     [exec] a.c:1: x\n    [javac] B.java:2: error: y\n   [ccbl] P.CBL, line 3: Warning: z\n", 
+       "cc:\na.c:1: x\nB.java:2: error: y\nP.CBL, line 3: Warning: z\n", 3},
+      {"ant_long_task_name_without_padding", "[propertyfile] Updating a\n[junitreport] b\n",
+       "Updating a\nb\n", 2},
+      {"ant_prefix_alone_on_its_line", "     [exec] \n     [exec]     ^\n", "\n    ^\n", 2},
+      // Not ant's: a short name without padding, a blank or another sign
+      // inside the brackets, no blank behind them.
+      {"bracket_words_of_other_tools",
+       "[Warning] U.pas(4): b\n[INFO] c\n[ERROR] d\n[dcc32 Error] U.pas(1): e\n[ 45%] f\n  [3/10] g\n"
+       "     [exec]h\n",
+       "[Warning] U.pas(4): b\n[INFO] c\n[ERROR] d\n[dcc32 Error] U.pas(1): e\n[ 45%] f\n  [3/10] g\n"
+       "     [exec]h\n",
+       0},
+      {"msbuild_nodes", "1>------ Build started ------\n1>a.cpp(10): warning C4101: 'x'\n12>  b.cpp\n"
+       "========== Build: 0 succeeded ==========\n",
+       "------ Build started ------\na.cpp(10): warning C4101: 'x'\n  b.cpp\n"
+       "========== Build: 0 succeeded ==========\n",
+       3},
+      {"msbuild_parallel_console", "     2>ClCompile:\n         a.cpp\n     2>C:\\x\\a.cpp(3): error C2065: 'y'\r\n",
+       "ClCompile:\n         a.cpp\nC:\\x\\a.cpp(3): error C2065: 'y'\r\n", 2},
+      {"not_a_node_number", ">a\n1 >b\nx1>c\n", ">a\n1 >b\nx1>c\n", 0},
+      {"driver_inside_driver", "     [exec] 1>a.cpp(1): error C1: x\n", "a.cpp(1): error C1: x\n", 1},
+      {"last_line_without_line_feed", "a\n    [javac] b", "a\nb", 1},
+      {"empty", "", "", 0},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.raw;
+    EXPECT_EQ(host::CutDriverPrefixes(text), c.lines) << c.name;
+    EXPECT_EQ(text, c.cut) << c.name;
+  }
+}
+
+// A real ant build (tests/data/real/ant/make.sh): gcc's and javac's lines
+// behind ant's prefixes are read as the tools printed them.
+TEST(HostDecode, GccBehindAntTaskPrefixes) {
+  std::string log = host::DecodeLog(ReadData("real/ant/ant.log"));
+  ASSERT_NE(log.find("     [exec] c/main.c:3:10: error:"), std::string::npos);
+  EXPECT_EQ(host::CutDriverPrefixes(log), 18u);
+  std::vector<testing_walk::Step> steps = testing_walk::Walk("Gcc", log);
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[0].file, "c/main.c");
+  EXPECT_EQ(steps[0].line, 3);
+  EXPECT_EQ(steps[0].column, 10);
+  EXPECT_EQ(steps[2].file, "c/main.c");
+  EXPECT_EQ(steps[2].line, 2);
+  EXPECT_EQ(steps[2].result, 1);
+  EXPECT_EQ(steps[3].file, "java/Broken.java");
+  EXPECT_EQ(steps[3].line, 3);
+}
+
+// Tool lines behind a driver's prefix, as the users bring them: a
+// COBOL compile under ant, a Delphi build under MSBuild's nodes.
+TEST(HostDecode, ToolLinesBehindDriverPrefixes) {
+  std::string ant = "compile:\n   [ccbl] COPY\\ZZZ.CPY, line 39: Warning: Data item truncated\n"
+                    "   [ccbl] PROG.CBL, line 12: Undefined data item: WS-X\n";
+  host::CutDriverPrefixes(ant);
+  EXPECT_EQ(testing_walk::Walk("AcuCobol", ant),
+            (std::vector<testing_walk::Step>{{1, "COPY\\ZZZ.CPY", 39, 0, "Warning: Data item truncated"},
+                                             {2, "PROG.CBL", 12, 0, "Undefined data item: WS-X"}}));
+  std::string msbuild = "1>------ Build started: Project: App ------\n"
+                        "1>C:\\src\\Unit1.pas(28) Error: E2003 Undeclared identifier: 'x'\n"
+                        "12>Unit2.pas(3) Warning: W1036 Variable 'j' might not have been initialized\n";
+  host::CutDriverPrefixes(msbuild);
+  EXPECT_EQ(testing_walk::Walk("Delphi", msbuild),
+            (std::vector<testing_walk::Step>{
+                {2, "C:\\src\\Unit1.pas", 28, 0, "E2003 Undeclared identifier: 'x'"},
+                {1, "Unit2.pas", 3, 0, "W1036 Variable 'j' might not have been initialized"}}));
 }
 
 }  // namespace

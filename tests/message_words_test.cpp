@@ -80,6 +80,9 @@ const WordsCase kCases[] = {
     {"IARC", 1, "Remark[Pe550]: x set but never used", "x.c(9) : Remark[Pe550]: x set but never used", "note", "Pe550",
      "x set but never used"},
     {"IARXLink", 2, "b ( main.r90 )", "Error[46]: b ( main.r90 )", "error", "46", "b ( main.r90 )"},
+    // The message inside the line rather than at its end; its last place.
+    {"ALink", 2, "undefined symbol ", "Error[12]: undefined symbol (mod.obj)", "error", "12", "undefined symbol"},
+    {"Watcom", 1, "x", "x.c(1): Warning! W201: x  ", "warning", "W201", "x"},
     // HICROSS: a word the line shows contradicts the result; the word wins.
     {"HICROSS", 2, "WARNING C4448: x", "Test1.c(570): WARNING C4448: x", "warning", "C4448", "x"},
     {"HICROSS", 2, "undefined symbol", "x.c(12): undefined symbol", "error", kNone, "undefined symbol"},

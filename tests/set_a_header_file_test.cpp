@@ -62,6 +62,10 @@ std::vector<testing_walk::Case> Cases() {
       {"OracleSQL_two_messages_one_name", "OracleSQL",
        "Precompiling emp.pc for you\n  12  ....^\nPCC-S-0001: bad\n 15 ..^\n   PCC-S-0002: worse\n",
        {{2, "emp.pc", 12, 7, "PCC-S-0001: bad"}, {2, "emp.pc", 15, 4, "PCC-S-0002: worse"}}},
+      // A coded message below the echo line says its severity.
+      {"OracleSQL_warning_code_below_echo_line", "OracleSQL",
+       "Precompiling a.pc\n  4  ..^\nPCC-W-0012: odd\n  5  ..^\nPCC-I-0013: note\n  6 .^\nno code\n",
+       {{1, "a.pc", 4, 4, "PCC-W-0012: odd"}, {1, "a.pc", 5, 4, "PCC-I-0013: note"}, {2, "a.pc", 6, 2, "no code"}}},
       {"OracleSQL_without_precompiling_line", "OracleSQL", "  12  ....^\nPCC-S-0001: bad\n", {}},
       // A caret right behind the number is found; the text is not read past
       // its end.
@@ -70,6 +74,34 @@ std::vector<testing_walk::Case> Cases() {
       // The echo line is the last line: reported once.
       {"OracleSQL_echo_on_last_line", "OracleSQL", "Precompiling a.pc\n  12  ..^",
        {{2, "a.pc", 12, 5, "12  ..^"}}},
+      // Today's precompiler names the file on the message: a header with
+      // the coded message a few lines below it (the header itself when none
+      // follows before the next located line), or one coded line.
+      {"OracleSQL_located_messages", "OracleSQL",
+       "Pro*C/C++: Release 8.1.7.0.0 - Production on Tue Mar 3 10:00:00 2026\n\n"
+       "System default option values taken from: /u01/precomp/admin/pcscfg.cfg\n\n"
+       "Error at line 41, column 10 in file inc/x.hpp\n    int foo(\n.........1\n"
+       "PCC-S-02201, Encountered the symbol \"(\" when expecting one of the following:\n\n   ; , = ( [\n\n"
+       "Semantic error at line 528, column 5, file emp.pc:\n    EXEC SQL SELECT ename INTO :n FROM empx;\n"
+       "....1\nPCS-S-02201, table or view does not exist\n"
+       "Warning at line 3, column 1 in file a.pc\nno code line here\n"
+       "PCC-02150: error at line 49, column 27 in file x.pc\n"
+       "PCC-W-00003: something odd in line 12 of file My Dir/x.hpp\n",
+       {{2, "inc/x.hpp", 41, 10, "PCC-S-02201, Encountered the symbol \"(\" when expecting one of the following:"},
+        {2, "emp.pc", 528, 5, "PCS-S-02201, table or view does not exist"},
+        {1, "a.pc", 3, 1, "Warning at line 3, column 1 in file a.pc"},
+        {2, "x.pc", 49, 27, "PCC-02150: error at line 49, column 27 in file x.pc"},
+        {1, "My Dir/x.hpp", 12, 0, "PCC-W-00003: something odd in line 12 of file My Dir/x.hpp"}}},
+      // Between the echo lines of a «Precompiling» run; an echo line before
+      // any «Precompiling» line is still passed over.
+      {"OracleSQL_located_between_echo_lines", "OracleSQL",
+       "  3 ..^\nm\nPrecompiling emp.pc\n  12  ....^\nPCC-S-0001: bad\n"
+       "Error at line 3, column 2 in file b.pc\nb\n..1\nPCC-S-02201, x\n 15 ..^\n PCC-S-0002: worse\n",
+       {{2, "emp.pc", 12, 7, "PCC-S-0001: bad"},
+        {2, "b.pc", 3, 2, "PCC-S-02201, x"},
+        {2, "emp.pc", 15, 4, "PCC-S-0002: worse"}}},
+      {"OracleSQL_echo_line_before_located_line", "OracleSQL",
+       "  3 ..^\nm\nPCC-00003: x in line 12 of file y.hpp\n", {{2, "y.hpp", 12, 0, "PCC-00003: x in line 12 of file y.hpp"}}},
       {"OracleSQL_long_name_kept_to_260", "OracleSQL",
        "Precompiling " + std::string(300, 'n') + ".pc\n 1 ^\nm\n", {{2, std::string(260, 'n'), 1, 1, "m"}}},
 
@@ -100,6 +132,43 @@ std::vector<testing_walk::Case> Cases() {
       {"PCLint1_no_module_header_is_skipped", "PCLint1", "Error 129: x\n--- Module: a.c\nError 1: y\n",
        {{2, "a.c", 0, 0, "y"}}},
       {"PCLint1_no_marker_line_ends_walk", "PCLint1", "a.c  14  Warning 522: x\n", {}},
+      // The location forms lint prints by its format options: the file is all
+      // text before the location, blanks and brackets included; a column
+      // comes from the location, else from a marker right above the line.
+      {"PCLint1_location_forms", "PCLint1",
+       "capwap_data.c(974): Error 40: Undeclared identifier 'x'\n"
+       "src\\a.c(12,5): Warning 534: Ignoring return value of function 'f'\n"
+       "<command line option>(1): Info 123: Macro 'X' defined with arguments\n"
+       "C:\\src\\b.c:14:7: warning 522: Highest operation lacks side-effects\n"
+       "b.c:3: Error 10: Expecting ';'\n"
+       "        _\n"
+       "C:\\My Dir\\c.c  14  warning 522: Expected void\n"
+       "c.c  20  supplemental 891: declaration of 'f'\n",
+       {{2, "capwap_data.c", 974, 0, "Error 40: Undeclared identifier 'x'"},
+        {1, "src\\a.c", 12, 5, "Warning 534: Ignoring return value of function 'f'"},
+        {1, "<command line option>", 1, 0, "Info 123: Macro 'X' defined with arguments"},
+        {1, "C:\\src\\b.c", 14, 7, "warning 522: Highest operation lacks side-effects"},
+        {2, "b.c", 3, 0, "Error 10: Expecting ';'"},
+        {1, "C:\\My Dir\\c.c", 14, 9, "warning 522: Expected void"},
+        {1, "c.c", 20, 0, "supplemental 891: declaration of 'f'"}}},
+      // «file(line):» under a marker right above is cut as before; a marker
+      // further up belongs to another message and gives no column.
+      {"PCLint1_parenthesis_and_marker_lines", "PCLint1",
+       "    x = 1;\n    _\na.c(3): Warning 1: odd\nb.c(4): Error 2: far from the marker\n",
+       {{1, "a.c", 3, 5, "Warning 1: odd"}, {2, "b.c", 4, 0, "Error 2: far from the marker"}}},
+      // Messages without location in today's words keep their word; the
+      // language behind the module name goes; without a module no file.
+      {"PCLint1_today_without_location", "PCLint1",
+       "note 900: Successful completion\n--- Module:   a.c (C)\nerror 129: declaration expected\n"
+       "Error 10: x\n--- Module:   b.cpp (C++)\nNote 970: Use of modifier 'int'\n",
+       {{1, kNone, 0, 0, "note 900: Successful completion"},
+        {2, "a.c", 0, 0, "error 129: declaration expected"},
+        {2, "a.c", 0, 0, "x"},
+        {1, "b.cpp", 0, 0, "Note 970: Use of modifier 'int'"}}},
+      // A line that only a small-letter kind word found, and that no form
+      // takes apart, is passed over.
+      {"PCLint1_kind_word_in_other_text", "PCLint1", "see warning 5: in the manual\na.c(1): Error 2: y\n",
+       {{2, "a.c", 1, 0, "Error 2: y"}}},
 
       // PCLint2
       {"PCLint2_location_and_module", "PCLint2",
@@ -109,6 +178,21 @@ std::vector<testing_walk::Case> Cases() {
       // A line number without a column.
       {"PCLint2_colon_without_column_is_skipped", "PCLint2", "a.c 14: Error 10: x\na.c 1:1 Error 1: y\n",
        {{2, "a.c", 1, 1, "Error 1: y"}}},
+      // The other location forms, names with blanks and brackets; a line
+      // number alone between blanks is cut as before.
+      {"PCLint2_location_forms", "PCLint2",
+       "capwap_data.c(974): Error 40: Undeclared identifier 'x'\n"
+       "<command line option>(1): Info 123: Macro 'X'\n"
+       "a.c:14:7: Warning 522: Highest operation lacks side-effects\n"
+       "My Dir/a.c 14:7 warning 10: Expecting ';'\n"
+       "a.c 14 Error 10: Expecting ';'\n"
+       "--- Module:   b.c (C)\nWarning 5: x y\n",
+       {{2, "capwap_data.c", 974, 0, "Error 40: Undeclared identifier 'x'"},
+        {1, "<command line option>", 1, 0, "Info 123: Macro 'X'"},
+        {1, "a.c", 14, 7, "Warning 522: Highest operation lacks side-effects"},
+        {1, "My Dir/a.c", 14, 7, "warning 10: Expecting ';'"},
+        {2, "a.c", 14, 0, "Error 10: Expecting ';'"},
+        {1, "b.c", 0, 0, "x y"}}},
   };
 }
 

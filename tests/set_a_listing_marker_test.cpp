@@ -65,10 +65,12 @@ std::vector<testing_walk::Case> Cases() {
       {"Archimedes_first_line_is_skipped", "Archimedes", "\"a.c\",1 Error[1]: x\n\"a.c\",2 Error[1]: y\n",
        {{2, "a.c", 2, 1, "y"}}},
 
-      // MSCobol
+      // MSCobol: the letter behind the number; W and I give 1.
       {"MSCobol_echo_marker_message", "MSCobol",
-       "    12  MOVE X TO Y.\n* 12-S*****    *\n**    Undefined name\n 20 STOP.\n*\t7-W**  *\n* Odd\n",
-       {{2, "prog.cbl", 12, 8, "Undefined name"}, {2, "prog.cbl", 20, 4, "Odd"}}, Source("prog.cbl")},
+       "    12  MOVE X TO Y.\n* 12-S*****    *\n**    Undefined name\n 20 STOP.\n*\t7-W**  *\n* Odd\n"
+       " 30 EXIT.\n* 9-I** *\n* Note\n 40 GO.\n* 8-E** *\n* Bad\n",
+       {{2, "prog.cbl", 12, 8, "Undefined name"}, {1, "prog.cbl", 20, 4, "Odd"}, {1, "prog.cbl", 30, 4, "Note"},
+        {2, "prog.cbl", 40, 4, "Bad"}}, Source("prog.cbl")},
       {"MSCobol_first_line_ends_walk", "MSCobol", "* 12-S** *\nx\n", {}, Source("prog.cbl")},
       {"MSCobol_last_line_ends_walk", "MSCobol", "12 X.\n* 12-S** *", {}, Source("prog.cbl")},
 

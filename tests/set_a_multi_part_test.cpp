@@ -31,6 +31,10 @@ std::vector<testing_walk::Case> Cases() {
        {{1, "PROG.CBL", 12, 0, "Warning: data truncated"}, {2, "PROG.CBL", 14, 0, "Error: bad"}}},
       {"AcuCobol_no_comma_cuts_at_colon", "AcuCobol", "sub/prog.cbl: LINE 7: Error: x\n",
        {{2, "sub/prog.cbl", 7, 0, "Error: x"}}},
+      // Relative names that start with a dot.
+      {"AcuCobol_name_starts_with_dot", "AcuCobol",
+       "./src/prog.cbl, line 3: Warning: x\n..\\COPY\\A.CPY, line 7: Undefined data item: WS-X\n",
+       {{1, "./src/prog.cbl", 3, 0, "Warning: x"}, {2, "..\\COPY\\A.CPY", 7, 0, "Undefined data item: WS-X"}}},
 
       // MicrotecC
       {"MicrotecC_rooted_name_takes_source_drive", "MicrotecC",
@@ -85,6 +89,11 @@ std::vector<testing_walk::Case> Cases() {
       {"BorlandMake_keywords", "BorlandMake",
        "Fatal: 'x.obj' does not exist\nWarning: y\nError: z\nfatal: not a message\n",
        {{2, kNone, 0, 0, "'x.obj' does not exist"}, {1, kNone, 0, 0, "y"}, {2, kNone, 0, 0, "z"}}},
+      // A failed command: the whole line is the message.
+      {"BorlandMake_failed_command", "BorlandMake",
+       "MAKE Version 5.43  Copyright (c) 1987, 2019 Embarcadero Technologies, Inc.\n"
+       "\tbcc32c -c main.cpp\n** error 1 ** deleting main.obj\n",
+       {{2, kNone, 0, 0, "** error 1 ** deleting main.obj"}}},
 
       // CrossCode (lookups along INC are tested below).
       {"CrossCode_kinds", "CrossCode",

@@ -52,6 +52,15 @@ std::vector<testing_walk::Case> Cases() {
        "foo.c(7): Warning! W201: unreachable code\nfoo.c(9) : Error! E1009: bad: thing\n",
        {{1, "foo.c", 7, 0, "unreachable code"}, {2, "foo.c", 9, 0, "bad: thing"}}},
       {"Watcom_message_at_text_end", "Watcom", "foo.c(7): Error! E1:", {{2, "foo.c", 7, 0, ""}}},
+      // Notes, and names with blanks: the file is all text before the
+      // location; a note keeps its word.
+      {"Watcom_notes_and_names_with_blanks", "Watcom",
+       "a.c(3): Note! N2002: 'f' defined in: a.c(1)\n"
+       "C:\\My Dir\\b.c(12): Error! E1009: Expecting ';' but found '}'\n"
+       "C:\\My Dir\\b.c(14) : Warning! W202: Symbol 'x' has been defined, but not referenced\n",
+       {{1, "a.c", 3, 0, "Note! N2002: 'f' defined in: a.c(1)"},
+        {2, "C:\\My Dir\\b.c", 12, 0, "Expecting ';' but found '}'"},
+        {1, "C:\\My Dir\\b.c", 14, 0, "Symbol 'x' has been defined, but not referenced"}}},
 
       // IntelC386
       {"IntelC386_error_and_warning", "IntelC386",
@@ -98,6 +107,26 @@ std::vector<testing_walk::Case> Cases() {
        "a.obj(a.c) : error L2029: '_f' : unresolved external\n"
        "LINK : x.lib(m.obj) : warning L4051: cannot find library\n",
        {{2, "a.c", 0, 0, "'_f' : unresolved external"}, {1, "m.obj", 0, 0, "cannot find library"}}},
+      // Today's LNK messages, in order with the older form: the object, or a
+      // library's member, is the file; LINK itself and the program it makes
+      // name none (not the one before). The project MSBuild appends is not
+      // part of the message.
+      {"MSLink_today_forms", "MSLink",
+       "main.obj : error LNK2019: unresolved external symbol _foo referenced in function _main "
+       "[C:\\src\\proj.vcxproj]\n"
+       "LINK : fatal error LNK1181: cannot open input file 'x.obj'\n"
+       "a.obj(a.c) : error L2029: '_f' : unresolved external\n"
+       "LINK : warning LNK4098: defaultlib 'MSVCRT' conflicts with use of other libs\n"
+       "libcmt.lib(crt0.obj) : error LNK2019: unresolved external symbol _main\n"
+       "C:\\src\\Debug\\app.exe : fatal error LNK1120: 1 unresolved externals\n"
+       "C:\\My Libs\\util.lib(io.obj) : warning LNK4006: _x already defined; second definition ignored\n",
+       {{2, "main.obj", 0, 0, "error LNK2019: unresolved external symbol _foo referenced in function _main"},
+        {2, kNone, 0, 0, "fatal error LNK1181: cannot open input file 'x.obj'"},
+        {2, "a.c", 0, 0, "'_f' : unresolved external"},
+        {1, kNone, 0, 0, "warning LNK4098: defaultlib 'MSVCRT' conflicts with use of other libs"},
+        {2, "crt0.obj", 0, 0, "error LNK2019: unresolved external symbol _main"},
+        {2, kNone, 0, 0, "fatal error LNK1120: 1 unresolved externals"},
+        {1, "io.obj", 0, 0, "warning LNK4006: _x already defined; second definition ignored"}}},
 
       // SGIFortran77
       {"SGIFortran77_error_and_warning", "SGIFortran77",

@@ -24,6 +24,17 @@ std::vector<testing_walk::Case> Cases() {
       // Without the tool's spacing the fixed offsets run out of text: the
       // call stops at the end of it instead of reading on.
       {"vads_without_spacing_stops_at_text_end", "VADS", "a.ada,line1,char2:error\n", {}},
+      // Another word than warning or error behind the location: the message
+      // is the text behind it, its word decides the result.
+      {"vads_other_words", "VADS",
+       "main.a, line 361, char 6:syntax error: \",\" inserted\n"
+       "p.a, line 2, char 1: error: blank before the word\n"
+       "q.a,line 40,char 12:note: see declaration\n"
+       "a.ada, line 12, char 5:warning: x\n",
+       {{2, "main.a", 361, 6, "syntax error: \",\" inserted"},
+        {2, "p.a", 2, 1, "error: blank before the word"},
+        {1, "q.a", 40, 12, "note: see declaration"},
+        {1, "a.ada", 12, 5, "line 12, char 5:warning: x"}}},
 
       // Motorola
       {"motorola", "Motorola",

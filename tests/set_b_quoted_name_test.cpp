@@ -11,6 +11,7 @@ namespace {
 
 using testing_walk::Step;
 using testing_walk::Walk;
+constexpr auto kNone = std::nullopt;
 
 std::vector<testing_walk::Case> Cases() {
   return {
@@ -55,13 +56,35 @@ std::vector<testing_walk::Case> Cases() {
         {1, "a.c", 3, 0, "[W0002] x"},
         {2, "a.c", 4, 0, "[I0003] y"},
         {2, "a.c", 5, 0, "[F0004] z"}}},
-      {"tms320c_without_code_ends_walk", "TMS320C",
+      {"tms320c_without_code_is_skipped", "TMS320C",
        "\"a.c\", line 3: [W1] x\n"
        "\"a.c\", line 4: no code\n"
        "\"a.c\", line 5: [E2] after\n",
-       {{1, "a.c", 3, 0, "[W1] x"}}},
+       {{1, "a.c", 3, 0, "[W1] x"}, {2, "a.c", 5, 0, "[E2] after"}}},
       {"tms320c_unknown_code_is_skipped", "TMS320C", "\"a.c\", line 3: [X1] x\n\"a.c\", line 5: [E2] z\n",
        {{2, "a.c", 5, 0, "[E2] z"}}},
+      // Today's compilers write a severity word where the code stood (the
+      // walk used to end at the first such line); a bracket in the text that
+      // holds no code does not decide. Columns, names the old pattern does
+      // not take, messages without a file and the assembler's own form, in
+      // order with the bracketed form. A message without a file names none.
+      {"tms320c_today_forms", "TMS320C",
+       "\"../src/main.c\", line 12: warning #552-D: variable \"count\" was set but never used\n"
+       "\"MAIN.C\", line 20: [E0001] Undefined symbol\n"
+       "\"main.c\", line 11: error: expected a \";\"\n"
+       "\"a.c\", line 7: warning: index [3] out of range\n"
+       "\"C:/ti/my-project/adc.c\", line 177 (col. 42): remark #1532-D: loop not pipelined\n"
+       "\"main.c\", line 3: fatal error #1965: cannot open source file \"board.h\"\n"
+       "error #10234-D: unresolved symbols remain\n"
+       "\"boot.asm\", ERROR!   at line 5: [E0002] Illegal mnemonic specified\n",
+       {{1, "../src/main.c", 12, 0, "warning #552-D: variable \"count\" was set but never used"},
+        {2, "MAIN.C", 20, 0, "[E0001] Undefined symbol"},
+        {2, "main.c", 11, 0, "error: expected a \";\""},
+        {1, "a.c", 7, 0, "warning: index [3] out of range"},
+        {1, "C:/ti/my-project/adc.c", 177, 42, "remark #1532-D: loop not pipelined"},
+        {2, "main.c", 3, 0, "fatal error #1965: cannot open source file \"board.h\""},
+        {2, kNone, 0, 0, "error #10234-D: unresolved symbols remain"},
+        {2, "boot.asm", 5, 0, "[E0002] Illegal mnemonic specified"}}},
 
       // DSPA
       {"dspa", "DSPA",

@@ -28,6 +28,18 @@ std::vector<testing_walk::Case> Cases() {
       {"installshield_without_number_is_skipped", "InstallShield",
        "setup.rul (line 5): Error: no number\nsetup.rul (line 6): Error 1: later\n",
        {{2, "setup.rul", 6, 0, "later"}}},
+      // Today's script compiler and command-line build.
+      {"installshield_today", "InstallShield",
+       "C:\\My Setups\\Setup.rul(12) : error C8025: 'x' : undefined identifier\n"
+       "Setup.rul(30) : warning W7503: 'y' : local variable declared but not used\n"
+       "ISDEV : error -7143: The file C:\\x\\a.dll could not be found\n"
+       "ISDEV : warning -6245: One or more components contain .NET properties\n"
+       "ISDEV : fatal error -1014: Cannot rename directory\n",
+       {{2, "C:\\My Setups\\Setup.rul", 12, 0, "error C8025: 'x' : undefined identifier"},
+        {1, "Setup.rul", 30, 0, "warning W7503: 'y' : local variable declared but not used"},
+        {2, std::nullopt, 0, 0, "error -7143: The file C:\\x\\a.dll could not be found"},
+        {1, std::nullopt, 0, 0, "warning -6245: One or more components contain .NET properties"},
+        {2, std::nullopt, 0, 0, "fatal error -1014: Cannot rename directory"}}},
 
       // TLink: the module name is the file; the message ends before the phrase.
       {"tlink", "TLink",
@@ -36,6 +48,12 @@ std::vector<testing_walk::Case> Cases() {
        {{2, "main.c", 0, 0, "Undefined symbol _foo "}, {1, "util.c", 0, 0, "Duplicate symbol _x "}}},
       {"tlink_without_module_reports_no_file", "TLink", "Warning: No stack\n",
        {{1, std::nullopt, 0, 0, "No stack"}}},
+      // Its successor names the object, and stops with «Fatal:».
+      {"tlink_successor", "TLink",
+       "Error: Unresolved external 'foo()' referenced from C:\\SRC\\MAIN.OBJ\n"
+       "Fatal: Unable to open file 'X.LIB'\nfatal: not the linker's word\n",
+       {{2, "C:\\SRC\\MAIN.OBJ", 0, 0, "Unresolved external 'foo()' "},
+        {2, std::nullopt, 0, 0, "Unable to open file 'X.LIB'"}}},
 
       // GenAsm
       {"genasm", "GenAsm",
@@ -72,13 +90,13 @@ std::vector<testing_walk::Case> Cases() {
        {{2, "prog.SRC", 12, 9, "SYNTAX ERROR"}, {1, "prog.SRC", 7, 7, "unused"}}, WithSource("prog.a51")},
       {"frank_asm51_without_source_buffer", "FrankAsm51", "*** __^\n*** ERROR #1, LINE #2, X\n", {}},
 
-      // FrankLink51: warnings are errors too.
+      // FrankLink51: a WARNING line gives 1.
       {"frank_link51", "FrankLink51",
        "*** WARNING 1: UNRESOLVED EXTERNAL SYMBOL\n"
        "    SYMBOL:  _X\n"
        "*** ERROR 107: ADDRESS SPACE OVERFLOW\n"
        "***  ERROR\tNO NUMBER\n",
-       {{2, "prog.lnk", 0, 0, "UNRESOLVED EXTERNAL SYMBOL"},
+       {{1, "prog.lnk", 0, 0, "UNRESOLVED EXTERNAL SYMBOL"},
         {2, "prog.lnk", 0, 0, "ADDRESS SPACE OVERFLOW"},
         {2, "prog.lnk", 0, 0, "NO NUMBER"}},
        WithSource("prog.lnk")},

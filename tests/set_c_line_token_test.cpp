@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,20 @@ std::vector<testing_walk::Case> Cases() {
       {"WebLint_messages", "WebLint", "index.html(12): unclosed <B>\nsub/page.htm(3): odd quotes\na.html(5):\n",
        {{2, "index.html", 12, 0, "unclosed <B>"}, {2, "sub/page.htm", 3, 0, "odd quotes"}, {2, "a.html", 5, 0, ""}}},
       {"WebLint_long_file_cut_to_block", "WebLint", x2000 + "(12): msg\n", {{2, x1023, 12, 0, "msg"}}},
+      // Today's form: «file (line:column) text», the file may hold blanks
+      // and parentheses; a message of the whole document has no line. The
+      // old form still reads as before between them.
+      {"WebLint_line_column_form", "WebLint",
+       "site/a b.html (13:1) Unknown element <fdjsk>\nx (2).htm (1:22) <body> tag is required\n"
+       "c.html(4): old form\nd.html (:1) <title> tag is required\ne.html (7:3)\n",
+       {{2, "site/a b.html", 13, 1, "Unknown element <fdjsk>"},
+        {2, "x (2).htm", 1, 22, "<body> tag is required"},
+        {2, "c.html", 4, 0, "old form"},
+        {2, "d.html", 0, 1, "<title> tag is required"},
+        {2, "e.html", 7, 3, ""}}},
+      // Neither a location without a blank before it nor one without its
+      // column is this form.
+      {"WebLint_line_column_needs_blank_and_column", "WebLint", "a.html(1:2) x\nb.html (3) y\n", {}},
 
       // Perl5 on real output: the whole line is the message.
       {"Perl5_syntax_error", "Perl5", kPerlSyntaxError,
@@ -105,12 +121,13 @@ std::vector<testing_walk::Case> Cases() {
       {"PowerBASIC_fields_beyond_line_text", "PowerBASIC",
        x40000 + "(12:5): Error 1: x\nb.bas(1:1): Error 2: y\n", {{2, "b.bas", 1, 1, "2: y"}}},
 
-      // ViewLogic: a column only with blanks before the colon.
+      // ViewLogic: a column only with blanks before the colon; the word
+      // decides the severity in both forms.
       {"ViewLogic_both_forms", "ViewLogic",
        "Line 12: Warning <3> unused net\nLine 7 : Warning <4> bad pin\nLine 9: Error<2> short\n"
        "Line  20:  Warning  x y\n",
        {{1, kNone, 12, 0, "unused net"},
-        {2, kNone, 7, 8, "Warning <4> bad pin"},
+        {1, kNone, 7, 8, "Warning <4> bad pin"},
         {2, kNone, 9, 0, ""},
         {1, kNone, 20, 0, "y"}}},
 
@@ -134,7 +151,32 @@ std::vector<testing_walk::Case> Cases() {
 
       // VisualAge, strict.
       {"VisualAge_messages", "VisualAge", "a.cpp(12:5) : error EDC0123: bad\nb.h(3:1) :  : informational x\n",
-       {{2, "a.cpp", 12, 5, "error EDC0123: bad"}, {2, "b.h", 3, 1, "informational x"}}},
+       {{2, "a.cpp", 12, 5, "error EDC0123: bad"}, {1, "b.h", 3, 1, "informational x"}}},
+      // The line's own word: a warning is a warning; a severe error and a
+      // text without a word stay errors.
+      {"VisualAge_severity_words", "VisualAge",
+       "foo.c(3:8) : warning EDC0833: Implicit return statement assumed\n"
+       "foo.c(4:1) : severe error EDC0090: bad\n"
+       "foo.c(5:2) : warnings follow\n",
+       {{1, "foo.c", 3, 8, "warning EDC0833: Implicit return statement assumed"},
+        {2, "foo.c", 4, 1, "severe error EDC0090: bad"},
+        {2, "foo.c", 5, 2, "warnings follow"}}},
+      // The forms of other systems: quoted names (blanks allowed) with
+      // line.column, or the severity word first; the letter or the word
+      // decides the result; the message starts at the code.
+      {"VisualAge_other_systems", "VisualAge",
+       "\"t.c\", line 3.9: 1506-045 (S) Undeclared identifier y.\n"
+       "\"My Dir/a.cpp\", line 12: 1540-0809 (W) The previous message applies to the definition.\n"
+       "\"t.c\", line 7.1: 1506-224 (I) Incorrect pragma ignored.\n"
+       "\"t.c\", line 9.2: 1506-046 (U) Unrecoverable.\n"
+       "ERROR CCN3045 ./t.c:3     Undeclared identifier y.\n"
+       "INFORMATIONAL CCN3409 //'USER.SRC(T)':12 The static variable is not used.\n",
+       {{2, "t.c", 3, 9, "1506-045 (S) Undeclared identifier y."},
+        {1, "My Dir/a.cpp", 12, 0, "1540-0809 (W) The previous message applies to the definition."},
+        {1, "t.c", 7, 1, "1506-224 (I) Incorrect pragma ignored."},
+        {2, "t.c", 9, 2, "1506-046 (U) Unrecoverable."},
+        {2, "./t.c", 3, 0, "Undeclared identifier y."},
+        {1, "//'USER.SRC(T)'", 12, 0, "The static variable is not used."}}},
 
       // TopSpeed, strict; the column is optional.
       {"TopSpeed_with_and_without_column", "TopSpeed",
@@ -193,6 +235,21 @@ TEST(SetCLineToken, Perl5MessageIsTheWholeLine) {
   EXPECT_EQ(CallParser("Perl5"), 2);
   EXPECT_EQ(host::CurrentRecord().message, "  Bareword found where operator expected at x.pl line 9, near \"1 a\"");
   EXPECT_EQ(host::CurrentRecord().line, 9);
+}
+
+// Output of the HTML::Lint library as weblint prints it, made by
+// tests/data/real/weblint/make.sh from the pages beside it.
+TEST(SetCLineToken, WebLintRealOutput) {
+  std::ifstream in(DOVIRIVA_SOURCE_DIR "/tests/data/real/weblint/weblint.log");
+  std::stringstream log;
+  log << in.rdbuf();
+  ASSERT_FALSE(log.str().empty());
+  std::vector<Step> steps = Walk("WebLint", log.str());
+  ASSERT_EQ(steps.size(), 14u);
+  EXPECT_EQ(steps[0], (Step{2, "page.html", 5, 1, "Unknown element <fdjsk>"}));
+  EXPECT_EQ(steps[4], (Step{2, "page.html", 8, 1, "<b> at (4:10) is never closed"}));
+  EXPECT_EQ(steps[5], (Step{2, "My Site/index.html", 5, 1, "<table> at (4:1) is never closed"}));
+  EXPECT_EQ(steps[13], (Step{2, "frag.html", 1, 22, "<title> tag is required"}));
 }
 
 }  // namespace

@@ -190,6 +190,25 @@ TEST(SetCLookupState, DiabLinkLooksTheObjectUp) {
       {"directories_do_not_carry_over", "DiabLink", "dld.exe: a in file libx.o\ndld.exe: b in file main.o\n",
        {{2, tree.root + "/exec/libx.cpp", 0, 0, "a in file libx.o"}, {2, w + "main.c", 0, 0, "b in file main.o"}}},
       {"no_message", "DiabLink", "dld.exe: linking done\n", {}},
+      // The line's own word: a warning or info is a warning.
+      {"warning_word", "DiabLink", "dld.exe: warning: x defined in main.o\n",
+       {{1, w + "main.c", 0, 0, "warning: x defined in main.o"}}},
+      // Today's «dld: severity:» lines, in order with the older form; the
+      // object in quotes is looked up the same way, and a line that names
+      // none names no file (not the one before).
+      {"today_forms", "DiabLink",
+       "dld: warning: Undefined symbol 'foo' in file 'main.o'\n"
+       "dld.exe: bar defined in x.o\n"
+       "/opt/diab/bin/dld: error: Undefined symbol 'baz' in file \"libx.o\"\n"
+       "dld: fatal error: cannot open output file app.elf\n"
+       "dld: info: 3 files linked\n"
+       "fatal error (dld:1234): out of memory\n",
+       {{1, w + "main.c", 0, 0, "warning: Undefined symbol 'foo' in file 'main.o'"},
+        {2, w + "x.cc", 0, 0, "bar defined in x.o"},
+        {2, tree.root + "/exec/libx.cpp", 0, 0, "error: Undefined symbol 'baz' in file \"libx.o\""},
+        {2, kNone, 0, 0, "fatal error: cannot open output file app.elf"},
+        {1, kNone, 0, 0, "info: 3 files linked"},
+        {2, kNone, 0, 0, "fatal error (dld:1234): out of memory"}}},
   };
   for (const testing_walk::Case& c : cases) EXPECT_EQ(tree.Walk(c.parser, c.log, c.setup), c.expected) << c.name;
 }
@@ -206,7 +225,7 @@ TEST(SetCLookupState, SofttoolsLinkLooksTheModuleUpInItsDirectory) {
       {"windows_path", "SofttoolsLink", "pass 1: " + win_src + "MOD1.OBJ\nerror 12: undefined symbol _foo\n",
        {{2, tree.root + "/src/mod1.asm", 0, 0, "undefined symbol _foo"}}},
       {"bare_name", "SofttoolsLink", "pass 2: mod2.obj\nwarning: something odd\n",
-       {{2, tree.root + "/work/mod2.c", 0, 0, "something odd"}}},
+       {{1, tree.root + "/work/mod2.c", 0, 0, "something odd"}}},
       {"nearest_pass_line_above", "SofttoolsLink", "pass 1: mod9.obj\nPASS 2:  mod2.obj\nFatal Error 3: bad\n",
        {{2, tree.root + "/work/mod2.c", 0, 0, "bad"}}},
       {"no_pass_line", "SofttoolsLink", "error: lost\n", {{2, kNone, 0, 0, "lost"}}},
@@ -224,6 +243,24 @@ TEST(SetCLookupState, KeilC51RunsFrankC51) {
                                 {1, "UTIL.C", 5, 0, "'i': unreferenced local variable"}};
   EXPECT_EQ(Walk("KeilC51", log), expected);
   EXPECT_EQ(Walk("FrankC51", log), expected);
+}
+
+// Today's compiler names the file first; the older lines between them are
+// still FrankC51's.
+TEST(SetCLookupState, KeilC51TodaysForm) {
+  const char log[] =
+      "compiling main.c...\n"
+      "C:\\Keil Projects\\main.c(12): error C202: 'x': undefined identifier\n"
+      "*** WARNING C280 IN LINE 5 OF UTIL.C: 'i': unreferenced local variable\n"
+      "main.c(20): warning C280: 'j': unreferenced local variable\n"
+      "*** WARNING L16: UNCALLED SEGMENT, IGNORED FOR OVERLAY PROCESS\n"
+      "main.c(21): error C141: syntax error near '}', expected ';'\n";
+  std::vector<Step> expected = {{2, "C:\\Keil Projects\\main.c", 12, 0, "error C202: 'x': undefined identifier"},
+                                {1, "UTIL.C", 5, 0, "'i': unreferenced local variable"},
+                                {1, "main.c", 20, 0, "warning C280: 'j': unreferenced local variable"},
+                                {1, "main.c", 0, 0, kNone},  // FrankC51 finds no line number there
+                                {2, "main.c", 21, 0, "error C141: syntax error near '}', expected ';'"}};
+  EXPECT_EQ(Walk("KeilC51", log), expected);
 }
 
 }  // namespace

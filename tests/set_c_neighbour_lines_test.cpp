@@ -62,7 +62,7 @@ const testing_walk::Case kNeighbourCases[] = {
     {"2500ad_z8000_first_line_has_no_header", "2500AD_Z8000",
      "      ***** x\nInput  Filename : t.asm\n      ***** y\n", {{2, "t.asm", 0, 0, "y"}}},
 
-    // Silos3: the text below the error line; warnings count as errors.
+    // Silos3: the text below the error line; a warning line gives 1.
     {"silos3_line_below", "Silos3",
      "error# 2.01 line 12 of top.v\n"
      "Undeclared identifier x\n"
@@ -72,7 +72,7 @@ const testing_walk::Case kNeighbourCases[] = {
      "error# 1.00 line 7 of top.v\n"
      "Last line\n",
      {{2, "top.v", 12, 0, "Undeclared identifier x"},
-      {2, "sub.v", 5, 0, "Implicit net"},
+      {1, "sub.v", 5, 0, "Implicit net"},
       // At the end of the buffer: no text, and none left from before.
       {2, "top.v", 7, 0, kNone}}},
     {"silos3_caret_lines", "Silos3",
@@ -96,7 +96,7 @@ const testing_walk::Case kNeighbourCases[] = {
     {"silos3_no_location_takes_source_buffer", "Silos3", "error# 2.01\nOops\n\n", {{2, "top.v", 0, 0, "Oops"}},
      WithSource("top.v")},
     {"silos3_other_line_gives_no_message", "Silos3", "warning# 1.5 line 4 of d.v\nx\n   text\n",
-     {{2, "d.v", 4, 0, kNone}}},
+     {{1, "d.v", 4, 0, kNone}}},
 
     // NCR_Cpp: the text runs on over the following lines.
     {"ncr_cpp_continued_text", "NCR_Cpp",
@@ -116,6 +116,14 @@ const testing_walk::Case kNeighbourCases[] = {
     {"ncr_cpp_text_to_buffer_end", "NCR_Cpp", "E, a.c(1,2) first part\n and second",
      {{2, "a.c", 1, 2, "first part and second"}}},
     {"ncr_cpp_message_line_is_last", "NCR_Cpp", "x\nW, a.c(4,8) only", {{1, "a.c", 4, 8, "only"}}},
+    // A message on the line right below ends the text of the one before,
+    // also when it is the last line; a line that only looks like one (no
+    // text behind the location) is text.
+    {"ncr_cpp_messages_on_consecutive_lines", "NCR_Cpp",
+     "E, a.c(1,2) first\nW, a.c(3,4) second\n goes on\nE, b.c(5,6) third\nE, c.c(7,8)\n"
+     "W, d.c(9,1) last",
+     {{2, "a.c", 1, 2, "first"}, {1, "a.c", 3, 4, "second goes on"}, {2, "b.c", 5, 6, "thirdE, c.c(7,8)"},
+      {1, "d.c", 9, 1, "last"}}},
 
     // BSO_8051: file and line from header lines above.
     {"bso_8051_headers_above", "BSO_8051",

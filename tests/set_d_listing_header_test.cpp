@@ -34,11 +34,11 @@ std::vector<testing_walk::Case> Cases() {
        {{2, "p.src", 1, 0, "a"}, {1, "p.src", 0, 0, "odd thing"}}, Source("p.src")},
       {"MicrotecNewH8_keyword_in_lower_case", "MicrotecNewH8", "** error (1) x\n", {}, Source("p.src")},
 
-      // BSOAsm196: the first header serves every message.
+      // BSOAsm196: the first header serves every message; a WARNING gives 1.
       {"BSOAsm196_first_header_serves_all", "BSOAsm196",
        "   SOURCE FILE: PROG.A96\n*** ERROR #12 IN STMT 4 (LINE 20) BAD OPERAND\n"
        "SOURCE\tFILE:  OTHER.A96\n*** WARNING #3 IN STMT 9 (LINE 33)   X\n",
-       {{2, "PROG.A96", 20, 0, "BAD OPERAND"}, {2, "PROG.A96", 33, 0, "X"}}},
+       {{2, "PROG.A96", 20, 0, "BAD OPERAND"}, {1, "PROG.A96", 33, 0, "X"}}},
       {"BSOAsm196_without_header", "BSOAsm196", "*** ERROR #1 IN STMT 1 (LINE 2) X\n", {}},
 
       // IntrolC68331: numbers above 32767 come out negative.
@@ -48,11 +48,11 @@ std::vector<testing_walk::Case> Cases() {
       {"IntrolC68331_without_file_header", "IntrolC68331", "12: x;\n****** m\n", {}},
       {"IntrolC68331_without_listing_line", "IntrolC68331", "File: a.c\n****** m\n", {}},
 
-      // MasmA51
+      // MasmA51: a WARNING gives 1.
       {"MasmA51_header_and_messages", "MasmA51",
        "ASSEMBLER INVOKED BY: C:\\BIN\\A51.EXE PROG.A51 DEBUG\n*** ERROR #1, LINE #20, BAD OPERAND\n"
        "*** WARNING #2, LINE #40000, X\n",
-       {{2, "PROG.A51", 20, 0, "BAD OPERAND"}, {2, "PROG.A51", -25536, 0, "X"}}},
+       {{2, "PROG.A51", 20, 0, "BAD OPERAND"}, {1, "PROG.A51", -25536, 0, "X"}}},
       {"MasmA51_lower_case_extension_not_found", "MasmA51",
        "ASSEMBLER INVOKED BY: A51 prog.a51\n*** ERROR #1, LINE #20, BAD\n", {}},
   };

@@ -33,10 +33,23 @@ std::vector<testing_walk::Case> Cases() {
       // HICROSS
       {"HICROSS_file_line_text", "HICROSS", "x.c(12): text here\nsub/y.c (7):\t: more\n",
        {{2, "x.c", 12, 0, "text here"}, {2, "sub/y.c", 7, 0, "more"}}},
+      // The successors' severity words; a name with blanks is read whole
+      // where the line has their form.
+      {"HICROSS_severity_words_and_blank_names", "HICROSS",
+       "Test1.c(570): WARNING C4448: Could not find the definition\n"
+       "Test1.c(12): ERROR C1815: x not declared\n"
+       "Test1.c(14): INFORMATION C4000: Condition always TRUE\n"
+       "C:\\My Project\\Sources\\main.c(88): WARNING C1420: Result of function-call is ignored\n"
+       "Test1.c(15): FATAL C1001: out of memory\n",
+       {{1, "Test1.c", 570, 0, "WARNING C4448: Could not find the definition"},
+        {2, "Test1.c", 12, 0, "ERROR C1815: x not declared"},
+        {1, "Test1.c", 14, 0, "INFORMATION C4000: Condition always TRUE"},
+        {1, "C:\\My Project\\Sources\\main.c", 88, 0, "WARNING C1420: Result of function-call is ignored"},
+        {2, "Test1.c", 15, 0, "FATAL C1001: out of memory"}}},
 
-      // D3AS: both words give an error.
+      // D3AS: the word before the file decides.
       {"D3AS_error_and_warning", "D3AS", "as:ERROR:foo.s, line 12: bad\nas:warning:bar.s line 3: w\n",
-       {{2, "foo.s", 12, 0, "bad"}, {2, "bar.s", 3, 0, "w"}}},
+       {{2, "foo.s", 12, 0, "bad"}, {1, "bar.s", 3, 0, "w"}}},
 
       // D3CA: the ':' is a delimiter, so a drive letter is the whole name.
       {"D3CA_plain_and_drive", "D3CA", "a.c: 12: msg\nC:\\src\\a.c: 12: other\n",
@@ -51,8 +64,8 @@ std::vector<testing_walk::Case> Cases() {
       // itself.
       {"NeuronC_text_on_next_line", "NeuronC",
        "Error: a.nc, 12\n  missing semicolon\nWarning: \"b.nc\" (3)\n  unused\nWarning: c.nc, 4",
-       {{2, "a.nc", 12, 0, "  missing semicolon"}, {2, "b.nc", 3, 0, "  unused"},
-        {2, "c.nc", 4, 0, "Warning: c.nc, 4"}}},
+       {{2, "a.nc", 12, 0, "  missing semicolon"}, {1, "b.nc", 3, 0, "  unused"},
+        {1, "c.nc", 4, 0, "Warning: c.nc, 4"}}},
       {"NeuronC_tokens_run_out", "NeuronC", "Error: a.nc\nx\nError: b.nc, 2\ny\n", {{2, "b.nc", 2, 0, "y"}}},
   };
 }

@@ -358,6 +358,104 @@ TEST(StepsSkipUncutLines, LongRunOfUncutLinesInAWalk) {
             (std::vector<testing_walk::Step>{{2, "a.c", 1, 0, "first"}, {2, "b.c", 2, 0, "last"}}));
 }
 
+// --- locations and severity words ------------------------------------------------
+
+// Where each location cut finds the name, the numbers and the text behind
+// them; null: the line does not start with a location.
+TEST(StepsLocations, ParenAndColonLocations) {
+  struct Case {
+    bool paren;  // CutParenLocation, else CutColonLocation
+    const char* line;
+    const char* file;  // null: no location
+    int32_t number, column;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {true, "a.c(10): warning C4101: x", "a.c", 10, 0, "warning C4101: x"},
+      {true, "C:\\src\\a.cpp(101,11) : error C2143: y", "C:\\src\\a.cpp", 101, 11, "error C2143: y"},
+      {true, "C:\\Program Files (x86)\\x.h(7): note: z", "C:\\Program Files (x86)\\x.h", 7, 0, "note: z"},
+      {true, "  My Dir\\b.c (3):\tmore", "My Dir\\b.c", 3, 0, "more"},
+      {true, "(12): no name", nullptr, 0, 0, nullptr},
+      {true, "a.c(12) text", nullptr, 0, 0, nullptr},
+      {true, "a.c(12,): x", nullptr, 0, 0, nullptr},
+      {false, "src/a.c:12:5: error: x", "src/a.c", 12, 5, "error: x"},
+      {false, "C:\\x\\a.c:7: warning: y", "C:\\x\\a.c", 7, 0, "warning: y"},
+      {false, "My Project/a.c:3:1: error: z", "My Project/a.c", 3, 1, "error: z"},
+      {false, "a.c:5:30 no column colon", "a.c", 5, 0, "30 no column colon"},
+      {false, ":12: no name", nullptr, 0, 0, nullptr},
+      {false, "a.c: 12: blank first", nullptr, 0, 0, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    std::string text = k.line;
+    char* file = nullptr;
+    int32_t number = -1, column = -1;
+    char* rest = k.paren ? steps::CutParenLocation(text.data(), &file, &number, &column)
+                         : steps::CutColonLocation(text.data(), &file, &number, &column);
+    if (!k.file) {
+      EXPECT_EQ(rest, nullptr);
+      EXPECT_EQ(text, k.line);  // nothing cut
+      continue;
+    }
+    ASSERT_NE(rest, nullptr);
+    EXPECT_STREQ(file, k.file);
+    EXPECT_EQ(number, k.number);
+    EXPECT_EQ(column, k.column);
+    EXPECT_STREQ(rest, k.rest);
+  }
+}
+
+TEST(StepsLocations, LeadingWordAndProjectSuffix) {
+  const steps::SeverityWord words[] = {{"fatal error", 2}, {"error", 2}, {"warning", 1}, {nullptr, 0}};
+  size_t length = 99;
+  EXPECT_EQ(steps::LeadingWord("Fatal Error[Pe1]: x", words, &length), 2);
+  EXPECT_EQ(length, 11u);
+  EXPECT_EQ(steps::LeadingWord("warning: x", words, &length), 1);
+  EXPECT_EQ(length, 7u);
+  EXPECT_EQ(steps::LeadingWord("warnings follow", words, &length), 0);  // a longer word
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(steps::LeadingWord("fatal: x", words), 0);
+  EXPECT_EQ(steps::LeadingWord(nullptr, words), 0);
+
+  for (const auto& [line, kept] : std::vector<std::pair<std::string, std::string>>{
+           {"a.c(1): error C1: x [C:\\src\\proj.vcxproj]", "a.c(1): error C1: x"},
+           {"x [C:\\p\\a b.csproj]  ", "x"},
+           {"index [3]", "index [3]"},
+           {"see [proj]", "see [proj]"},  // a word, not a project file
+           {"[C:\\p.vcxproj]", "[C:\\p.vcxproj]"},  // nothing in front of it
+       }) {
+    std::string text = line;
+    steps::DropProjectSuffix(text.data());
+    EXPECT_STREQ(text.c_str(), kept.c_str()) << line;
+  }
+}
+
+// Which form a parser reads next: the other one only when its line comes
+// first; on one line the described form wins; the cursor stays.
+TEST(StepsOtherFormFirst, EarlierLineWins) {
+  PrepareHost("x\nB 1\nA 2\nAB 3\n");
+  struct Case {
+    int32_t from;
+    const char* described;
+    const char* other;
+    bool other_first;
+  };
+  const Case cases[] = {
+      {0, "^A", "^B", true},     // B on line 2, A on line 3
+      {0, "^B", "^A", false},
+      {4, "^A", "^B", false},    // from line 3: A there, B nowhere further
+      {4, "^A.*3", "^AB", false},  // both on line 4
+      {0, "^Z", "^A", true},     // no described line at all
+      {0, "^A", "^Z", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.from << " " << k.described << " / " << k.other);
+    SetOffset(k.from);
+    EXPECT_EQ(steps::OtherFormFirst(k.described, steps::kForwardRegex, k.other, steps::kForwardRegex), k.other_first);
+    EXPECT_EQ(GetOffset(), k.from);
+  }
+}
+
 // --- keyword tests -------------------------------------------------------------
 
 TEST(StepsKeywords, KeywordTests) {

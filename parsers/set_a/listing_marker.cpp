@@ -200,6 +200,10 @@ DOVIRIVA_PARSER(MSCobolErrorInfo, "_MSCOBOLERRORINFO") {
     column = static_cast<int32_t>(p - text);
   }
   ERRORCOLUMN(column);
+  // The letter behind the error number: W(arning) and I(nformation) are no
+  // errors.
+  const char* letter = steps::StepOne(steps::RunTo(text, '-'));
+  const ParserResult result = (*letter == 'W' || *letter == 'I') ? 1 : 2;
   c.Release(text);
 
   if (!LineUp(1)) {
@@ -222,7 +226,7 @@ DOVIRIVA_PARSER(MSCobolErrorInfo, "_MSCOBOLERRORINFO") {
 
   PopPosition();
   GotoLineEnd();
-  return 2;
+  return result;
 }
 
 // «*** ERROR 2 (LINE 17): text» in the source file (the source buffer's name

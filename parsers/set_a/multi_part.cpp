@@ -11,10 +11,11 @@
 // «PROG.CBL, line 12: Warning: text». The file is cut from the whole line;
 // line and message are read from the cursor mark in front of the number,
 // where the cursor stays: the anchored pattern cannot match there again.
+// A relative name may start with a dot («..\COPY\A.CPY, line 7: …»).
 DOVIRIVA_PARSER(AcuCobolErrorInfo, "_ACUCOBOLERRORINFO") {
   steps::Call c;
   ERRORCOLUMN(0);
-  if (!steps::FindMessage("^[A-Z0-9/\\\\_].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", steps::kForwardRegexNoCase))
+  if (!steps::FindMessage("^[A-Z0-9/\\\\_.].+[:,][ \t]+line[ \t]+\\c[0-9]+[:,]", steps::kForwardRegexNoCase))
     return steps::QuietNotFoundExit(c);
   char* line = steps::ReadWholeLine(c);
   if (!line) return steps::StayExit(c);
@@ -209,12 +210,18 @@ DOVIRIVA_PARSER(ByteCraftCErrorInfo, "_BYTECRAFTCERRORINFO") {
 // file, so none is reported, only the text behind the keyword.
 DOVIRIVA_PARSER(BorlandMakeErrorInfo, "_BORLANDMAKEERRORINFO") {
   steps::Call c;
+  // «** error 1 ** deleting app.exe»: a command make ran failed.
   char* text = steps::OpenMessage(c, steps::Clear::kNothing,
-                                  "^(Fatal|Error|Warning): ", steps::kForwardRegex, steps::NotFound::kStay);
+                                  "^(Fatal|Error|Warning): "
+                                  "|^\\*\\* error [0-9]+ \\*\\* ",
+                                  steps::kForwardRegex, steps::NotFound::kStay);
   if (!text) return c.result;
 
   const char* msg = nullptr;
-  if (steps::StartsWith(text, "Fatal: ") ||
+  if (steps::StartsWith(text, "** error ")) {
+    c.result = 2;
+    msg = text;
+  } else if (steps::StartsWith(text, "Fatal: ") ||
       steps::StartsWith(text, "Error: ")) {
     c.result = 2;
     msg = text + 7;

@@ -4,6 +4,7 @@
 // them and leaves the cursor at the end of the line.
 #include <cstring>
 
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 // «file.ext, line: [warning: ]message»
@@ -84,12 +85,39 @@ DOVIRIVA_PARSER(AvocetErrorInfo, "_AVOCETERRORINFO") { return FileColonLineColon
 
 DOVIRIVA_PARSER(ZilogZ8ErrorInfo, "_ZILOGZ8ERRORINFO") { return FileColonLineColon(); }
 
+namespace {
+
+#define WATCOM_OWN "^[^ ]*\\([0-9]+\\) ?: (Error|Warning)! [EW][0-9]+:"
+#define WATCOM_LOCATION "\\([0-9]+\\) ?: (Error|Warning|Note)! [EWN][0-9]+:"
+
+// Today's compilers also print notes («a.c(3): Note! N2002: 'f' defined in:
+// a.c(1)») and names with blanks: the file is all text before the location,
+// the message as on the compiler's own line, a note's from its word on.
+ParserResult WatcomOtherForm(char* text) {
+  char* location = text + MatchString(WATCOM_LOCATION, text, steps::kForwardRegex, nullptr) - 1;
+  char* line = steps::CutHere(location);
+  ERRORSRCFILE(text);
+  steps::ReportLine(line);
+  char* word = steps::SkipSet(steps::RunTo(line, ')'), ")" STEPS_BLANKS ":");
+  if (steps::StartsWith(word, "Note!")) {
+    ERRORMSGLINE(word);
+    return 1;
+  }
+  if (char* message = steps::MessageBehind(steps::RunTo(word, ' '), ':')) ERRORMSGLINE(message);
+  return steps::StartsWith(word, "Error!") ? 2 : 1;
+}
+
+}  // namespace
+
 // «file(line): Error! E123: message» or «... Warning! W201: ...»
 DOVIRIVA_PARSER(WatcomErrorInfo, "_WATCOMERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields,
-                                  "^[^ ]*\\([0-9]+\\) ?: (Error|Warning)! [EW][0-9]+:");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, WATCOM_OWN "|^.+" WATCOM_LOCATION);
   if (!text) return c.result;
+  if (!MatchString(WATCOM_OWN, text, steps::kForwardRegex, nullptr)) {
+    c.result = WatcomOtherForm(text);
+    return steps::StandardExit(c);
+  }
 
   char* p = steps::CutAtFirst(text, '(');
   if (!p) return steps::StandardExit(c);
@@ -226,9 +254,13 @@ DOVIRIVA_PARSER(VHDLErrorInfo, "_VHDLERRORINFO") {
 }
 
 // «...(module) : error L2029: message»; the linker names a module, no line.
+// Today's «main.obj : error LNK2019: text» is read by forms::MsLinkLine.
 DOVIRIVA_PARSER(MSLinkErrorInfo, "_MSLINKERRORINFO") {
+  constexpr const char* kPattern = "\\(\\c.*\\) : (error|warning) L[0-9]+: ";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kMsLinkPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kMsLinkPattern, steps::kForwardRegexNoCase, forms::MsLinkLine);
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "\\(\\c.*\\) : (error|warning) L[0-9]+: ");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, kPattern);
   if (!text) return c.result;
 
   char* p = steps::CutAtFirst(text, ')');

@@ -80,14 +80,42 @@ void CutIc960Message(steps::Call& c) {
 
 }  // namespace
 
+namespace {
+
+// VADS lines whose text after the location starts with another word than
+// «warning» or «error», as in «main.a, line 361, char 6:syntax error: ","
+// inserted»: file, line and column from the location, the message is the
+// text behind it. A warning, note or info word gives 1, anything else 2.
+ParserResult VADSOtherWord(char* text) {
+  char* line = steps::CutHere(steps::RunTo(text, ','));
+  ERRORSRCFILE(text);
+  line = steps::RunToDigit(line);
+  steps::ReportLine(line);
+  char* column = steps::RunToDigit(steps::SkipDigits(line));
+  steps::ReportColumn(column);
+  char* message = steps::SkipBlanks(steps::StepOne(steps::SkipSet(steps::SkipDigits(column), STEPS_BLANKS)));
+  ERRORMSGLINE(message);
+  return steps::StartsWithNoCase(message, "warning") || steps::StartsWithNoCase(message, "note") ||
+                 steps::StartsWithNoCase(message, "info")
+             ? 1
+             : 2;
+}
+
+}  // namespace
+
 // «file, line n, char m:warning: message». Clears nothing. The tool's fixed
 // spacing puts each number 6 characters after the comma before it.
 DOVIRIVA_PARSER(VADSErrorInfo, "_VADSERRORINFO") {
   steps::Call c;
   char* text = steps::OpenMessage(c, steps::Clear::kNothing,
-                                  "^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)",
+                                  "^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:",
                                   steps::kForwardRegexNoCase);
   if (!text) return c.result;
+  if (!MatchString("^[^ \t]+,[ \t]*line[ \t]*[0-9]+,[ \t]*char[ \t]*[0-9]+:(warning|error)", text,
+                   steps::kForwardRegexNoCase, nullptr)) {
+    c.result = VADSOtherWord(text);
+    return steps::StandardExit(c);
+  }
   steps::Tokens cut(c, text, steps::kWholeTokens);
 
   if (!cut.NextFile(",")) return steps::StandardExit(c);

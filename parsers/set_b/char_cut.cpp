@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 // «file(line): *ERR* AB-12 [column n, ]message»
@@ -68,12 +69,16 @@ DOVIRIVA_PARSER(IBMSetErrorInfo, "_IBMSETERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «file(line) : warning or error ...: message». Clears nothing.
+// «file(line) : warning or error ...: message». Clears nothing. Today's
+// forms (no blank before the colon, a column, notes, messages of the
+// compiler's own programs) are read by forms::MsvcLine.
 DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
+  constexpr const char* kPattern = "^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegexNoCase, forms::kMsvcPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kMsvcPattern, steps::kForwardRegexNoCase, forms::MsvcLine);
   steps::Call c;
   int32_t length = 0;  // asked for by the search, not used
-  if (!steps::FindMessage("^[^(]+\\([0-9]+\\)[ \t]+:[ \t]+(warn|err)", steps::kForwardRegexNoCase, &length))
-    return steps::NotFoundExit(c);
+  if (!steps::FindMessage(kPattern, steps::kForwardRegexNoCase, &length)) return steps::NotFoundExit(c);
   char* text = steps::ReadRest(c);
   if (!text) return steps::StandardExit(c);
 
@@ -109,12 +114,22 @@ DOVIRIVA_PARSER(GrokErrorInfo, "_GROKERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «file ...(name): message»
+// «file ...(name): message». Today's linker also prints its own messages
+// without a file, «Error! E2028: foo_ is an undefined reference» (often
+// followed by the «file» line of the reference) and «Warning! W1008: …»:
+// the whole line is the message, its word the result.
+#define WLINK_OWN_MESSAGE "^(Error|Warning)! [EW][0-9]+: "
 DOVIRIVA_PARSER(WLinkErrorInfo, "_WLINKERRORINFO") {
   steps::Call c;
   c.result = 2;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^file .*\\(\\c.*\\): ");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^file .*\\(\\c.*\\): |" WLINK_OWN_MESSAGE);
   if (!text) return c.result;
+  if (GetColumn() == 1 && MatchString(WLINK_OWN_MESSAGE, text, steps::kForwardRegex, nullptr)) {
+    ERRORSRCFILE(nullptr);
+    ERRORMSGLINE(text);
+    c.result = steps::StartsWith(text, "Error!") ? 2 : 1;
+    return steps::StandardExit(c);
+  }
 
   char* p = steps::RunTo(text, ')');
   if (*p) *p++ = '\0';
@@ -153,24 +168,31 @@ DOVIRIVA_PARSER(IntrolErrorInfo, "_INTROLERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «[+++ ]file: line: [Warning] message»
+// «[+++ ]file: line: [Warning] message». A message that starts with Warning,
+// Remark, Note or Info is a warning, any other an error. Today's forms, also
+// where this cut cannot take a line apart («file:12:3: error: x»), are read
+// by forms::ArmLineAfterOldForm.
 DOVIRIVA_PARSER(ArmCCErrorInfo, "_ARMCCERRORINFO") {
+  constexpr const char* kPattern = "^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kArmPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kArmPattern, steps::kForwardRegexNoCase, forms::ArmLineAfterOldForm);
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(\\+\\+\\+ )?\\c[^ \t]*: ?[0-9]+:");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, kPattern);
   if (!text) return c.result;
 
   // The first word is the file and its colon, and a blank must follow it.
   char* end = steps::SkipNonBlanks(text);
-  if (!*end || end == text || end[-1] != ':') return steps::StandardExit(c);
+  if (!*end || end == text || end[-1] != ':') return steps::ReadOtherFormHere(c, forms::ArmLineAfterOldForm);
   end[-1] = '\0';
   ERRORSRCFILE(text);
 
   char* p = steps::SkipBlanks(end + 1);
-  if (!steps::IsDigit(static_cast<unsigned char>(*p))) return steps::StandardExit(c);
+  if (!steps::IsDigit(static_cast<unsigned char>(*p))) return steps::ReadOtherFormHere(c, forms::ArmLineAfterOldForm);
   ERRORLINE(steps::ParseLong(p));
 
   p = steps::SkipBlanks(steps::SkipSet(p, "0123456789:"));
-  c.result = steps::StartsWithNoCase(p, "Warning") ? 1 : 2;
+  static const steps::SeverityWord kNotErrors[] = {{"Remark", 1}, {"Note", 1}, {"Info", 1}, {nullptr, 0}};
+  c.result = steps::StartsWithNoCase(p, "Warning") || steps::LeadingWord(p, kNotErrors) ? 1 : 2;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -189,12 +211,37 @@ DOVIRIVA_PARSER(CvtIniErrorInfo, "_CVTINIERRORINFO") {
   return steps::StandardExit(c);
 }
 
+namespace {
+
+#define MPASM_OWN "^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:"
+#define MPASM_ANY "^(Error|Warning|Message)(\\[[0-9]*\\])*[ \t]+.+[ \t]+[0-9]+[ \t]*:"
+
+// The assembler's messages («Message[302] …», result 1) and names with
+// blanks («Error[113]   C:\My Projects\a.asm 12 : …»): the file is all text
+// between the bracket and the line number, the message the text behind
+// the colon.
+ParserResult MPAsmOtherForm(char* text) {
+  ParserResult result = steps::StartsWith(text, "Error") ? 2 : 1;
+  char* file = steps::SkipBlanks(steps::SkipSet(steps::RunToAny(text, "[ \t"), "0123456789[]"));
+  char* location = file + MatchString("[ \t]+[0-9]+[ \t]*:", file, steps::kForwardRegex, nullptr) - 1;
+  char* line = steps::CutHere(location);
+  ERRORSRCFILE(file);
+  steps::ReportLine(line);
+  ERRORMSGLINE(steps::SkipBlanks(steps::StepOne(steps::RunTo(line, ':'))));
+  return result;
+}
+
+}  // namespace
+
 // «Error[n] file line : message»
 DOVIRIVA_PARSER(MPAsmErrorInfo, "_MPASMERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields,
-                                  "^(Error|Warning)(\\[[0-9]*\\])*[ \t]+[^ \t]+[ \t]+[0-9]+[ \t]*:");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, MPASM_OWN "|" MPASM_ANY);
   if (!text) return c.result;
+  if (!MatchString(MPASM_OWN, text, steps::kForwardRegex, nullptr)) {
+    c.result = MPAsmOtherForm(text);
+    return steps::StandardExit(c);
+  }
 
   size_t keyword = 0;
   c.result = steps::LeadingSeverity(text, "Error", "Warning", &keyword);

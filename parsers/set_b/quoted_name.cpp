@@ -2,6 +2,7 @@
 // MicrotecCpp, HP68kAsm, CFront, UniwareC, TMS320C, DSPA.
 #include <cstring>
 
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 namespace {
@@ -142,14 +143,18 @@ DOVIRIVA_PARSER(UniwareCErrorInfo, "_UNIWARECERRORINFO") {
 }
 
 // «"FILE", line n: [E...] message». Clears nothing; the cursor stays on the
-// line number, where the anchored search cannot find this line again.
+// line number, where the anchored search cannot find this line again. A line
+// without a known bracketed code, and today's other forms, are read by
+// forms::TiLine.
 DOVIRIVA_PARSER(TMS320CErrorInfo, "_TMS320CERRORINFO") {
+  if (steps::OtherFormFirst(kTiPattern, steps::kForwardRegexNoCase, forms::kTiPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kTiPattern, steps::kForwardRegexNoCase, forms::TiLine);
   steps::Call c;
   char* p = QuotedFileAndLine(c, kTiPattern);
   if (!p) return steps::QuietNotFoundExit(c);
 
   p = steps::RunTo(p, '[');
-  if (!*p) return steps::QuietNotFoundExit(c);
+  if (!*p) return steps::ReadOtherFormHere(c, forms::TiLine);
   switch (p[1]) {
     case 'W':
       c.result = 1;
@@ -160,7 +165,7 @@ DOVIRIVA_PARSER(TMS320CErrorInfo, "_TMS320CERRORINFO") {
       c.result = 2;
       break;
     default:
-      break;
+      return steps::ReadOtherFormHere(c, forms::TiLine);
   }
   ERRORMSGLINE(p);
   return steps::StayExit(c);

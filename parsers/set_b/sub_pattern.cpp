@@ -24,10 +24,43 @@ char* WithSrcExtension(char* name) { return REPEXTENSION(name, "SRC", 1); }
 }  // namespace
 
 // «file (line n): Error 123: message»
+namespace {
+
+#define INSTALLSHIELD_OWN "^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)"
+#define INSTALLSHIELD_COMPILER "\\([0-9]+\\) : (error|warning|fatal error) [A-Z][0-9]+: "
+#define INSTALLSHIELD_BUILD "^ISDEV : (error|warning|fatal error) -?[0-9]+: "
+
+// Today's script compiler, «C:\src\Setup.rul(12) : error C8025: 'x' :
+// undefined identifier» (the file is all text before the location), and the
+// command-line build, «ISDEV : error -7143: text» (no file): the message is
+// the text behind the location, its word the result.
+ParserResult InstallShieldToday(char* text) {
+  char* message;
+  if (MatchString(INSTALLSHIELD_BUILD, text, steps::kForwardRegex, nullptr)) {
+    ERRORSRCFILE(nullptr);
+    message = steps::SkipBlanks(steps::StepOne(steps::RunTo(text, ':')));
+  } else {
+    char* location = text + MatchString(INSTALLSHIELD_COMPILER, text, steps::kForwardRegex, nullptr) - 1;
+    char* number = steps::CutHere(location);
+    ERRORSRCFILE(text);
+    steps::ReportLine(number);
+    message = steps::SkipBlanks(steps::StepOne(steps::RunTo(number, ':')));
+  }
+  ERRORMSGLINE(message);
+  return steps::StartsWith(message, "warning") ? 1 : 2;
+}
+
+}  // namespace
+
 DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+ \\(line [0-9]+\\): (Error|Warning)");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  INSTALLSHIELD_OWN "|^.+" INSTALLSHIELD_COMPILER "|" INSTALLSHIELD_BUILD);
   if (!text) return c.result;
+  if (!MatchString(INSTALLSHIELD_OWN, text, steps::kForwardRegex, nullptr)) {
+    c.result = InstallShieldToday(text);
+    return steps::StandardExit(c);
+  }
 
   char* p = text;
   int32_t length = 0;
@@ -54,11 +87,21 @@ DOVIRIVA_PARSER(InstallShieldErrorInfo, "_INSTALLSHIELDERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «Error: message in module name»
+// «Error: message in module name». Its successor names the object instead,
+// «Error: Unresolved external 'foo()' referenced from C:\SRC\MAIN.OBJ», and
+// stops with «Fatal: Unable to open file 'X.LIB'» (no file).
 DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^(warning|error): ", steps::kForwardRegexNoCase);
+  char* text =
+      steps::OpenMessage(c, steps::Clear::kFields, "^(warning|error|fatal): ", steps::kForwardRegexNoCase);
   if (!text) return c.result;
+  if (steps::StartsWithNoCase(text, "fatal")) {
+    if (!steps::StartsWith(text, "Fatal: ")) return steps::StandardExit(c);  // the linker's word is «Fatal»
+    ERRORSRCFILE(nullptr);
+    ERRORMSGLINE(steps::StepOver(text, 7));
+    c.result = 2;
+    return steps::StandardExit(c);
+  }
 
   char* message;
   if (steps::StartsWithNoCase(text, "error")) {
@@ -74,6 +117,10 @@ DOVIRIVA_PARSER(TLinkErrorInfo, "_TLINKERRORINFO") {
     char* module = message + at - 1;
     *module = '\0';
     ERRORSRCFILE(steps::SkipBlanks(module + 9));
+  } else if ((at = MatchString(" referenced from ", message, steps::kForwardRegex, nullptr)) > 0) {
+    char* object = message + at;  // behind the blank, which stays with the message
+    *object = '\0';
+    ERRORSRCFILE(steps::SkipBlanks(object + 16));
   }
   ERRORMSGLINE(message);
   return steps::StandardExit(c);
@@ -166,6 +213,10 @@ DOVIRIVA_PARSER(FrankLink51ErrorInfo, "_FRANKLINK51ERRORINFO") {
                                   "^\\*\\*\\*[ \t]+(ERROR|WARNING)[ \t]+([0-9]+:[ \t]+)?\\c",
                                   steps::kForwardRegexLongest);
   if (!text) return c.result;
+  // The keyword behind the stars: a warning is no error.
+  char* line = steps::ReadWholeLine(c);
+  if (line && steps::StartsWith(steps::SkipSet(line, "* \t"), "WARNING")) c.result = 1;
+  c.Release(line);
   ERRORMSGLINE(text);
   return steps::StandardExit(c);
 }

@@ -2,6 +2,7 @@
 // place, writing a NUL where a field ends: no work block, no tokens.
 #include <cstring>
 
+#include "parsers/forms.h"
 #include "parsers/set_c/file_lookup.h"
 #include "parsers/steps.h"
 
@@ -28,11 +29,14 @@ char* QuotedNameScan(char* text) {
 
 }  // namespace
 
-// «"file.c", line 12: Serious error: text»
+// «"file.c", line 12: Serious error: text». Today's forms are read by
+// forms::ArmLine.
 DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
+  constexpr const char* kPattern = "^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+(Serious error|Error|Warning):";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kArmPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kArmPattern, steps::kForwardRegexNoCase, forms::ArmLine);
   steps::Call c;
-  char* text = steps::OpenMessage(
-      c, steps::Clear::kFields, "^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+(Serious error|Error|Warning):");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, kPattern);
   if (!text) return c.result;
   char* p = QuotedNameScan(text);
   p = steps::SkipBlanks(SkipDigitsAndColons(p));
@@ -41,14 +45,19 @@ DOVIRIVA_PARSER(ArmCC22ErrorInfo, "_ARMCC22ERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «"file.asm", line 7: text»; every message is a warning.
+// «"file.asm", line 7: text»; a message that starts with error or fatal
+// error is an error, every other a warning. Today's other forms are read by
+// forms::TiLine.
 DOVIRIVA_PARSER(TexasInstTMS320ErrorInfo, "_TEXASINSTTMS320ERRORINFO") {
+  constexpr const char* kPattern = "^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegex, forms::kTiPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kTiPattern, steps::kForwardRegexNoCase, forms::TiLine);
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^\"[^ \t\n]+\",[ \t]+line[ \t]+[0-9]+:[ \t]+");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, kPattern);
   if (!text) return c.result;
-  c.result = 1;
   char* p = QuotedNameScan(text);
   p = steps::SkipBlanks(SkipDigitsAndColons(p));
+  c.result = forms::TiSeverity(p) == 2 ? 2 : 1;
   ERRORMSGLINE(p);
   return steps::StandardExit(c);
 }
@@ -108,10 +117,13 @@ DOVIRIVA_PARSER(Aztec68kROMErrorInfo, "_AZTEC68KROMERRORINFO") {
 
 // «Error[e46]: Undefined external "f" referred in main ( main.r90 )»: the
 // module in the last parenthesis is looked up as a file.
+// Letter codes, remarks and fatal errors are read by forms::IarLinkLine.
 DOVIRIVA_PARSER(IARXLinkErrorInfo, "_IARXLINKERRORINFO") {
+  constexpr const char* kPattern = "^(error|warning)\\[[0-9]+\\]:";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegexNoCase, forms::kIarLinkPattern, steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kIarLinkPattern, steps::kForwardRegexNoCase, forms::IarLinkLine);
   steps::Call c;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields,
-                                  "^(error|warning)\\[[0-9]+\\]:", steps::kForwardRegexNoCase);
+  char* text = steps::OpenMessage(c, steps::Clear::kFields, kPattern, steps::kForwardRegexNoCase);
   if (!text) return c.result;
   c.result = steps::StartsWithNoCase(text, "warning") ? 1 : 2;
   ERRORMSGLINE(steps::SkipBlanks(steps::SkipNonBlanks(text)));
@@ -137,6 +149,7 @@ DOVIRIVA_PARSER(MicrotecAsmLink180ErrorInfo, "_MICROTECASMLINK180ERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kNothing,
                                   "^(ERROR|WARNING):[ \t]+\\([0-9]+\\)[ \t]+.*$", steps::kForwardRegexLongest);
   if (!text) return c.result;
+  if (steps::StartsWith(text, "WARNING")) c.result = 1;
   ERRORMSGLINE(text);
   return steps::StandardExit(c);
 }
@@ -170,7 +183,7 @@ DOVIRIVA_PARSER(SymantecDeutschErrorInfo, "_SYMANTECDEUTSCHERRORINFO") {
   if (char* close = std::strchr(p, ')')) *close = '\0';
   ERRORLINE(steps::ParseLong(p));
   c.Release(text);
-  c.result = 1;
+  c.result = 2;  // "Fehler": an error
 
   // Without a line above there is no column to take.
   if (!LineUp(1) || !SearchBuffer("^", steps::kForwardRegex, nullptr)) return finish();

@@ -70,11 +70,25 @@ DOVIRIVA_PARSER(FrankAsm51_494ErrorInfo, "_FRANKASM51_494ERRORINFO") {
 }
 
 // «index.html(12): unclosed <B>», strict; every message is an error.
+// Today's weblint prints «index.html (13:1) Unknown element <fdjsk>»: the
+// file is all text before « (line:column) », blanks included, and a message
+// about the whole document may carry no line number («(:1)»).
 DOVIRIVA_PARSER(WebLintErrorInfo, "_WEBLINTERRORINFO") {
   steps::Call c;
   c.result = 2;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t]+\\([0-9]+\\):");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t]+\\([0-9]+\\):|^.+ \\([0-9]*:[0-9]+\\)( |$)");
   if (!text) return c.result;
+  if (!MatchString("^[^ \t]+\\([0-9]+\\):", text, steps::kForwardRegex, nullptr)) {
+    char* location = text + MatchString(" \\([0-9]*:[0-9]+\\)( |$)", text, steps::kForwardRegex, nullptr) - 1;
+    char* line = steps::CutHere(location) + 1;  // behind the parenthesis
+    ERRORSRCFILE(text);
+    steps::ReportLine(line);
+    char* column = steps::StepOne(steps::RunTo(line, ':'));
+    steps::ReportColumn(column);
+    ERRORMSGLINE(steps::SkipBlanks(steps::StepOne(steps::RunTo(column, ')'))));
+    return steps::StandardExit(c);
+  }
   steps::Tokens cut(c, text);
   if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
   if (!cut.NextLine(" \t():")) return steps::StandardExit(c);
@@ -140,7 +154,8 @@ DOVIRIVA_PARSER(ViewLogicErrorInfo, "_VIEWLOGICERRORINFO") {
     SearchBuffer(":", steps::kForwardText, nullptr);
     ERRORCOLUMN(GetColumn());
     cut.Skip(" \t");  // the colon
-    c.result = 2;
+    // The severity word stays in the message here, and still decides.
+    c.result = cut.RestStartsWith("Warning") ? 1 : 2;
   }
   ERRORMSGLINE(cut.rest);
   return steps::StandardExit(c);
@@ -188,18 +203,74 @@ DOVIRIVA_PARSER(AA6502ErrorInfo, "_AA6502ERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// «a.cpp(12:5) : error EDC0123: text», strict; every message is an error.
+namespace {
+
+// The compiler's lines on other systems, their text behind the location:
+//   "t.c", line 3.9: 1506-045 (S) Undeclared identifier y.     (AIX)
+//   ERROR CCN3045 ./t.c:3     Undeclared identifier y.           (z/OS)
+#define VISUALAGE_AIX "^\"[^\"]+\", line [0-9]+(\\.[0-9]+)?: [0-9]+-[0-9]+ \\([A-Z]\\) "
+#define VISUALAGE_ZOS "^(INFORMATIONAL|WARNING|ERROR|SEVERE|UNRECOVERABLE) [A-Z]+[0-9]+ [^ \t]+:[0-9]+ "
+
+// Informational messages and warnings give 1, errors and worse 2.
+ParserResult VisualAgeSeverity(char letter) { return letter == 'I' || letter == 'W' ? 1 : 2; }
+
+// «"t.c", line 3.9: 1506-045 (S) text»: the quoted file, line and column
+// behind the point, and the message from the code on.
+ParserResult VisualAgeAix(char* text) {
+  char* close = steps::RunTo(text + 1, '"');
+  char* line = steps::RunToDigit(steps::CutHere(close));
+  ERRORSRCFILE(text + 1);
+  steps::ReportLine(line);
+  char* behind = steps::SkipDigits(line);
+  if (*behind == '.') steps::ReportColumn(behind + 1);
+  char* message = steps::SkipBlanks(steps::StepOne(steps::RunTo(behind, ':')));
+  ERRORMSGLINE(message);
+  return VisualAgeSeverity(steps::StepOne(steps::RunTo(message, '('))[0]);
+}
+
+// «ERROR CCN3045 ./t.c:3     text»: the severity word, the code, the file
+// and line joined by a colon (the last one), and the message.
+ParserResult VisualAgeZos(steps::Call& c, char* text) {
+  steps::Tokens cut(c, text, steps::kWholeTokens);
+  const char* word = cut.Next(" \t");
+  ParserResult result = VisualAgeSeverity(word ? word[0] : 'E');
+  cut.Skip(" \t");  // the code
+  char* location = cut.Next(" \t");
+  if (char* line = location ? steps::CutAtLast(location, ':') : nullptr) {
+    ERRORSRCFILE(location);
+    steps::ReportLine(line);
+  }
+  ERRORMSGLINE(cut.rest);
+  return result;
+}
+
+}  // namespace
+
+// «a.cpp(12:5) : error EDC0123: text», strict. A message that starts with
+// warning or informational is a warning, any other an error. The forms of
+// other systems name their severity.
 DOVIRIVA_PARSER(VisualAgeErrorInfo, "_VISUALAGEERRORINFO") {
   steps::Call c;
   c.result = 2;
-  char* text = steps::OpenMessage(c, steps::Clear::kFields, "^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:");
+  char* text = steps::OpenMessage(c, steps::Clear::kFields,
+                                  "^[^ \t\n]+\\([0-9]+:[0-9]+\\)[ \t]+:|" VISUALAGE_AIX "|" VISUALAGE_ZOS);
   if (!text) return c.result;
+  if (MatchString(VISUALAGE_AIX, text, steps::kForwardRegex, nullptr)) {
+    c.result = VisualAgeAix(text);
+    return steps::StandardExit(c);
+  }
+  if (MatchString(VISUALAGE_ZOS, text, steps::kForwardRegex, nullptr)) {
+    c.result = VisualAgeZos(c, text);
+    return steps::StandardExit(c);
+  }
   steps::Tokens cut(c, text);
   if (!cut.NextFile(" \t()")) return steps::StandardExit(c);
   if (!cut.NextLine(" \t():")) return steps::StandardExit(c);
   if (!cut.NextColumn(" \t()")) return steps::StandardExit(c);
   cut.SkipRestOf(": \t\n\v\f\r");
   ERRORMSGLINE(cut.rest);
+  static const steps::SeverityWord kNotErrors[] = {{"warning", 1}, {"informational", 1}, {nullptr, 0}};
+  if (steps::LeadingWord(cut.rest, kNotErrors)) c.result = 1;
   return steps::StandardExit(c);
 }
 

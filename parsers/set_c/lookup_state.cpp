@@ -7,6 +7,7 @@
 #include "frame/names.h"
 #include "parsers/set_c/file_lookup.h"
 #include "parsers/state.h"
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 namespace {
@@ -261,10 +262,15 @@ DOVIRIVA_PARSER(ByteCraftMPCErrorInfo, "_BYTECRAFTMPCERRORINFO") {
 
 // «...dld.exe: undefined symbol x defined in main.o»: the object's base name
 // is looked up as a C, C++ or assembler source.
+// A message that starts with warning or info is a warning, any other an
+// error. Today's «dld: warning: ...» lines are read by forms::DiabLinkLine.
 DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
+  constexpr const char* kPattern = ".*.exe:.*(defined in|in file)[ \t]+\\c";
+  if (steps::OtherFormFirst(kPattern, steps::kForwardRegexNoCaseLongest, forms::kDiabLinkPattern,
+                            steps::kForwardRegexNoCase))
+    return steps::ReadOtherForm(forms::kDiabLinkPattern, steps::kForwardRegexNoCase, forms::DiabLinkLine);
   steps::Call c;
-  char* name = steps::OpenMessage(c, steps::Clear::kFields,
-                                  ".*.exe:.*(defined in|in file)[ \t]+\\c", steps::kForwardRegexNoCaseLongest);
+  char* name = steps::OpenMessage(c, steps::Clear::kFields, kPattern, steps::kForwardRegexNoCaseLongest);
   if (!name) return c.result;
   // A library member «lib.a(mod.o)» is looked up by the library's name.
   char* end = name;
@@ -291,7 +297,7 @@ DOVIRIVA_PARSER(DiabLinkErrorInfo, "_DIABLINKERRORINFO") {
   steps::Tokens cut(c, text);
   cut.Skip("\" \t");
   ERRORMSGLINE(cut.rest ? cut.rest : "");
-  c.result = 2;
+  c.result = forms::DiabSeverity(cut.rest) == 1 ? 1 : 2;
   return steps::StandardExit(c);
 }
 
@@ -305,6 +311,10 @@ DOVIRIVA_PARSER(SofttoolsLinkErrorInfo, "_SOFTTOOLSLINKERRORINFO") {
   if (!message) return c.result;
   ERRORMSGLINE(message);
   c.Release(message);
+  // The word that opens the line: a warning is no error.
+  char* line = steps::ReadWholeLine(c);
+  if (steps::StartsWithNoCase(line, "warning")) c.result = 1;
+  c.Release(line);
 
   PushPosition();
   if (!SearchBuffer("^pass[ \t]+[0-9]:[ \t]+\\c", steps::kBackwardRegexNoCaseLongest, nullptr)) {
@@ -336,7 +346,29 @@ DOVIRIVA_PARSER(SofttoolsLinkErrorInfo, "_SOFTTOOLSLINKERRORINFO") {
   return steps::StandardExit(c);
 }
 
-// KeilC51 prints what FrankC51 reads: the host runs that parser.
+// KeilC51 printed what FrankC51 reads, «*** ERROR C202 IN LINE 12 OF
+// MAIN.C: text»: the host runs that parser. Today's compiler prints
+// «MAIN.C(12): error C202: 'x': undefined identifier» (the file is all text
+// before the location, the message the text behind it); one search finds
+// the first line of either form, and a line of the older one is left to
+// FrankC51 from its start.
+#define KEIL_C51_OLD "^\\*\\*\\*[ \t\xff\x98]+(ERROR|WARNING)"
+#define KEIL_C51_LOCATION "\\([0-9]+\\): (error|warning) C[0-9]+: "
 DOVIRIVA_PARSER(KeilC51ErrorInfo, "_KEILC51ERRORINFO") {
-  return static_cast<ParserResult>(CallFunction("_FrankC51ErrorInfo"));
+  steps::Call c;
+  steps::ClearFields();
+  if (!steps::FindMessage(KEIL_C51_OLD "|^.+" KEIL_C51_LOCATION, steps::kForwardRegexLongest))
+    return steps::NotFoundExit(c);
+  GotoLineStart();
+  char* line = steps::ReadRest(c);
+  if (!line || MatchString(KEIL_C51_OLD, line, steps::kForwardRegexLongest, nullptr))
+    return static_cast<ParserResult>(CallFunction("_FrankC51ErrorInfo"));
+  char* location = line + MatchString(KEIL_C51_LOCATION, line, steps::kForwardRegex, nullptr) - 1;
+  char* number = steps::CutHere(location);
+  ERRORSRCFILE(line);
+  steps::ReportLine(number);
+  char* message = steps::SkipBlanks(steps::StepOne(steps::RunTo(number, ':')));
+  ERRORMSGLINE(message);
+  c.result = steps::StartsWith(message, "warning") ? 1 : 2;
+  return steps::StandardExit(c);
 }

@@ -120,6 +120,10 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
   char* text = steps::OpenMessage(c, steps::Clear::kFields,
                                   "^[ \t]*(error|warning)#[ \t]+[0-9].[0-9]+\\c([ \t]|$)");
   if (!text) return c.result;
+  // The word that opens the line: a warning is no error.
+  char* line = steps::ReadWholeLine(c);
+  if (line && steps::StartsWith(steps::SkipBlanks(line), "warning")) c.result = 1;
+  c.Release(line);
   {
     steps::Tokens cut(c, text);
     if (!cut.Skip(" \t")) {
@@ -181,12 +185,13 @@ DOVIRIVA_PARSER(Silos3ErrorInfo, "_SILOS3ERRORINFO") {
 }
 
 // «E, file.c(12,5) text» continued on the lines below up to a numbered
-// source line, a marker line « v» or a rule of underscores.
+// source line, a marker line « v», a rule of underscores or the next
+// message, which the next call then reports.
 DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
   steps::Call c;
   steps::ClearFields();
-  if (!steps::FindMessage("^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c", steps::kForwardRegex))
-    return steps::NotFoundExit(c);
+  const char* message_line = "^(W|E),[ \\t]+.*\\([0-9]+,[0-9]+\\)[ \\t]+\\c";
+  if (!steps::FindMessage(message_line, steps::kForwardRegex)) return steps::NotFoundExit(c);
   PushPosition();  // where the text starts
   GotoLineEnd();
   for (;;) {
@@ -200,7 +205,8 @@ DOVIRIVA_PARSER(NCR_CppErrorInfo, "_NCR_CPPERRORINFO") {
       DropPosition(1);
       return steps::StandardExit(c);
     }
-    bool ends = Matches("^[0-9]+[ \t]", line) || Matches("^[ \t]+v$", line) || Matches("^_+$", line);
+    bool ends = Matches("^[0-9]+[ \t]", line) || Matches("^[ \t]+v$", line) || Matches("^_+$", line) ||
+                Matches(message_line, line);
     c.Release(line);
     if (ends) break;
   }

@@ -15,16 +15,20 @@ constexpr const char* kDelimiters = " \t,():\"";
 
 // The message line of pattern, read from its mark: its first token is the
 // line number (converted by number), the text behind it the message;
-// result 2. Without such a line, or a token on it, the call ends with 0.
+// result 2, or 1 when the line opens with "*** WARNING". Without such a
+// line, or a token on it, the call ends with 0.
 ParserResult NumberTokenAndText(steps::Call& c, const char* pattern, int32_t (*number)(const char*)) {
   char* text = steps::OpenMessage(c, steps::Clear::kNothing, pattern);
   if (!text) return c.result;
+  char* line = steps::ReadWholeLine(c);
+  const ParserResult result = line && steps::StartsWith(steps::SkipSet(line, "* \t"), "WARNING") ? 1 : 2;
+  c.Release(line);
   steps::Tokens cut(c, text, steps::kWholeTokens);
   const char* token = cut.Next(kDelimiters);
   if (!token) return steps::StandardExit(c);
   ERRORLINE(number(token));
   ERRORMSGLINE(cut.rest);
-  c.result = 2;
+  c.result = result;
   return steps::StandardExit(c);
 }
 

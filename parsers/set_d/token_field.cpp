@@ -1,7 +1,11 @@
 // Parsers of tools that print the file name and the line number on the
 // message line itself, separated by punctuation. Each finds the line with
 // one pattern, takes the file and the line as successive tokens and reports
-// the text behind them; every message is an error.
+// the text behind them; every message is an error but where the line's own
+// word says warning.
+#include <cstring>
+
+#include "parsers/forms.h"
 #include "parsers/steps.h"
 
 namespace {
@@ -50,6 +54,27 @@ ParserResult TokenFields(const TokenForm& form, Finish finish = MessageIsRest) {
 constexpr const char* kPunct = " \t,():";
 constexpr const char* kPunctQuote = " \t,():\"";
 
+// 1 when the message line, read from its start, holds the warning word
+// before the search's mark (where the cursor stands), else 2.
+ParserResult SeverityBeforeMark(steps::Call& c, const char* warning_word) {
+  int32_t mark = GetColumn() - 1;
+  char* line = steps::ReadWholeLine(c);
+  ParserResult result = 2;
+  if (line) {
+    if (mark >= 0 && static_cast<size_t>(mark) < std::strlen(line)) line[mark] = '\0';
+    if (std::strstr(line, warning_word)) result = 1;
+  }
+  c.Release(line);
+  return result;
+}
+
+// As MessageIsRest, a warning word before the mark giving 1.
+ParserResult MessageIsRestBySeverity(steps::Call& c, char*, const char* rest) {
+  ERRORMSGLINE(rest);
+  c.result = SeverityBeforeMark(c, ":warning:");
+  return steps::StandardExit(c);
+}
+
 // The message is on a later line «Fatal - text»; without one no later File
 // line can be completed either, so the walk ends.
 ParserResult MessageOnFatalLine(steps::Call& c, char*, const char*) {
@@ -61,15 +86,17 @@ ParserResult MessageOnFatalLine(steps::Call& c, char*, const char*) {
   return steps::StandardExit(c);
 }
 
-// The message is the whole next line (the same line when it is the last).
+// The message is the whole next line (the same line when it is the last);
+// a line that opens with "Warning:" gives 1.
 ParserResult MessageOnNextLine(steps::Call& c, char* text, const char*) {
+  const ParserResult result = SeverityBeforeMark(c, "Warning:");
   c.Release(text);
   LineDown(1);
   GotoLineStart();
   char* message = steps::ReadRest(c);
   if (!message) return steps::StandardExit(c);
   ERRORMSGLINE(message);
-  c.result = 2;
+  c.result = result;
   return steps::StandardExit(c);
 }
 
@@ -86,16 +113,43 @@ DOVIRIVA_PARSER(PowerPCErrorInfo, "_POWERPCERRORINFO") {
   return TokenFields({"^\"\\c.*\",[ \t]line[ \t][0-9]*:", true, true, "\"", kPunct, kPunct, nullptr});
 }
 
+// The message behind a HICROSS location: WARNING and INFORMATION give 1,
+// any other word 2.
+ParserResult HicrossMessage(steps::Call& c, char*, const char* rest) {
+  ERRORMSGLINE(rest);
+  ParserResult severity = forms::HicrossSeverity(rest);
+  c.result = severity ? severity : 2;
+  return steps::StandardExit(c);
+}
+
 // «x.c(12): text». Nothing is cleared: fields the line does not carry keep
-// their values.
+// their values. A name with blanks, which the token cut would take apart, is
+// read whole by forms::HicrossLine where the line has the successors' form
+// «C:\My Project\a.c(570): WARNING C4448: text».
 DOVIRIVA_PARSER(HICROSSErrorInfo, "_HICROSSERRORINFO") {
-  return TokenFields({"^.*\\([0-9]+\\):[ \t]+", false, false, " \t()", nullptr, " \t():", " \t:"});
+  const TokenForm form = {"^.*\\([0-9]+\\):[ \t]+", false, false, " \t()", nullptr, " \t():", " \t:"};
+  const int32_t start = GetOffset();
+  {
+    steps::Call c;
+    if (steps::FindMessage(form.pattern)) {
+      char* line = steps::ReadWholeLine(c);
+      constexpr const char* kBlankName =
+          "^[ \t]*[^ \t]+[ \t]+.*\\([0-9]+\\):[ \t]+(ERROR|WARNING|INFORMATION|FATAL)[ \t]+C[0-9]+:";
+      if (line && MatchString(kBlankName, line, steps::kForwardRegex, nullptr) > 0) {
+        c.result = forms::HicrossLine(c, line);
+        return steps::StandardExit(c);
+      }
+    }
+  }
+  SetOffset(start);
+  return TokenFields(form, HicrossMessage);
 }
 
 // «tool:ERROR:a.s, line 12: text» or «...:warning:...».
 DOVIRIVA_PARSER(D3ASErrorInfo, "_D3ASERRORINFO") {
   return TokenFields(
-      {"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr});
+      {"^.*:(ERROR|warning):\\c.*[ \t]line[ \t][0-9]*:", true, false, kPunct, kPunct, kPunct, nullptr},
+      MessageIsRestBySeverity);
 }
 
 // «a.c: 12: text». The ':' is a delimiter, so a drive letter is taken for

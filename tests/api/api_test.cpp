@@ -272,6 +272,23 @@ TEST_F(Api, NulBytesAreCountedBeforeThePrefixIsCut) {
   EXPECT_EQ(std::string(dv_buffer_text(out, nullptr)), "a.c:1: one\nb.c:2: t?o");
 }
 
+// Build-driver prefixes go from captured logs, behind a CI's own prefix,
+// without --strip-prefix; a source file keeps them.
+TEST_F(Api, DriverPrefixesCutFromDecodedLogs) {
+  ASSERT_EQ(dv_set_strip_prefix(R"(\d\d:\d\d )"), DV_OK);
+  const std::string log = "10:00 1>a.cpp(1): x\n10:01     [javac] B.java:2: error: y\n";
+  dv_buffer out = dv_buffer_from_text("ci.log", log.data(), log.size(), DV_DECODE | DV_SYSTEM);
+  EXPECT_EQ(std::string(dv_buffer_text(out, nullptr)), "a.cpp(1): x\nB.java:2: error: y");
+  std::vector<Seen> seen;
+  ASSERT_EQ(dv_walk("Gcc", out, Collect, &seen), DV_OK) << dv_last_error();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].file, "B.java");
+  EXPECT_EQ(std::string(dv_decode(log.data(), log.size(), nullptr)), "a.cpp(1): x\nB.java:2: error: y\n");
+  ASSERT_EQ(dv_set_strip_prefix(nullptr), DV_OK);
+  dv_buffer src = dv_buffer_from_text("t.c", "1>x\n", 4, 0);
+  EXPECT_EQ(std::string(dv_buffer_text(src, nullptr)), "1>x");
+}
+
 TEST_F(Api, DirectoryOfMakeAtEachMessage) {
   const std::string log =
       "make: Entering directory '/w'\n"               // 1
