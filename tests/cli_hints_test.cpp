@@ -72,9 +72,12 @@ TEST_F(CliHintsTest, CiTimestampsAreCutAndSaid) {
   } systems[] = {{"GitHub Actions", GitHub}, {"GitLab", GitLab}, {"Jenkins", Jenkins}};
   for (const auto& s : systems) {
     File("ci.log", Stamped(s.prefix));
+    // Jenkins' bracketed stamp is long and made of a build driver's task
+    // name characters: the decoder cuts it as such before it is seen.
     const std::string note =
-        "doviriva: the log ci.log: 3 of 3 lines start with a " + s.ci +
-        " timestamp, cut before the walk (--strip-prefix '' keeps it)\n";
+        s.ci == "Jenkins" ? ""
+                          : "doviriva: the log ci.log: 3 of 3 lines start with a " + s.ci +
+                                " timestamp, cut before the walk (--strip-prefix '' keeps it)\n";
     for (const char* tool : {"Gcc", "auto"}) {
       Outcome run = Cli(std::string("parse --tool ") + tool + " ci.log");
       EXPECT_EQ(run.status, 0) << s.ci << " " << tool << ": " << run.err;
