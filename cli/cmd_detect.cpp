@@ -89,15 +89,26 @@ int Detect(const DetectArgs& args, const Tools& tools) {
       code = std::max(code, Complain(problem, kExitUsage));
       continue;
     }
-    std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk);
+    LinePrefixes prefixes;
+    std::vector<Evidence> ranking =
+        RankSample(log.name, sample.text, tools, jobs, walk, !args.walk.strip_prefix_given, &prefixes);
+    if (CutCiPrefix(prefixes)) {
+      std::fflush(stdout);
+      Complain(CutNote(prefixes, log.name), kExitOk);
+    }
     if (args.json) {
       std::fputs(JsonOf(log.name, sample, ranking).c_str(), stdout);
       continue;
     }
     const std::string shown = log.name == "-" ? "standard input" : log.name;
     if (n > 0) std::printf("\n");
-    if (!Recognised(ranking))
+    if (!Recognised(ranking)) {
       std::printf("%s: no tool recognised (no parser found a message in the sample)\n", shown.c_str());
+      if (std::string hint = StripPrefixHint(ScanPrefixes(sample.text)); !hint.empty()) {
+        std::fflush(stdout);
+        Complain(shown + ": " + hint, kExitOk);
+      }
+    }
     else
       std::printf("%s: %s\n", shown.c_str(), ranking[0].tool.c_str());
     PrintSample(sample, ranking.empty() ? 0 : ranking[0].sample_lines);

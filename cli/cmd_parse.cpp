@@ -16,7 +16,7 @@ int Parse(const ParseArgs& args, const Tools& tools) {
   std::vector<LogTask> logs;
   for (const std::string& name : args.logs) logs.push_back(LogToWalk(name, tool, standard_input));
   const LogWalker walk = Walker(args.walk);
-  if (args.tool.detect) DetectTools(tools, jobs, walk, logs);
+  if (args.tool.detect) DetectTools(tools, jobs, walk, logs, !args.walk.strip_prefix_given);
 
   std::unique_ptr<Output> out = OpenOutput(args.output, args.walk.source.has_value());
   int code = WalkLogs(logs, jobs, walk, *out);

@@ -57,7 +57,7 @@ int Run(const RunArgs& args, const Tools& tools) {
     log.path = command.output_path;
   std::vector<LogTask> logs{log};
   const LogWalker walker = Walker(walk);
-  if (args.tool.detect) DetectTools(tools, DefaultJobs(), walker, logs);
+  if (args.tool.detect) DetectTools(tools, DefaultJobs(), walker, logs, !walk.strip_prefix_given);
   int code = WalkLogs(logs, 1, walker, *out);
   // --fail-on can fail a build that succeeded, never pass one that failed.
   code = FinishOutput(*out, args.output, code);

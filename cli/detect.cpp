@@ -449,20 +449,33 @@ bool SampleOf(const LogTask& log, LogSample* sample, std::string* problem) {
 }
 
 std::vector<Evidence> RankSample(const std::string& name, const std::string& sample, const Tools& tools, int jobs,
-                                 const LogWalker& walk) {
+                                 const LogWalker& walk, bool cut_ci_prefix, LinePrefixes* cut) {
   size_t length = 0;
   const char* decoded = dv_decode(sample.data(), sample.size(), &length);
-  return Rank(name, sample, std::string(decoded, length), tools, jobs, walk);
+  std::string seen(decoded, length);
+  LinePrefixes prefixes;
+  if (cut_ci_prefix) prefixes = ScanPrefixes(seen);
+  if (cut) *cut = prefixes;
+  if (!CutCiPrefix(prefixes)) return Rank(name, sample, seen, tools, jobs, walk);
+  // The candidates' walks, forked from here, cut it too; no --strip-prefix
+  // was given, so none is in force afterwards.
+  dv_set_strip_prefix(prefixes.ci_pattern.c_str());
+  decoded = dv_decode(sample.data(), sample.size(), &length);
+  seen.assign(decoded, length);
+  std::vector<Evidence> ranking = Rank(name, sample, seen, tools, jobs, walk);
+  dv_set_strip_prefix("");
+  return ranking;
 }
 
-void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs) {
+void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs,
+                 bool cut_ci_prefix) {
   for (LogTask& log : logs) {
     LogSample sample;
     if (!SampleOf(log, &sample, &log.problem)) {
       log.problem_code = kExitUsage;
       continue;
     }
-    std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk);
+    std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk, cut_ci_prefix);
     log.tool = Recognised(ranking) ? FindTool(tools, ranking[0].tool) : nullptr;
   }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/hints.h"
 #include "cli/report.h"
 #include "cli/tools.h"
 #include "cli/walk.h"
@@ -76,12 +77,18 @@ bool SampleOf(const LogTask& log, LogSample* sample, std::string* problem);
 // Every parser walks the sample of the log `name` through `walk`, each in a
 // fresh worker, `jobs` at a time, with the buffers and settings of a real
 // walk; the evidence is weighed on the text the walks see.
+// With `cut_ci_prefix` (no --strip-prefix given), a CI system's timestamp
+// that nearly every line of the sample carries is cut first, as the walks
+// cut it; `cut`, when given, tells what was seen (CutCiPrefix says whether
+// it was cut).
 std::vector<Evidence> RankSample(const std::string& name, const std::string& sample, const Tools& tools, int jobs,
-                                 const LogWalker& walk);
+                                 const LogWalker& walk, bool cut_ci_prefix = false, LinePrefixes* cut = nullptr);
 
 // --tool auto: each log walks with the best-ranked tool of its sample; a log
 // in whose sample no parser finds a message is not walked (it reports
 // nothing), one whose sample cannot be read gets that problem.
-void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs);
+// `cut_ci_prefix` as for RankSample.
+void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs,
+                 bool cut_ci_prefix = false);
 
 }  // namespace cli

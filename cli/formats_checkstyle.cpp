@@ -38,7 +38,7 @@ class CheckstyleOutput : public Output {
   }
 
   void Message(const Report& report) override {
-    std::string file = DisplayPath(report, options_.paths, options_.start_dir);
+    std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
     std::string error = "    <error";
     if (report.file && !file.empty()) {
       if (report.line > 0) {

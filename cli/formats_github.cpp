@@ -41,7 +41,7 @@ class GithubOutput : public Output {
 
   void Message(const Report& report) override {
     std::string properties;
-    std::string file = DisplayPath(report, options_.paths, options_.start_dir);
+    std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
     if (report.file && !file.empty()) {
       properties = "file=" + EscapeProperty(file);
       if (report.line > 0) {

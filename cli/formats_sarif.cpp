@@ -200,7 +200,7 @@ class SarifOutput : public Output {
   // The message's file, at its line and column where it has them; none
   // when the message names no file.
   std::optional<Json> FileLocation(const Report& report) const {
-    std::string file = DisplayPath(report, options_.paths, options_.start_dir);
+    std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
     if (!report.file || file.empty()) return std::nullopt;
     Json physical;
     physical["artifactLocation"] = ArtifactLocation(file);

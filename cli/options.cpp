@@ -67,6 +67,7 @@ struct OutputFlags {
   std::string fail_on = "never";
   int max_warnings = -1, max_errors = -1;
   std::string baseline;
+  std::vector<std::string> path_map;  // FROM=TO items, as given
   OutputChoice Typed() const {
     OutputChoice typed;
     typed.format = ValueOf(kFormats, format);
@@ -75,6 +76,8 @@ struct OutputFlags {
     typed.max_warnings = max_warnings;
     typed.max_errors = max_errors;
     typed.baseline = baseline;
+    std::string problem;  // each item was checked as it was read
+    ReadPathMap(path_map, &typed.path_map, &problem);
     return typed;
   }
 };
@@ -85,8 +88,10 @@ struct WalkFlags {
   CLI::Option* source_given = nullptr;
   CLI::Option* other_given = nullptr;
   CLI::Option* exec_dir_given = nullptr;
+  CLI::Option* strip_prefix_given = nullptr;
   WalkOptions Typed() const {
     WalkOptions typed = options;
+    typed.strip_prefix_given = strip_prefix_given->count() > 0;
     if (source_given->count()) typed.source = source;
     if (other_given->count()) typed.other = other;
     if (exec_dir_given->count()) typed.exec_dir = exec_dir;
@@ -161,8 +166,21 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
                      "Report only the messages new since FILE, an earlier json or sarif output (matched by kind, "
                      "file and text, not line); counts and gates then apply to the new ones")
         ->type_name("FILE");
+    command
+        ->add_option("--path-map", output->path_map,
+                     "Re-root file names from another machine: a name starting with FROM starts with TO instead "
+                     "(TO empty: relative to the current directory); before --paths, longest FROM first "
+                     "(repeatable)")
+        ->allow_extra_args(false)
+        ->type_name("FROM=TO")
+        ->check([](const std::string& item) {
+          PathMap map;
+          std::string problem;
+          return ReadPathMap({item}, &map, &problem) ? std::string() : problem;
+        });
   }
-  command
+  walk.strip_prefix_given =
+      command
       ->add_option("--strip-prefix", walk.options.strip_prefix,
                    "Cut the text this RE2 pattern matches at the start of every line (CI timestamps)")
       ->type_name("REGEX")
@@ -279,6 +297,7 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
     run_args.tool = run_tool.Typed();
     run_args.walk = run_walk.Typed();
     run_args.output = run_output.Typed();
+    run_args.walk.path_map = run_args.output.path_map;
     invocation.command = std::move(run_args);
   } else if (detect->parsed()) {
     detect_args.walk = detect_walk.Typed();
@@ -288,6 +307,7 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
     parse_args.tool = parse_tool.Typed();
     parse_args.walk = parse_walk.Typed();
     parse_args.output = parse_output.Typed();
+    parse_args.walk.path_map = parse_args.output.path_map;
     invocation.command = std::move(parse_args);
   }
   return invocation;

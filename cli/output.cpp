@@ -38,7 +38,7 @@ class LineOutput : public Output {
     log_ = log;
   }
   void Message(const Report& report) override {
-    std::string file = DisplayPath(report, options_.paths, options_.start_dir);
+    std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
     std::string line = json_ ? FormatJson(report, log_, &file) : FormatGnu(report, &file);
     line += '\n';
     writer_.Write(line);
@@ -141,6 +141,7 @@ std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given
   OutputOptions options;
   options.paths = PathsOf(choice);
   options.source_given = source_given;
+  options.path_map = choice.path_map;
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
   if (choice.baseline.empty()) return MakeOutput(choice.format, options, stdout);

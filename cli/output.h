@@ -31,6 +31,7 @@ struct OutputChoice {
   int max_errors = -1;
   // --baseline: an earlier json or sarif output; "" = none.
   std::string baseline;
+  PathMap path_map;  // --path-map, longest FROM first
 };
 
 // The file name style `choice` asks for.
@@ -44,6 +45,8 @@ struct OutputOptions {
   // The absolute directory the program started in: relative names are
   // relative to it.
   std::string start_dir;
+  // --path-map: applied to a message's file before the style.
+  PathMap path_map;
   // A source buffer was given (--source): a message with a line and no file
   // then has none to give, and no hint about --source is due.
   bool source_given = false;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
+#include "cli/detect.h"
 #include "cli/errors.h"
+#include "cli/hints.h"
 #include "cli/input.h"
+#include "cli/paths.h"
 #include "cli/text.h"
 #include "host/doviriva.h"
 
@@ -117,6 +121,48 @@ class LineCursor {
   int32_t line_ = 1;
 };
 
+// The directory a message's relative file name is relative to. Make's
+// directory at the message as a rule; when several sub-makes are in force
+// at once (make -j, their lines interleaved), the innermost of them where
+// the file exists, looked up and not opened, else the rule's. Without make's
+// lines, where the build ran.
+class DirectoryChooser {
+ public:
+  DirectoryChooser(dv_buffer output, const WalkOptions& options) : output_(output), options_(options) {}
+
+  std::string For(const Report& report) {
+    const char* directory = dv_directory_at(output_, report.output_line);
+    if (!directory) return options_.exec_dir.value_or("");
+    const std::string& file = report.file ? *report.file : std::string();
+    const char* innermost = dv_directory_stack_at(output_, report.output_line, 0);
+    const bool single = innermost && directory == std::string_view(innermost) &&
+                        !dv_directory_stack_at(output_, report.output_line, 1);
+    // An absolute name (ResolveIn leaves it as it is), or one directory:
+    // nothing to choose.
+    if (file.empty() || ResolveIn("/", file) == file || single) return directory;
+    if (Exists(directory, file)) return directory;
+    for (int32_t i = 0; const char* dir = dv_directory_stack_at(output_, report.output_line, i); ++i)
+      if (Exists(dir, file)) return dir;
+    return directory;
+  }
+
+ private:
+  // The file in `dir`, its name as --path-map makes it, looked up once.
+  bool Exists(const std::string& dir, const std::string& file) {
+    std::string path = MapPath(options_.path_map, ResolveIn(dir, file));
+    auto [it, fresh] = seen_.emplace(path, false);
+    if (fresh) {
+      struct stat st;
+      it->second = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    }
+    return it->second;
+  }
+
+  dv_buffer output_;
+  const WalkOptions& options_;
+  std::unordered_map<std::string, bool> seen_;
+};
+
 }  // namespace
 
 namespace {
@@ -139,10 +185,53 @@ void PrepareWalks(const WalkOptions& options) {
   if (dv_set_strip_prefix(options.strip_prefix.c_str()) != DV_OK) Fail(dv_last_error());
 }
 
-LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& events) {
-  if (!log.tool) return {};  // --tool auto found no tool: nothing to walk
+namespace {
+
+// The log's output buffer; a CI system's timestamp that nearly every line
+// of its sample carries is cut first, unless --strip-prefix was given.
+dv_buffer LoadCutting(const WalkOptions& options, const LogTask& log) {
+  LinePrefixes prefixes;
+  if (!options.strip_prefix_given) {
+    LogSample sample;
+    std::string problem;  // an unreadable log fails in LoadLog below
+    if (SampleOf(log, &sample, &problem)) {
+      size_t length = 0;
+      const char* decoded = dv_decode(sample.text.data(), sample.text.size(), &length);
+      prefixes = ScanPrefixes(std::string_view(decoded, length));
+    }
+  }
+  if (!CutCiPrefix(prefixes)) return LoadLog(log);
+  dv_set_strip_prefix(prefixes.ci_pattern.c_str());
+  dv_buffer output = 0;
   try {
-    dv_buffer output = LoadLog(log);
+    output = LoadLog(log);
+  } catch (...) {
+    dv_set_strip_prefix(options.strip_prefix.c_str());
+    throw;
+  }
+  dv_set_strip_prefix(options.strip_prefix.c_str());
+  Complain(CutNote(prefixes, log.name), kExitOk);
+  return output;
+}
+
+// The text of a buffer's lines, for a hint after a walk that found nothing.
+LinePrefixes PrefixesOf(dv_buffer output) {
+  size_t length = 0;
+  const char* text = dv_buffer_text(output, &length);
+  return ScanPrefixes(text ? std::string_view(text, length) : std::string_view());
+}
+
+}  // namespace
+
+LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& events) {
+  try {
+    dv_buffer output = LoadCutting(options, log);
+    if (!log.tool) {
+      // --tool auto found no tool: nothing to walk, but the user hears why.
+      std::string hint = StripPrefixHint(PrefixesOf(output));
+      Complain("no tool recognised in " + LogName(log.name) + (hint.empty() ? "" : "; " + hint), kExitOk);
+      return {};
+    }
     if (options.source) dv_link_source(output, LoadSideFile("--source", *options.source));
     if (options.other) dv_set_other(LoadSideFile("--other", *options.other));
     for (const std::string& name : options.buffers) LoadSideFile("--buffer", name);
@@ -150,6 +239,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
 
     events.Begin();
     LineCursor lines(output);
+    DirectoryChooser directories(output, options);
     int32_t previous_line = 0;
     // The byte offset of the latest message's line, scanned forward only.
     const bool track = events.WantsPosition();
@@ -157,11 +247,12 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     const char* text = track ? dv_buffer_text(output, &length) : nullptr;
     size_t offset = 0;
     int32_t offset_line = 1;
-    return Walk(*log.tool, output, [&](Report report) {
-      // Make's directory at the message; without make's lines, names are
-      // relative to where the build ran.
-      const char* directory = dv_directory_at(output, report.output_line);
-      report.directory = directory ? directory : options.exec_dir.value_or("");
+    int messages = 0;
+    bool named = false;  // a message named a file that looks like one
+    LogOutcome outcome = Walk(*log.tool, output, [&](Report report) {
+      ++messages;
+      named = named || (report.file && PlausibleFileName(*report.file));
+      report.directory = directories.For(report);
       // "a.cpp: In instantiation of ...": the file and no line, a header of
       // what follows (a message line itself goes on "a.cpp:12:").
       if (report.file && !report.file->empty())
@@ -177,6 +268,17 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
       }
       return !events.Stopped();
     });
+    // Nothing found, or only names with the timestamp in them
+    // ("[03:04:05] a.c"): the prefix may be why.
+    if (!named && outcome.code == 0) {
+      std::string hint = StripPrefixHint(PrefixesOf(output));
+      if (!hint.empty())
+        Complain("the " + log.tool->base + " parser found " +
+                     (messages ? "no file name that looks like one" : "nothing") + " in " + LogName(log.name) +
+                     "; " + hint,
+                 kExitOk);
+    }
+    return outcome;
   } catch (const UsageError& e) {
     return {kExitUsage, e.message};
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/paths.h"
 #include "cli/report.h"
 #include "cli/tools.h"
 
@@ -22,6 +23,10 @@ struct WalkOptions {
   std::vector<std::string> settings;    // --set NAME[=VALUE], in order
   std::optional<std::string> exec_dir;  // --exec-dir
   std::string strip_prefix;             // --strip-prefix; "" cuts nothing
+  bool strip_prefix_given = false;      // --strip-prefix was given (even as "")
+  // --path-map: where a relative name is looked for among several make
+  // directories, their names as the map makes them.
+  PathMap path_map;
 };
 
 // One log to walk.

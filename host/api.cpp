@@ -250,15 +250,34 @@ const char* dv_decode(const char* bytes, size_t length, size_t* decoded_length) 
   return A().decoded.c_str();
 }
 
-const char* dv_directory_at(dv_buffer output, int32_t output_line) {
+namespace {
+
+// make's directories over a buffer, worked out at the first question; null
+// for an unknown buffer.
+const host::MakeDirectories* DirectoriesOf(dv_buffer output) {
   auto it = A().directories.find(output);
   if (it == A().directories.end()) {
     const std::string* text = host::BufferText(output);
     if (!text) return nullptr;
     it = A().directories.emplace(output, host::MakeDirectories(*text)).first;
   }
-  const std::string& dir = it->second.At(output_line);
+  return &it->second;
+}
+
+}  // namespace
+
+const char* dv_directory_at(dv_buffer output, int32_t output_line) {
+  const host::MakeDirectories* dirs = DirectoriesOf(output);
+  if (!dirs) return nullptr;
+  const std::string& dir = dirs->At(output_line);
   return dir.empty() ? nullptr : dir.c_str();
+}
+
+const char* dv_directory_stack_at(dv_buffer output, int32_t output_line, int32_t index) {
+  const host::MakeDirectories* dirs = DirectoriesOf(output);
+  if (!dirs || index < 0) return nullptr;
+  const std::vector<const std::string*> stack = dirs->StackAt(output_line);
+  return static_cast<size_t>(index) < stack.size() ? stack[index]->c_str() : nullptr;
 }
 
 int dv_link_source(dv_buffer output, dv_buffer source) {

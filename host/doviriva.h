@@ -119,6 +119,13 @@ const char* dv_decode(const char* bytes, size_t length, size_t* decoded_length);
  * at the first question; a log that never mentions a directory costs one
  * scan. */
 const char* dv_directory_at(dv_buffer output, int32_t output_line);
+/* Every directory make has entered and not yet left at that line, one at a
+ * time: index 0 the innermost, NULL past the last (or for an unknown
+ * buffer). A "Leaving directory" line takes the directory it names off, not
+ * merely the innermost: with make -j the sub-makes of several directories
+ * run at once, their lines interleaved, and a relative name may belong to
+ * any of them (a host looks for the file in each). */
+const char* dv_directory_stack_at(dv_buffer output, int32_t output_line, int32_t index);
 int dv_link_source(dv_buffer output, dv_buffer source);
 int dv_set_other(dv_buffer other);
 

@@ -8,47 +8,79 @@
 
 namespace host {
 
+namespace {
+
+// How deep below the innermost directory a «Leaving» looks for the one it
+// names: sub-makes running at once are few, and the bound keeps a log of
+// unbalanced lines linear.
+constexpr int kLeaveSearch = 64;
+
+}  // namespace
+
 MakeDirectories::MakeDirectories(std::string_view text) {
   static const RE2 kLine(R"(^\S*make(?:\[\d+\])?: (Entering|Leaving) directory [`'"‘](.*)['"’]\s*$)");
-  // Only the lines that hold the word can be make's: each is found by
-  // memmem from the one before (most logs hold none), and its number by
-  // counting the line feeds in between.
-  static constexpr std::string_view kWord = "directory";
-  const char* data = text.data();
-  const size_t n = text.size();
   std::vector<std::string> stack;
-  int32_t line = 1;      // the line that starts at `counted`
-  size_t counted = 0;
-  for (size_t pos = 0; pos < n;) {
-    const void* hit = memmem(data + pos, n - pos, kWord.data(), kWord.size());
-    if (!hit) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - data);
-    const void* before = at > counted ? memrchr(data + counted, '\n', at - counted) : nullptr;
-    const size_t start = before ? static_cast<size_t>(static_cast<const char*>(before) - data) + 1 : counted;
-    line += static_cast<int32_t>(std::count(data + counted, data + start, '\n'));
-    const void* lf = std::memchr(data + at, '\n', n - at);
-    const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : n;
-    std::string kind, dir;
-    if (RE2::FullMatch(re2::StringPiece(data + start, end - start), kLine, &kind, &dir)) {
-      if (kind == "Entering")
-        stack.push_back(dir);
-      else if (!stack.empty())
-        stack.pop_back();
-      changes_.push_back({line + 1, stack.empty() ? "" : stack.back()});
-    }
-    if (!lf) break;
-    // Behind this line: the next one starts there.
-    counted = end + 1;
+  int32_t top = -1;  // the name-matched stack, in entries_
+  int32_t line = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t nl = text.find('\n', pos);
+    size_t end = nl == std::string_view::npos ? text.size() : nl;
     ++line;
-    pos = counted;
+    re2::StringPiece l(text.data() + pos, end - pos);
+    // A cheap test first: most lines mention no directory.
+    if (l.find("directory") != re2::StringPiece::npos) {
+      std::string kind, dir;
+      if (RE2::FullMatch(l, kLine, &kind, &dir)) {
+        if (kind == "Entering") {
+          stack.push_back(dir);
+          entries_.push_back({dir, top});
+          top = static_cast<int32_t>(entries_.size()) - 1;
+        } else {
+          if (!stack.empty()) stack.pop_back();
+          // The entry that names the directory left, else the innermost.
+          std::vector<int32_t> above;
+          int32_t at = top;
+          while (at >= 0 && entries_[at].dir != dir && static_cast<int>(above.size()) < kLeaveSearch) {
+            above.push_back(at);
+            at = entries_[at].below;
+          }
+          if (at < 0 || entries_[at].dir != dir) {
+            if (top >= 0) top = entries_[top].below;
+          } else {
+            // The entries above it are put back on what was below it.
+            top = entries_[at].below;
+            for (auto it = above.rbegin(); it != above.rend(); ++it) {
+              entries_.push_back({entries_[*it].dir, top});
+              top = static_cast<int32_t>(entries_.size()) - 1;
+            }
+          }
+        }
+        changes_.push_back({line + 1, stack.empty() ? "" : stack.back(), top});
+      }
+    }
+    if (nl == std::string_view::npos) break;
+    pos = nl + 1;
   }
+}
+
+const MakeDirectories::Change* MakeDirectories::ChangeAt(int32_t line) const {
+  auto it = std::upper_bound(changes_.begin(), changes_.end(), line,
+                             [](int32_t l, const Change& c) { return l < c.line; });
+  return it == changes_.begin() ? nullptr : &*std::prev(it);
 }
 
 const std::string& MakeDirectories::At(int32_t line) const {
   static const std::string kNone;
-  auto it = std::upper_bound(changes_.begin(), changes_.end(), line,
-                             [](int32_t l, const Change& c) { return l < c.line; });
-  return it == changes_.begin() ? kNone : std::prev(it)->dir;
+  const Change* c = ChangeAt(line);
+  return c ? c->dir : kNone;
+}
+
+std::vector<const std::string*> MakeDirectories::StackAt(int32_t line) const {
+  std::vector<const std::string*> stack;
+  const Change* c = ChangeAt(line);
+  for (int32_t at = c ? c->top : -1; at >= 0; at = entries_[at].below) stack.push_back(&entries_[at].dir);
+  return stack;
 }
 
 }  // namespace host

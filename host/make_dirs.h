@@ -1,7 +1,7 @@
 // The directories that make's «Entering directory» and «Leaving directory»
 // lines establish over a build log, so that relative file names in messages
 // can be resolved against the directory the compiler ran in
-// (dv_directory_at).
+// (dv_directory_at, dv_directory_stack_at).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,15 +13,30 @@ namespace host {
 class MakeDirectories {
  public:
   explicit MakeDirectories(std::string_view text);
-  // The directory in force at a 1-based output line ("" when none).
+  // The directory in force at a 1-based output line ("" when none): the
+  // last one entered and not yet left, every «Leaving» taking the innermost.
   const std::string& At(int32_t line) const;
+  // Every directory entered and not yet left at that line, innermost first.
+  // A «Leaving» takes the directory it names off the stack: with make -j the
+  // sub-makes of several directories run at once and leave in any order.
+  std::vector<const std::string*> StackAt(int32_t line) const;
   bool empty() const { return changes_.empty(); }
 
  private:
+  // One entry of a stack: its directory and the entry below it (-1 none).
+  // Stacks share their lower entries, so that every line's stack costs one
+  // index.
+  struct Entry {
+    std::string dir;
+    int32_t below;
+  };
   struct Change {
     int32_t line;  // first line the directory applies to
     std::string dir;
+    int32_t top;   // the stack from this line on (an index into entries_)
   };
+  const Change* ChangeAt(int32_t line) const;
+  std::vector<Entry> entries_;
   std::vector<Change> changes_;
 };
 

@@ -223,7 +223,8 @@ TEST_F(CliDetectTest, BoundedSampleOfALongLog) {
             "src/a.c:10:2: error: x undeclared\nsrc/b.c:20:1: warning: y unused\n"
             "src/c.c:30:3: error: late\n"
             "src/a.c:10:2: error: x undeclared\nsrc/b.c:20:1: warning: y unused\n");
-  EXPECT_EQ(walk.err, "");
+  // The log whose sample holds no message is not walked, and the user is told.
+  EXPECT_EQ(walk.err, "doviriva: no tool recognised in middle.log\n");
 }
 
 TEST_F(CliDetectTest, StandardInputAndUnreadableLogs) {
@@ -239,12 +240,12 @@ TEST_F(CliDetectTest, StandardInputAndUnreadableLogs) {
   EXPECT_EQ(first["standard input"], "Gcc") << run.out;
   EXPECT_EQ(first["watcom.log"], "Watcom") << run.out;
 
-  // A log in which no parser finds anything reports nothing.
+  // A log in which no parser finds anything reports nothing, and a note says so.
   File("clean.log", "Build started\nall up to date\n");
   Outcome clean = Cli("parse --tool auto clean.log");
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(clean.out, "");
-  EXPECT_EQ(clean.err, "");
+  EXPECT_EQ(clean.err, "doviriva: no tool recognised in clean.log\n");
 }
 
 }  // namespace

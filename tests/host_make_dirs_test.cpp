@@ -1,6 +1,9 @@
 // Directory tracking over make's Entering/Leaving lines.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "host/make_dirs.h"
 
 namespace {
@@ -29,6 +32,40 @@ TEST(MakeDirectories, StackOfEnteringAndLeaving) {
 TEST(MakeDirectories, UnbalancedLeavingIsHarmless) {
   host::MakeDirectories dirs("make: Leaving directory '/x'\na.c:1: m\n");
   EXPECT_EQ(dirs.At(2), "");
+}
+
+// make -j2 over a/ and b/: the sub-makes' lines interleave and they leave in
+// another order than they entered.
+TEST(MakeDirectories, StackOfInterleavedSubMakes) {
+  const std::string log =
+      "make[1]: Entering directory '/w/a'\n"  // 1
+      "make[1]: Entering directory '/w/b'\n"  // 2
+      "x.c:1: in a or b\n"                    // 3
+      "make[1]: Leaving directory '/w/a'\n"   // 4
+      "y.c:2: only b is left\n"               // 5
+      "make[1]: Entering directory '/w/c'\n"  // 6
+      "make[1]: Leaving directory '/w/zz'\n"  // 7 never entered: the innermost goes
+      "z.c:3: b\n"                            // 8
+      "make[1]: Leaving directory '/w/b'\n"   // 9
+      "w.c:4: none\n";                        // 10
+  host::MakeDirectories dirs(log);
+  auto stack = [&dirs](int line) {
+    std::vector<std::string> out;
+    for (const std::string* d : dirs.StackAt(line)) out.push_back(*d);
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(stack(1), V{});
+  EXPECT_EQ(stack(3), (V{"/w/b", "/w/a"}));
+  EXPECT_EQ(stack(5), V{"/w/b"});
+  EXPECT_EQ(stack(7), (V{"/w/c", "/w/b"}));
+  EXPECT_EQ(stack(8), V{"/w/b"});
+  EXPECT_EQ(stack(10), V{});
+  // The single directory keeps its old rule: each «Leaving» takes the innermost.
+  EXPECT_EQ(dirs.At(3), "/w/b");
+  EXPECT_EQ(dirs.At(5), "/w/a");
+  EXPECT_EQ(dirs.At(8), "/w/a");
+  EXPECT_EQ(dirs.At(10), "");
 }
 
 }  // namespace

@@ -502,4 +502,24 @@ TEST_F(Api, AddedFormatsReplaceAndRefuse) {
   fs::remove_all(root);
 }
 
+TEST_F(Api, DirectoryStackOfInterleavedSubMakes) {
+  const std::string log =
+      "make[1]: Entering directory '/w/a'\n"
+      "make[1]: Entering directory '/w/b'\n"
+      "x.c:1: a\n"
+      "make[1]: Leaving directory '/w/a'\n"
+      "y.c:2: b\n";
+  dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_DECODE | DV_SYSTEM);
+  auto stack = [out](int32_t line) {
+    std::vector<std::string> dirs;
+    for (int32_t i = 0; const char* d = dv_directory_stack_at(out, line, i); ++i) dirs.push_back(d);
+    return dirs;
+  };
+  EXPECT_EQ(stack(3), (std::vector<std::string>{"/w/b", "/w/a"}));
+  EXPECT_EQ(stack(5), (std::vector<std::string>{"/w/b"}));
+  EXPECT_EQ(stack(1), std::vector<std::string>{});
+  EXPECT_EQ(dv_directory_stack_at(out, 3, -1), nullptr);
+  EXPECT_EQ(dv_directory_stack_at(999, 3, 0), nullptr);
+}
+
 }  // namespace
