@@ -62,7 +62,16 @@ int Detect(const DetectArgs& args, const Tools& tools) {
     else
       std::printf("%s: %s\n", shown.c_str(), ranking[0].tool.c_str());
     PrintSample(sample, ranking.empty() ? 0 : ranking[0].sample_lines);
-    if (Recognised(ranking)) PrintRanking(ranking);
+    if (Recognised(ranking)) {
+      const Verdict verdict = Judge(ranking);
+      std::string line = std::string("verdict: ") + VerdictName(verdict.level);
+      for (size_t i = 0; i < verdict.apart.size(); ++i)
+        line += (i == 0 ? "; could not tell " + ranking[0].tool + " apart from " : ", ") + verdict.apart[i];
+      for (size_t i = 0; i < verdict.telling.size(); ++i)
+        line += (i == 0 ? "; a line with " : ", or ") + verdict.telling[i];
+      PrintRanking(ranking);
+      std::printf("%s\n", line.c_str());
+    }
   }
   std::fflush(stdout);
   return code;
