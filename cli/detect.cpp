@@ -437,7 +437,8 @@ Verdict Judge(const std::vector<Evidence>& ranking) {
   for (size_t i = 1; i < ranking.size(); ++i) {
     const Evidence& e = ranking[i];
     if (e.score <= 0) break;
-    if (e.same_as_best || e.score >= 0.9 * best.score) v.apart.push_back(e.tool);
+    // The same messages tell nothing apart unless the best has its own code or name.
+    if ((e.same_as_best && !best.own) || e.score >= 0.9 * best.score) v.apart.push_back(e.tool);
   }
   const double second = ranking.size() > 1 ? ranking[1].score : 0;
   v.level = !v.apart.empty()                          ? Verdict::kUnsure

@@ -106,8 +106,10 @@ bool HasName(const std::string& lower_text, const std::string& name) {
   const std::string lower = Lower(name);
   for (size_t at = lower_text.find(lower); at != std::string::npos; at = lower_text.find(lower, at + 1)) {
     size_t end = at + lower.size();
-    bool before = at > 0 && AlphaNumeric(lower_text[at - 1]) && AlphaNumeric(lower[0]);
-    bool after = end < lower_text.size() && AlphaNumeric(lower_text[end]) && AlphaNumeric(lower.back());
+    // "clang" is not named in "clang-tidy", nor "dcc" in "dcc32".
+    auto word = [](char c) { return AlphaNumeric(c) || c == '-' || c == '_'; };
+    bool before = at > 0 && word(lower_text[at - 1]) && AlphaNumeric(lower[0]);
+    bool after = end < lower_text.size() && word(lower_text[end]) && AlphaNumeric(lower.back());
     if (!before && !after) return true;
   }
   return false;

@@ -28,7 +28,7 @@ VisualAge        | 9-9                      | xlc, xlC, xlc_r, VisualAge, IBM XL
 IBMSet           | EDC9                     | icc.exe, IBM C Set, IBM VisualAge C++ |
 Watcom           | W9 E9                    | wcc, wcc386, wpp386, wcl386, Watcom, Open Watcom |
 WLink            |                          | wlink, Open Watcom Linker, WATCOM Linker |
-KeilC51          | C9                       | Keil, uVision, C51 COMPILER V, C51.EXE |
+KeilC51          |                          | Keil, uVision, C51 COMPILER V, C51.EXE |
 FrankC51         |                          | Franklin |
 MicroStation     |                          | mcomp, MicroStation, MDL |
 Rustc            | E9                       | rustc, cargo | aborting due to, For more information about this error
