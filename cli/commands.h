@@ -10,6 +10,6 @@ namespace cli::commands {
 int Parse(const ParseArgs& args, const Tools& tools);
 int Run(const RunArgs& args, const Tools& tools);
 int Detect(const DetectArgs& args, const Tools& tools);
-int List(const Tools& tools);
+int List(const ListArgs& args, const Tools& tools);
 
 }  // namespace cli::commands

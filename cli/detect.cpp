@@ -183,8 +183,12 @@ bool PlausibleFileName(const std::string& given) {
   if (colon != std::string::npos && !(colon == 1 && name.find(':', 2) == std::string::npos)) return false;
   size_t base = name.find_last_of("/\\");
   std::string leaf = base == std::string::npos ? name : name.substr(base + 1);
+  // Build files named without an extension.
+  for (const char* known : {"Dockerfile", "Containerfile", "Makefile", "makefile", "GNUmakefile", "Jenkinsfile",
+                            "Vagrantfile", "Gemfile", "Rakefile", "BUILD", "WORKSPACE"})
+    if (leaf == known) return true;
   size_t dot = leaf.rfind('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == leaf.size() || leaf.size() - dot - 1 > 4) return false;
+  if (dot == std::string::npos || dot == 0 || dot + 1 == leaf.size() || leaf.size() - dot - 1 > 6) return false;
   for (size_t i = dot + 1; i < leaf.size(); ++i)
     if (!AlphaNumeric(leaf[i])) return false;
   return true;
@@ -252,6 +256,12 @@ int NumberEvidence(const std::string& lower_text, int32_t number, const std::str
   return found;
 }
 
+bool LevelWord(const std::string& word) {
+  for (const char* level : {"", "error", "warning", "note", "info", "fatal", "remark", "hint"})
+    if (EqualNoCase(word, level)) return true;
+  return false;
+}
+
 std::string Leaf(const std::string& name) {
   size_t slash = name.find_last_of("/\\");
   return slash == std::string::npos ? name : name.substr(slash + 1);
@@ -265,12 +275,14 @@ std::string Trimmed(const std::string& text) {
 }
 
 // The tool names itself in the log: its base name, or the name without its
-// trailing digits, as a word of at least three letters ("armcc -c a.c").
-bool NamedInLog(const std::string& tool, const std::string& lower_sample) {
+// trailing digits, or an alias, as a word of at least three letters ("armcc
+// -c a.c", "cargo build").
+bool NamedInLog(const std::string& tool, const std::vector<std::string>& aliases, const std::string& lower_sample) {
   std::vector<std::string> names{Lower(tool)};
   std::string stem = names[0];
   while (!stem.empty() && stem.back() >= '0' && stem.back() <= '9') stem.pop_back();
   if (stem != names[0]) names.push_back(stem);
+  for (const std::string& alias : aliases) names.push_back(Lower(alias));
   for (const std::string& name : names) {
     if (name.size() < 3) continue;
     for (size_t at = lower_sample.find(name); at != std::string::npos; at = lower_sample.find(name, at + 1)) {
@@ -286,7 +298,7 @@ bool NamedInLog(const std::string& tool, const std::string& lower_sample) {
 }  // namespace
 
 Evidence Weigh(const std::string& tool, const std::string& seen, const std::vector<Report>& reports,
-               const LogOutcome& outcome) {
+               const LogOutcome& outcome, const std::vector<std::string>& aliases) {
   Evidence e;
   e.tool = tool;
   e.sample_lines = NonEmptyLines(seen);
@@ -330,6 +342,11 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
       if (r.line > 0) weight += 10 * NumberEvidence(lower_span, r.line, leaf);
       const std::string message = Trimmed(r.message.value_or("")).substr(0, 24);
       if (!message.empty() && span.find(message) != std::string::npos) weight += 10;
+      // The tool's code for the kind of message, as printed there: the
+      // reading took a located line apart where the tool meant it to be. A
+      // severity word read as a code says nothing.
+      if (located && r.code && !LevelWord(*r.code) && lower_span.find(Lower(*r.code)) != std::string::npos)
+        weight += 10;
       // A code of the tool's own shape in the message's lines: far more
       // telling than a generic file(line) match.
       if (signature && SpanHasCode(*signature, span)) {
@@ -349,7 +366,7 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   e.lines = static_cast<int>(best.size());
   int points = 0;
   for (const auto& [line, weight] : best) points += weight;
-  if (points > 0 && NamedInLog(tool, Lower(seen))) points += 50;
+  if (points > 0 && NamedInLog(tool, aliases, Lower(seen))) points += 50;
   if (points > 0 && signature) {
     bool named = false;
     points += SamplePoints(*signature, Lower(seen), &named);
@@ -407,7 +424,7 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
   std::vector<Evidence> evidence;
   std::vector<size_t> order;
   for (size_t i = 0; i < candidates.size(); ++i) {
-    Evidence e = Weigh(candidates[i]->base, seen, reports[i], outcomes[i]);
+    Evidence e = Weigh(candidates[i]->base, seen, reports[i], outcomes[i], candidates[i]->aliases);
     if (!ended[i]) {
       e.failed = true;
       e.score = 0;

@@ -51,13 +51,15 @@ struct Evidence {
 };
 
 // A file name as tools print them: no blanks or quotes, and a name part
-// ending in an extension of one to four letters or digits.
+// ending in an extension of one to six letters or digits (".c", ".swift"),
+// or a build file named without one ("Dockerfile", "BUILD").
 bool PlausibleFileName(const std::string& name);
 
 // The evidence of one candidate's reports on `seen`, the sample as the
-// walk saw it (decoded, prefixes cut).
+// walk saw it (decoded, prefixes cut); `aliases` are the tool's further
+// names.
 Evidence Weigh(const std::string& tool, const std::string& seen, const std::vector<Report>& reports,
-               const LogOutcome& outcome);
+               const LogOutcome& outcome, const std::vector<std::string>& aliases = {});
 
 // Every tool in `tools` walks `sample` (named `name`) through `walk`, each in
 // its own worker, `jobs` at a time, and is weighed on `seen`; the result is

@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
   const std::optional<cli::Invocation> invocation = cli::ReadCommandLine(argc, argv, &code);
   if (!invocation) return code;
   try {
-    const cli::Tools tools = cli::LoadTools(invocation->library, argv[0]);
+    const cli::Tools tools = cli::LoadTools(invocation->library, argv[0], invocation->formats);
     return std::visit(Overloaded{
                           [&](const cli::ParseArgs& args) { return cli::commands::Parse(args, tools); },
                           [&](const cli::RunArgs& args) { return cli::commands::Run(args, tools); },
                           [&](const cli::DetectArgs& args) { return cli::commands::Detect(args, tools); },
-                          [&](const cli::ListArgs&) { return cli::commands::List(tools); },
+                          [&](const cli::ListArgs& args) { return cli::commands::List(args, tools); },
                       },
                       invocation->command);
   } catch (const cli::UsageError& e) {

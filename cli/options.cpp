@@ -86,7 +86,8 @@ struct WalkFlags {
 void DeclareTool(CLI::App* command, ToolFlag& tool) {
   command
       ->add_option("--tool", tool.name,
-                   "Tool: base name (any case), registered or exported function name, or auto (detected)")
+                   "Tool: a name, alias or part of one (any case; doviriva list shows them), registered or exported "
+                   "function name, or auto (detected)")
       ->required();
 }
 
@@ -146,7 +147,9 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
       "                                               annotations in a GitHub Actions step\n"
       "  doviriva parse --tool Gcc --strip-prefix '\\S+Z ' ci.log\n"
       "                                               CI timestamps cut from every line first\n"
-      "  doviriva list                                every tool name\n\n";
+      "  doviriva list                                every tool, with a sample message\n"
+      "  doviriva parse --tool my-format --formats ./formats build.log\n"
+      "                                               a format of one's own (formats/README.md)\n\n";
   app.footer(examples + exit_codes);
   app.set_version_flag("--version", std::string("doviriva ") + DOVIRIVA_VERSION);
   app.require_subcommand(1);
@@ -156,6 +159,11 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   app.add_option("--library", invocation.library,
                  "Parser library to load (default: " + std::string(kLibraryName) +
                      " next to this program, else the build's)");
+  app.add_option("--formats", invocation.formats,
+                 "A directory of format files (*.toml) that add tools or replace shipped ones of the same name "
+                 "(repeatable; after those of DOVIRIVA_FORMATS, a ':'-separated list)")
+      ->allow_extra_args(false)
+      ->type_name("DIR");
 
   ParseArgs parse_args;
   ToolFlag parse_tool;
@@ -188,7 +196,13 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
                      "Parsers tried at once, each in its own process (default: processors)");
   detect->add_option("log", detect_args.logs, "The logs; - for standard input")->required();
 
-  CLI::App* list = app.add_subcommand("list", "List the tools: base name, exported function, set");
+  ListArgs list_args;
+  std::string list_format = "text";
+  CLI::App* list = app.add_subcommand(
+      "list", "List every tool, parsers then data formats: name, description and a sample message");
+  list->add_option("--format", list_format, "text, or json (one object per tool and line)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"text", "json"}));
 
   try {
     app.parse(argc, argv);
@@ -201,7 +215,8 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   }
 
   if (list->parsed()) {
-    invocation.command = ListArgs{};
+    list_args.json = list_format == "json";
+    invocation.command = list_args;
   } else if (run->parsed()) {
     run_args.tool = run_tool.Typed();
     run_args.walk = run_walk.Typed();

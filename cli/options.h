@@ -37,11 +37,14 @@ struct DetectArgs {
   std::vector<std::string> logs;
 };
 
-// doviriva list
-struct ListArgs {};
+// doviriva list [--format text|json]
+struct ListArgs {
+  bool json = false;  // one JSON object per tool and line
+};
 
 struct Invocation {
-  std::string library;  // --library; "" = the default
+  std::string library;               // --library; "" = the default
+  std::vector<std::string> formats;  // --formats: directories of the user's formats, in order
   std::variant<ParseArgs, RunArgs, DetectArgs, ListArgs> command;
 };
 

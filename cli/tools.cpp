@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/errors.h"
@@ -50,34 +52,111 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-Tools LoadTools(std::string path, const char* argv0) {
+namespace {
+
+std::vector<std::string> SplitList(const std::string& text, char separator) {
+  std::vector<std::string> items;
+  size_t at = 0;
+  while (at <= text.size()) {
+    size_t end = text.find(separator, at);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(at, end - at);
+    while (!item.empty() && item.front() == ' ') item.erase(0, 1);
+    if (!item.empty()) items.push_back(item);
+    at = end + 1;
+  }
+  return items;
+}
+
+// The user's formats: DOVIRIVA_FORMATS, then --formats, each replacing the
+// formats held of the same name. Notes go to standard error.
+void AddFormats(const std::vector<std::string>& format_dirs) {
+  const char* env = std::getenv("DOVIRIVA_FORMATS");
+  for (const std::string& dir : SplitList(env ? env : "", ':'))
+    if (dv_add_formats(dir.c_str()) != DV_OK) Fail(std::string("DOVIRIVA_FORMATS: ") + dv_last_error());
+  for (const std::string& dir : format_dirs)
+    if (dv_add_formats(dir.c_str()) != DV_OK) Fail(std::string("--formats: ") + dv_last_error());
+  for (int i = 0; dv_format_note(i); ++i) std::fprintf(stderr, "doviriva: note: %s\n", dv_format_note(i));
+}
+
+bool Holds(const std::string& text, const std::string& part) { return Lower(text).find(Lower(part)) != std::string::npos; }
+
+}  // namespace
+
+Tools LoadTools(std::string path, const char* argv0, const std::vector<std::string>& format_dirs) {
   if (path.empty()) path = DefaultLibrary(ProgramDir(argv0));
   // A bare file name means the file in the current directory, not a search
   // of the system's library path.
   if (path.find('/') == std::string::npos) path = "./" + path;
   if (dv_open(path.c_str()) != DV_OK) Fail(dv_last_error());
+  AddFormats(format_dirs);
   Tools tools;
-  for (int i = 0; i < dv_parser_count(); ++i)
-    tools.push_back({dv_parser_name(i), dv_parser_function(i), dv_parser_export(i), dv_parser_set(i)});
+  for (int i = 0; i < dv_parser_count(); ++i) {
+    Tool t;
+    t.base = dv_parser_name(i);
+    t.function = dv_parser_function(i);
+    t.exported = dv_parser_export(i);
+    t.set = dv_parser_set(i);
+    if (const ParserNote* note = NoteOf(t.base)) {
+      t.description = note->description;
+      t.sample = note->sample;
+      t.aliases = SplitList(note->aliases, ',');
+    }
+    tools.push_back(std::move(t));
+  }
+  for (int i = 0; i < dv_format_count(); ++i) {
+    Tool t;
+    t.base = dv_format_name(i);
+    t.kind = ToolKind::kFormat;
+    for (int n = 0; dv_format_alias(i, n); ++n) t.aliases.push_back(dv_format_alias(i, n));
+    t.description = dv_format_description(i);
+    t.sample = dv_format_sample(i);
+    t.file = dv_format_file(i);
+    tools.push_back(std::move(t));
+  }
   return tools;
 }
 
-const Tool* FindTool(const Tools& tools, const std::string& name) {
-  const char* base = dv_find_parser(name.c_str());
-  if (!base) return nullptr;
+std::vector<const Tool*> LookUpTools(const Tools& tools, const std::string& name) {
+  // A name outranks a function name, which outranks an alias; parsers come
+  // before formats.
   for (const Tool& t : tools)
-    if (t.base == base) return &t;
-  return nullptr;
+    if (EqualNoCase(t.base, name)) return {&t};
+  for (const Tool& t : tools)
+    if (!t.function.empty() && (EqualNoCase(t.function, name) || EqualNoCase(t.exported, name))) return {&t};
+  for (const Tool& t : tools)
+    for (const std::string& alias : t.aliases)
+      if (EqualNoCase(alias, name)) return {&t};
+  std::vector<const Tool*> found;
+  if (name.empty()) return found;
+  for (const Tool& t : tools) {
+    bool holds = Holds(t.base, name);
+    for (const std::string& alias : t.aliases) holds = holds || Holds(alias, name);
+    if (holds) found.push_back(&t);
+  }
+  return found;
+}
+
+const Tool* FindTool(const Tools& tools, const std::string& name) {
+  std::vector<const Tool*> found = LookUpTools(tools, name);
+  return found.size() == 1 ? found[0] : nullptr;
 }
 
 const Tool& ChooseTool(const Tools& tools, const std::string& name) {
-  const Tool* tool = FindTool(tools, name);
-  if (!tool)
+  std::vector<const Tool*> found = LookUpTools(tools, name);
+  if (found.size() > 1) {
+    std::vector<std::string> names;
+    for (const Tool* t : found) names.push_back(t->base);
+    Fail("'" + name + "' names " + std::to_string(found.size()) + " tools: " + Join(names, ", ") +
+         "; give one of them");
+  }
+  if (found.empty())
     Fail("unknown tool '" + name + "'; closest known names: " + Join(ClosestTools(tools, name), ", ") +
          " ('doviriva list' shows all)");
-  if (!dv_parser_available(tool->base.c_str()))
-    Fail("the parser library has no parser for " + tool->base + " (no export " + tool->exported + ")");
-  return *tool;
+  const Tool& tool = *found[0];
+  if (!dv_parser_available(tool.base.c_str()))
+    Fail("the parser library has no parser for " + tool.base + " (no export " + tool.exported + ")");
+  return tool;
 }
 
 const Tool* ChooseTool(const Tools& tools, const ToolChoice& choice) {
@@ -85,15 +164,27 @@ const Tool* ChooseTool(const Tools& tools, const ToolChoice& choice) {
 }
 
 std::vector<std::string> ClosestTools(const Tools& tools, const std::string& name, size_t count) {
-  // A misspelt function name is as near as its base name would be.
+  // A misspelt function name is as near as its base name would be; an alias
+  // nearer than the name is shown itself.
   std::string wanted = Lower(name);
-  std::vector<std::pair<size_t, size_t>> ranked;  // distance, table index
-  for (size_t i = 0; i < tools.size(); ++i)
-    ranked.emplace_back(
-        std::min(EditDistance(wanted, Lower(tools[i].base)), EditDistance(wanted, Lower(tools[i].function))), i);
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  struct Near {
+    size_t distance;
+    const std::string* name;
+  };
+  std::vector<Near> ranked;  // in table order
+  for (const Tool& t : tools) {
+    size_t distance = EditDistance(wanted, Lower(t.base));
+    if (!t.function.empty()) distance = std::min(distance, EditDistance(wanted, Lower(t.function)));
+    Near near{distance, &t.base};
+    for (const std::string& alias : t.aliases) {
+      size_t d = EditDistance(wanted, Lower(alias));
+      if (d < near.distance) near = {d, &alias};
+    }
+    ranked.push_back(near);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Near& a, const Near& b) { return a.distance < b.distance; });
   std::vector<std::string> names;
-  for (size_t i = 0; i < ranked.size() && i < count; ++i) names.push_back(tools[ranked[i].second].base);
+  for (size_t i = 0; i < ranked.size() && i < count; ++i) names.push_back(*ranked[i].name);
   return names;
 }
 

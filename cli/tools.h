@@ -1,16 +1,24 @@
-// The tools of the loaded parser library, as its C API lists them, and how a
-// user's tool name is matched against them.
+// The tools the command line walks with: the parsers of the loaded parser
+// library, as its C API lists them, then the data formats (the shipped ones
+// and the user's), and how a user's tool name is matched against them.
 #pragma once
 #include <string>
 #include <vector>
 
 namespace cli {
 
+enum class ToolKind { kParser, kFormat };
+
 struct Tool {
-  std::string base;      // "Gcc"
-  std::string function;  // "_GccErrorInfo", as the library registered it
-  std::string exported;  // "_GCCERRORINFO", the export that function calls
-  char set = '?';        // 'A'..'D' by name table
+  std::string base;      // "Gcc"; a format's name ("Rustc")
+  std::string function;  // "_GccErrorInfo", as the library registered it; "" for a format
+  std::string exported;  // "_GCCERRORINFO", the export that function calls; "" for a format
+  char set = '?';        // 'A'..'D' by name table; '?' for a format
+  ToolKind kind = ToolKind::kParser;
+  std::vector<std::string> aliases;  // further names --tool takes
+  std::string description;           // one line
+  std::string sample;                // one message of the tool, its lines as printed
+  std::string file;                  // a format's file
 };
 
 using Tools = std::vector<Tool>;
@@ -25,23 +33,42 @@ struct ToolChoice {
 };
 
 // Loads the parser library at `path` ("": libdoviriva.so beside the program
-// `argv0`, else the one this program was built with) and lists its tools. A
-// usage error when it cannot be loaded.
-Tools LoadTools(std::string path, const char* argv0);
+// `argv0`, else the one this program was built with), adds the format
+// directories of DOVIRIVA_FORMATS (a ':'-separated list), then
+// `format_dirs` in order (each format replacing one of the same name, with
+// a note on standard error), and lists the tools: the parsers, then the
+// formats. A usage error when the library cannot be loaded or a format
+// directory or file cannot be read.
+Tools LoadTools(std::string path, const char* argv0, const std::vector<std::string>& format_dirs = {});
 
-// Finds a tool by base name (any letter case), registered or exported
-// function name. Null when none matches.
+// What `list` tells of a parser; the table is cli/tools_table.cpp.
+struct ParserNote {
+  const char* base;
+  const char* description;
+  const char* aliases;  // ", "-separated; "" for none
+  const char* sample;   // lines separated by '\n'
+};
+const ParserNote* NoteOf(const std::string& base);
+
+// The tools a name finds, case ignored: the one whose name, registered or
+// exported function name or alias it is; else every tool whose name or an
+// alias holds it.
+std::vector<const Tool*> LookUpTools(const Tools& tools, const std::string& name);
+
+// The one tool LookUpTools finds; null when it finds none or several.
 const Tool* FindTool(const Tools& tools, const std::string& name);
 
 // The tool `name` names, when the library can call its parser; else a usage
-// error naming the closest names or the missing export.
+// error naming the tools it could mean, or the closest names, or the missing
+// export.
 const Tool& ChooseTool(const Tools& tools, const std::string& name);
 
 // ChooseTool for --tool; null for auto.
 const Tool* ChooseTool(const Tools& tools, const ToolChoice& choice);
 
-// Up to `count` base names closest to `name` by edit distance (letter case
-// ignored), nearest first, table order among equals.
+// Up to `count` names of tools closest to `name` by edit distance (letter
+// case ignored): a tool's base name, or its alias when that is nearer;
+// nearest first, table order among equals.
 std::vector<std::string> ClosestTools(const Tools& tools, const std::string& name, size_t count = 3);
 
 }  // namespace cli

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/api_formats.h"
 #include "host/decode.h"
 #include "host/host.h"
 #include "host/make_dirs.h"
@@ -132,6 +133,7 @@ void dv_reset(void) {
   A().output = 0;
   A().result = 0;
   A().tool.clear();
+  host::EndFormatSteps();
   A().notes.clear();
   A().directories.clear();
 }
@@ -166,12 +168,30 @@ char dv_parser_set(int index) {
   return '?';
 }
 
-const char* dv_find_parser(const char* name) {
+}  // extern "C"
+
+namespace {
+// The base name of the parser `name` names, or null.
+const char* ParserBase(const char* name) {
   if (!name) return nullptr;
   std::string n = name;
   for (const std::string& base : A().bases)
     if (EqualNoCase(n, base) || EqualNoCase(n, ParserFunction(base.c_str()))) return base.c_str();
-  Fail(DV_E_UNKNOWN, "no parser named '" + n + "'");
+  return nullptr;
+}
+}  // namespace
+
+namespace host {
+int ApiFail(int code, std::string why) { return Fail(code, std::move(why)); }
+}  // namespace host
+
+extern "C" {
+
+const char* dv_find_parser(const char* name) {
+  if (!name) return nullptr;
+  if (const char* base = ParserBase(name)) return base;
+  if (const char* format = host::FormatNamed(name)) return format;
+  Fail(DV_E_UNKNOWN, "no parser named '" + std::string(name) + "'");
   return nullptr;
 }
 
@@ -297,8 +317,8 @@ const char* dv_setting_name(int index) {
 }
 
 int dv_parser_available(const char* name) {
-  const char* base = dv_find_parser(name);
-  if (!base) return 0;
+  const char* base = ParserBase(name);
+  if (!base) return host::FormatNamed(name) ? 1 : 0;
   return host::LookupExport(ExportName(ParserFunction(base))) ? 1 : 0;
 }
 
@@ -322,6 +342,7 @@ int dv_begin(dv_buffer output) {
   if (!host::BufferText(output)) return Fail(DV_E_UNKNOWN, "no such buffer");
   A().output = output;
   A().result = 0;
+  host::EndFormatSteps();
   host::SetOutputContext(output);
   SetCurrentBuffer(output);
   SetOffset(0);
@@ -349,13 +370,18 @@ int CallParser(const char* base, int* result) {
 extern "C" {
 
 int dv_next(const char* parser, int* result) {
-  const char* base = dv_find_parser(parser);
+  const char* base = ParserBase(parser);
+  if (!base && host::FormatNamed(parser)) {
+    if (!A().output) return Fail(DV_E_INPUT, "no walk begun");
+    return host::NextFormatMessage(parser, A().output, result);
+  }
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
+  host::EndFormatSteps();
   return CallParser(base, result);
 }
 
 void dv_current(dv_record* record) {
-  if (!record) return;
+  if (!record || host::CurrentFormatMessage(record)) return;
   Api& a = A();
   const host::Record& r = host::CurrentRecord();
   record->result = a.result;
@@ -377,7 +403,8 @@ void dv_current(dv_record* record) {
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user) {
   int rc = dv_begin(output);
   if (rc != DV_OK) return rc;
-  const char* base = dv_find_parser(parser);
+  const char* base = ParserBase(parser);
+  if (!base && host::FormatNamed(parser)) return host::WalkFormat(parser, output, callback, user);
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
   // Guards: the same report at the same cursor this many times in a row, or
   // more reports than the output has bytes (a cursor going back and forth),

@@ -1,5 +1,6 @@
 /* DOVIRIVA host API: load the parser library, put build output into buffers,
- * and walk it message by message with one of the 123 tool parsers.
+ * and walk it message by message with one of the 123 tool parsers or with a
+ * data format (a tool described by a format file).
  *
  * Ownership: every string passed in is copied; every string handed out
  * belongs to the library and stays valid until the next call into it that
@@ -77,8 +78,9 @@ const char* dv_parser_function(int index);
 const char* dv_parser_export(int index);
 char dv_parser_set(int index);
 /* A base name in any letter case, or the registered ("_GccErrorInfo") or
- * exported ("_GCCERRORINFO") function name; the base name, or NULL (and
- * dv_last_error says which name is unknown). */
+ * exported ("_GCCERRORINFO") function name; the base name; else a data
+ * format's name or alias: the format's name; else NULL (and dv_last_error
+ * says which name is unknown). */
 const char* dv_find_parser(const char* name);
 
 /* Buffers. Text is bytes; CR before LF is dropped; a final LF ends the last
@@ -131,8 +133,35 @@ const char* dv_setting_name(int index);
 /* Calls a setting function (name in any letter case) with one argument, or
  * none when value is NULL. */
 int dv_set(const char* setting, const char* value);
-/* 1 when the library exports the parser (a base or function name). */
+/* 1 when the library exports the parser (a base or function name), or when
+ * the name is a format's. */
 int dv_parser_available(const char* name);
+
+/* Data formats: tools described by a format file (TOML) instead of a parser
+ * of the library. The shipped formats are found at the first call that needs
+ * them (installed beside the library, or in the source tree of a build);
+ * dv_add_formats adds more. Every function that takes a parser name also
+ * takes a format's name or alias (case ignored): parsers are looked up
+ * first, then the formats. Strings handed out stay valid until the next
+ * dv_add_formats. Count, then the i-th format's name, one-line description,
+ * sample message (one message of the tool, as printed), the file it was read
+ * from, and its n-th alias (NULL past the end). */
+int dv_format_count(void);
+const char* dv_format_name(int index);
+const char* dv_format_description(int index);
+const char* dv_format_sample(int index);
+const char* dv_format_file(int index);
+const char* dv_format_alias(int index, int n);
+/* Adds every *.toml file of a directory (not its subdirectories), in name
+ * order; a format with the name of one held already (case ignored) replaces
+ * it, and a note says so. DV_E_INPUT when the directory cannot be read or a
+ * file is refused: dv_last_error gives the first refused file as
+ * "file:line:column: reason"; the other files are added all the same. */
+int dv_add_formats(const char* dir);
+/* The notes of format loading since the library was opened, oldest first
+ * (a format replacing another, a format named like a parser); NULL past the
+ * end. */
+const char* dv_format_note(int index);
 
 /* Step by step: dv_begin puts the cursor at the start of output; each
  * dv_next calls the parser once and stores its result (0 = no further
@@ -145,7 +174,15 @@ void dv_current(dv_record* record);
 /* A whole walk: calls the parser until it returns 0 and hands every message
  * to callback (return nonzero from it to stop early). A walk that reports
  * the same message at the same place four times in a row, or more messages
- * than the output could hold, is ended with DV_E_STALLED. */
+ * than the output could hold, is ended with DV_E_STALLED.
+ * A data format reads the output's lines itself, and its record says: result
+ * 2 for an error, 1 for a warning or a note; file relative to the directory
+ * the format's directory lines (make's Entering/Leaving) put in force, NULL
+ * when the message names none; message the message's lines as printed;
+ * output_line the line the message starts on; level, code and text as the format
+ * read them; tool the format's name. dv_next and dv_current walk a format
+ * step by step the same way; its first step after dv_begin or after a step
+ * of another tool starts at the output's start. */
 typedef int (*dv_callback)(const dv_record* record, void* user);
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user);
 

@@ -29,6 +29,26 @@ expected=$'src/a.c:12:0: error: undefined reference\nsrc/b.c:3:5: warning: : unu
 if [ "$out" != "$expected" ]; then
   echo "example host printed:"; echo "$out"; exit 1
 fi
+# The shipped data formats are installed and found from the library's own
+# place, and the example host walks with one by its name.
+grep -q 'usr/share/doviriva/formats/rustc.toml' "$scratch/contents"
+cat >"$scratch/formats_file.c" <<'C'
+#include <doviriva.h>
+#include <stdio.h>
+int main(void) { return dv_format_count() > 0 ? puts(dv_format_file(0)) < 0 : 1; }
+C
+"${CC:-cc}" -Wall -Wextra -Werror $(pkg-config --cflags doviriva) -o "$scratch/formats_file" \
+  "$scratch/formats_file.c" $(pkg-config --libs doviriva)
+shipped=$(LD_LIBRARY_PATH="$libdir" "$scratch/formats_file")
+case "$shipped" in
+  "$scratch"/root/usr/lib*/../share/doviriva/formats/*.toml) ;;
+  *) echo "the installed library reads its formats from $shipped"; exit 1 ;;
+esac
+printf 'error[E0425]: cannot find value `z` in this scope\n --> src/main.rs:9:28\n' >"$scratch/cargo.log"
+out=$(LD_LIBRARY_PATH="$libdir" "$scratch/walk_log" cargo "$scratch/cargo.log" 2>/dev/null | head -1)
+if [ "$out" != "src/main.rs:9:28: error: error[E0425]: cannot find value \`z\` in this scope" ]; then
+  echo "example host printed for a format:"; echo "$out"; exit 1
+fi
 # The same host built by a CMake project through find_package(doviriva).
 mkdir -p "$scratch/cmake-host"
 cat >"$scratch/cmake-host/CMakeLists.txt" <<'CMAKE'

@@ -31,7 +31,12 @@ logs=()
 while IFS= read -r f; do logs+=("$f"); done < <(
   { find tests/data samples -type f -name '*.log'; find "$logs_dir" -type f; } | LC_ALL=C sort)
 
-mapfile -t tools < <("$bin" list | awk '{print $1}')
+mapfile -t tools < <("$bin" list --format json | python3 -c '
+import json, sys
+for line in sys.stdin:
+    tool = json.loads(line)
+    if tool["kind"] == "parser":
+        print(tool["name"])')
 for tool in "${tools[@]}"; do
   for source in none main.c; do
     args=(parse --tool "$tool" --format json --paths as-is --jobs 2)

@@ -29,8 +29,8 @@ struct Row {
 };
 
 TEST_F(CliDetectEvalTest, TopOneOnRealisticLogs) {
-  constexpr int kWholeFloor = 41;  // measured: 41 of 144
-  constexpr int kHeldFloor = 12;   // measured: 12 of 35
+  constexpr int kWholeFloor = 119;  // measured: 119 of 144
+  constexpr int kHeldFloor = 30;    // measured: 30 of 35
   std::ifstream in(DOVIRIVA_SOURCE_DIR "/tests/data/detect-eval/table.tsv");
   ASSERT_TRUE(in);
   std::vector<Row> rows;
@@ -64,7 +64,8 @@ TEST_F(CliDetectEvalTest, TopOneOnRealisticLogs) {
         current = r.log;
         first[current] = out.substr(r.log.size() + 2);
       }
-    if (out.compare(0, 9, "verdict: ") == 0) verdict[current] = out.substr(9, out.find(';') - 9);
+    size_t at = out.find("  verdict: ");
+    if (at != std::string::npos) verdict[current] = out.substr(at + 11, out.find(';', at) - at - 11);
   }
   int right = 0, held = 0, held_right = 0, wrong_certain = 0;
   std::string confusions;
@@ -102,7 +103,7 @@ TEST_F(CliDetectEvalTest, VerdictNamesWhatItCannotTellApart) {
   Outcome sure = Cli("detect diab.log");
   ASSERT_EQ(sure.status, 0) << sure.err;
   EXPECT_EQ(Lines(sure.out).at(0), "diab.log: DiabCpp") << sure.out;
-  EXPECT_NE(sure.out.find("\nverdict: certain\n"), std::string::npos) << sure.out;
+  EXPECT_NE(sure.out.find("  verdict: certain\n"), std::string::npos) << sure.out;
 
   File("keil.log", "*** ERROR C202 IN LINE 57 OF MAIN.C: 'count': undefined identifier\n");
   Outcome unsure = Cli("detect keil.log");

@@ -3,12 +3,15 @@
 // evidence, the bounded sample, and a fresh state for every candidate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/cli_run.h"
 
@@ -64,6 +67,7 @@ DOVIRIVA_EXPORT(CleanErrorInfo, "_CLEANERRORINFO") {
 class CliDetectTest : public cli_run::TempDirSuite {};
 
 const fs::path kTable = DOVIRIVA_SOURCE_DIR "/tests/data/detect";
+const fs::path kFormatFixtures = DOVIRIVA_SOURCE_DIR "/formats/fixtures";
 
 // What `detect` put first for each log: log path -> tool ("" when none).
 std::map<std::string, std::string> FirstRanked(const std::string& out) {
@@ -77,48 +81,76 @@ std::map<std::string, std::string> FirstRanked(const std::string& out) {
   return first;
 }
 
+// One log of a tool for the accuracy table.
+struct TableLog {
+  std::string tool;
+  fs::path log;
+  std::string extra;  // further arguments of its walk
+  bool format = false;
+};
+
 // Every tool's sample log, ranked: how often the tool itself comes first.
 // Tools whose formats agree (their parsers report the very same messages)
 // rank in table order, so only the first of them can be right; those count
-// as misses.
+// as misses. The parsers' logs are those of tests/data/detect; each data
+// format adds one of its fixture logs (output.log where it has one), ranked
+// among parsers and formats alike.
 TEST_F(CliDetectTest, AccuracyOverTheTableOfSampleLogs) {
-  constexpr int kFloor = 104;  // measured: 104 of 123 right first
-  Outcome list = Cli("list");
+  constexpr int kFloor = 107;        // measured: 107 of 123 right first
+  constexpr int kFormatFloor = 33;   // measured: 33 of 41 right first
+  Outcome list = Cli("list --format json");
   ASSERT_EQ(list.status, 0) << list.err;
-  std::vector<std::string> tools;
-  for (const std::string& line : Lines(list.out)) tools.push_back(line.substr(0, line.find(' ')));
-  ASSERT_EQ(tools.size(), 123u);
+  std::vector<TableLog> table;
+  for (const std::string& line : Lines(list.out)) {
+    const nlohmann::json tool = nlohmann::json::parse(line);
+    TableLog entry{tool["name"], {}, "", tool["kind"] == "format"};
+    if (entry.format) {
+      const fs::path fixtures = kFormatFixtures / fs::path(tool["file"].get<std::string>()).stem();
+      std::vector<fs::path> logs;
+      for (const auto& file : fs::directory_iterator(fixtures))
+        if (file.path().extension() == ".log") logs.push_back(file.path());
+      ASSERT_FALSE(logs.empty()) << "no fixture log for " << entry.tool;
+      std::sort(logs.begin(), logs.end());
+      entry.log = fs::exists(fixtures / "output.log") ? fixtures / "output.log" : logs[0];
+    } else {
+      entry.log = kTable / (entry.tool + ".log");
+      ASSERT_TRUE(fs::is_regular_file(entry.log)) << "no sample log for " << entry.tool;
+      fs::path args = kTable / (entry.tool + ".args");
+      if (fs::exists(args)) std::getline(std::ifstream(args), entry.extra);
+    }
+    table.push_back(std::move(entry));
+  }
+  ASSERT_EQ(std::count_if(table.begin(), table.end(), [](const TableLog& t) { return !t.format; }), 123);
 
   // One detect per set of extra arguments (the tools that need a source
   // buffer), all other logs in one run.
-  std::map<std::string, std::vector<std::string>> by_args;
-  for (const std::string& tool : tools) {
-    fs::path log = kTable / (tool + ".log");
-    ASSERT_TRUE(fs::is_regular_file(log)) << "no sample log for " << tool;
-    fs::path args = kTable / (tool + ".args");
-    std::string extra;
-    if (fs::exists(args)) std::getline(std::ifstream(args), extra);
-    by_args[extra].push_back(tool);
-  }
-  std::map<std::string, std::string> first;
+  std::map<std::string, std::vector<const TableLog*>> by_args;
+  for (const TableLog& entry : table) by_args[entry.extra].push_back(&entry);
+  std::map<std::string, std::string> first;  // log path -> tool ranked first
   for (const auto& [extra, group] : by_args) {
     std::string command = "detect " + extra;
-    for (const std::string& tool : group) command += " " + Quote((kTable / (tool + ".log")).string());
+    for (const TableLog* entry : group) command += " " + Quote(entry->log.string());
     Outcome run = Cli(command);
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const auto& [log, tool] : FirstRanked(run.out)) first[fs::path(log).stem().string()] = tool;
+    for (const auto& [log, tool] : FirstRanked(run.out)) first[log] = tool;
   }
-  int right = 0;
-  std::string misses;
-  for (const std::string& tool : tools) {
-    if (first[tool] == tool)
-      ++right;
+  int right = 0, formats_right = 0, formats = 0;
+  std::string misses, format_misses;
+  for (const TableLog& entry : table) {
+    const std::string& got = first[entry.log.string()];
+    formats += entry.format;
+    if (got == entry.tool)
+      ++(entry.format ? formats_right : right);
     else
-      misses += " " + tool + "->" + (first[tool].empty() ? "none" : first[tool]);
+      (entry.format ? format_misses : misses) += " " + entry.tool + "->" + (got.empty() ? "none" : got);
   }
-  std::cout << "[ detect  ] " << right << " of " << tools.size() << " right first; misses:" << misses << "\n";
+  std::cout << "[ detect  ] " << right << " of 123 parsers right first; misses:" << misses << "\n"
+            << "[ detect  ] " << formats_right << " of " << formats << " formats right first; misses:" << format_misses
+            << "\n";
   RecordProperty("right_first", right);
+  RecordProperty("formats_right_first", formats_right);
   EXPECT_GE(right, kFloor) << "misses:" << misses;
+  EXPECT_GE(formats_right, kFormatFloor) << "misses:" << format_misses;
 }
 
 // The ranking shows its evidence; the best is not the first parser in table

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/cli_run.h"
 
 #ifdef DOVIRIVA_CLI
@@ -134,7 +136,7 @@ TEST_P(CliUsageErrors, Refused) { cli_run::ExpectOutcome(Cli(GetParam().args), G
 
 const cli_run::Case kUsageErrors[] = {
     cli_run::Refused("unknown_tool", "parse --tool gcx ok.log",
-                     "unknown tool 'gcx'; closest known names: Gcc, CFW, iC96 ('doviriva list' shows all)"),
+                     "unknown tool 'gcx'; closest known names: Gcc, mix, GHC ('doviriva list' shows all)"),
     cli_run::Refused(
         "unknown_function_name", "parse --tool _GccErorInfo ok.log",
         "unknown tool '_GccErorInfo'; closest known names: Gcc, VLC, CFW ('doviriva list' shows all)"),
@@ -159,21 +161,28 @@ const cli_run::Case kUsageErrors[] = {
 TABLE_TESTS(Cli, CliUsageErrors, kUsageErrors);
 
 TEST_F(CliTest, ListNamesEveryToolWithItsExportAndSet) {
-  Outcome run = Cli("list");
+  Outcome run = Cli("list --format json");
   ASSERT_EQ(run.status, 0) << run.err;
-  std::vector<std::string> lines = Lines(run.out);
-  ASSERT_EQ(lines.size(), 123u);  // the product's four name tables
+  std::vector<std::string> lines;  // the parsers' names, in order
   std::string sets;
-  for (const std::string& line : lines) {
-    std::istringstream words(line);
-    std::string base, exported, set, extra;
-    words >> base >> exported >> set;
+  bool formats_began = false;
+  for (const std::string& line : Lines(run.out)) {
+    const nlohmann::json tool = nlohmann::json::parse(line);
+    if (tool["kind"] == "format") {
+      formats_began = true;
+      continue;
+    }
+    EXPECT_EQ(tool["kind"], "parser") << line;
+    EXPECT_FALSE(formats_began) << "a parser after the formats: " << line;
+    std::string base = tool["name"];
     std::string upper = base;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(exported, "_" + upper + "ERRORINFO") << line;
-    EXPECT_FALSE(words >> extra) << line;
-    sets += set;
+    EXPECT_EQ(tool["export"], "_" + upper + "ERRORINFO") << line;
+    EXPECT_EQ(tool["function"], "_" + base + "ErrorInfo") << line;
+    sets += tool["set"].get<std::string>();
+    lines.push_back(base + " ");
   }
+  ASSERT_EQ(lines.size(), 123u);  // the product's four name tables
   EXPECT_EQ(sets, std::string(37, 'A') + std::string(32, 'B') + std::string(43, 'C') + std::string(11, 'D'));
   EXPECT_EQ(lines[12].substr(0, 4), "Gcc ");
   EXPECT_EQ(lines[37].substr(0, 6), "ArmCC ");

@@ -51,7 +51,8 @@ const testing_walk::Case kGccCases[] = {
       {1, "My Project/t.cpp", 8, 16, "required from here"},
       {1, "{standard input}", 27, 0, "Warning: z"},
       {1, "C:\\My Project\\b.c", 5, 2, "note: w"}}},
-    {"name_with_blanks_needs_a_word", "Gcc", "My Project/a.c:3:1: something\nmake: *** [My Makefile:3: all] Error 1\n", {}},
+    {"name_with_blanks_needs_a_word", "Gcc",
+     "My Project/a.c:3:1: something\nmake: *** [My Makefile:3: all] Error 1\n", {}},
     // Linker locations: object or source and section, no line.
     {"linker_section", "Gcc",
      "main.c:(.text+0x15): undefined reference to `foo'\n"

@@ -10,6 +10,10 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -316,6 +320,186 @@ TEST_F(Api, DirectoryOfMakeAtEachMessage) {
   const std::string plain = "x\nutil.c:2: b\n";
   dv_buffer next = dv_buffer_from_text("other.log", plain.data(), plain.size(), DV_SYSTEM);
   EXPECT_EQ(dv_directory_at(next, 2), nullptr);
+}
+
+// Data formats answer to every function that takes a parser name, after the
+// parsers.
+TEST_F(Api, DataFormatsAreFoundByNameAndAlias) {
+  ASSERT_GE(dv_format_count(), 40);
+  int rustc = -1;
+  for (int i = 0; i < dv_format_count(); ++i)
+    if (std::string(dv_format_name(i)) == "Rustc") rustc = i;
+  ASSERT_GE(rustc, 0);
+  EXPECT_STREQ(dv_format_alias(rustc, 0), "cargo");
+  EXPECT_EQ(dv_format_alias(rustc, 99), nullptr);
+  EXPECT_NE(std::string(dv_format_description(rustc)), "");
+  EXPECT_NE(std::string(dv_format_sample(rustc)).find("error[E0308]"), std::string::npos);
+  EXPECT_EQ(std::filesystem::path(dv_format_file(rustc)).filename(), "rustc.toml");
+  EXPECT_EQ(dv_format_name(dv_format_count()), nullptr);
+  EXPECT_EQ(dv_format_name(-1), nullptr);
+  for (const char* name : {"Rustc", "rustc", "CARGO"}) {
+    EXPECT_STREQ(dv_find_parser(name), "Rustc") << name;
+    EXPECT_EQ(dv_parser_available(name), 1) << name;
+  }
+  EXPECT_STREQ(dv_find_parser("gcc"), "Gcc");  // the parser, not a format reading gcc's lines
+  EXPECT_EQ(dv_parser_available("no-such-format"), 0);
+  // The shipped formats load without a note.
+  EXPECT_EQ(dv_format_note(0), nullptr) << dv_format_note(0);
+}
+
+// A whole walk with a format: result from the level, the file resolved
+// against make's directory, the raw lines as the message, the line the
+// message starts on.
+TEST_F(Api, WholeWalkWithADataFormat) {
+  const std::string log =
+      "make: Entering directory '/src/lib'\n"                    // 1
+      "util.c: In function 'f':\n"                               // 2
+      "util.c:4:9: warning: unused variable 'x' [-Wunused-variable]\n"  // 3
+      "    4 |   int x;\n"                                       // 4
+      "util.c:2:5: note: declared here\n"                        // 5
+      "make: Leaving directory '/src/lib'\n"                     // 6
+      "/abs/main.c:7: error: expected ';'\n";                    // 7
+  dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_DECODE | DV_SYSTEM);
+  struct Full {
+    std::vector<Seen> seen;
+    std::vector<std::string> parts;
+  } full;
+  auto keep = [](const dv_record* r, void* user) {
+    auto* f = static_cast<Full*>(user);
+    Collect(r, &f->seen);
+    f->parts.push_back(std::string(r->level) + "|" + (r->code ? r->code : "<none>") + "|" + r->text + "|" + r->tool);
+    return 0;
+  };
+  ASSERT_EQ(dv_walk("gccformat", out, keep, &full), DV_OK) << dv_last_error();
+  std::vector<Seen> expected = {
+      {1, "/src/lib/util.c", 4, 9, "util.c:4:9: warning: unused variable 'x' [-Wunused-variable]\n    4 |   int x;", 3},
+      {1, "/src/lib/util.c", 2, 5, "util.c:2:5: note: declared here", 5},
+      {2, "/abs/main.c", 7, 0, "/abs/main.c:7: error: expected ';'", 7}};
+  EXPECT_EQ(full.seen, expected);
+  EXPECT_EQ(full.parts, (std::vector<std::string>{"warning|-Wunused-variable|unused variable 'x'|GccFormat",
+                                                  "note|<none>|declared here|GccFormat",
+                                                  "error|<none>|expected ';'|GccFormat"}));
+  // An early stop, and a walk of no messages.
+  int calls = 0;
+  auto stop = [](const dv_record*, void* user) { return ++*static_cast<int*>(user) == 1 ? 1 : 0; };
+  EXPECT_EQ(dv_walk("GccFormat", out, stop, &calls), DV_OK);
+  EXPECT_EQ(calls, 1);
+  std::vector<Seen> none;
+  EXPECT_EQ(dv_walk("Rustc", out, Collect, &none), DV_OK);
+  EXPECT_TRUE(none.empty());
+}
+
+// Step by step: dv_next and dv_current read the format's messages one at a
+// time; a walk begun again, or a step of another tool in between, starts
+// the format at the top.
+TEST_F(Api, StepByStepWithADataFormat) {
+  const std::string log =
+      "error[E0425]: cannot find value `z` in this scope\n"
+      " --> src/main.rs:9:28\n"
+      "warning: unused variable: `y`\n"
+      " --> src/main.rs:3:9\n"
+      "a.c:1: gcc's own\n";
+  dv_buffer out = dv_buffer_from_text("cargo.log", log.data(), log.size(), DV_SYSTEM);
+  ASSERT_EQ(dv_begin(out), DV_OK);
+  int result = -1;
+  dv_record r;
+  ASSERT_EQ(dv_next("cargo", &result), DV_OK);
+  EXPECT_EQ(result, 2);
+  dv_current(&r);
+  EXPECT_STREQ(r.file, "src/main.rs");
+  EXPECT_EQ(r.line, 9);
+  EXPECT_EQ(r.column, 28);
+  EXPECT_STREQ(r.code, "E0425");
+  EXPECT_STREQ(r.text, "cannot find value `z` in this scope");
+  EXPECT_STREQ(r.tool, "Rustc");
+  EXPECT_EQ(r.output_line, 1);
+  ASSERT_EQ(dv_next("Rustc", &result), DV_OK);
+  EXPECT_EQ(result, 1);
+  dv_current(&r);
+  EXPECT_STREQ(r.level, "warning");
+  EXPECT_EQ(r.line, 3);
+  ASSERT_EQ(dv_next("Rustc", &result), DV_OK);
+  EXPECT_EQ(result, 0);
+  dv_current(&r);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.level, nullptr);
+  EXPECT_EQ(r.file, nullptr);
+  EXPECT_STREQ(r.text, "");
+  ASSERT_EQ(dv_next("Rustc", &result), DV_OK);  // and stays at its end
+  EXPECT_EQ(result, 0);
+
+  // Begun again, or after another tool's step, the format starts at the top.
+  ASSERT_EQ(dv_begin(out), DV_OK);
+  ASSERT_EQ(dv_next("rust", &result), DV_OK);
+  dv_current(&r);
+  EXPECT_EQ(r.line, 9);
+  ASSERT_EQ(dv_next("gcc", &result), DV_OK);
+  dv_current(&r);
+  EXPECT_STREQ(r.tool, "Gcc");  // the parser's record
+  EXPECT_STREQ(r.file, "a.c");
+  ASSERT_EQ(dv_next("Rustc", &result), DV_OK);
+  dv_current(&r);
+  EXPECT_EQ(r.line, 9);
+  dv_reset();
+  EXPECT_EQ(dv_next("Rustc", &result), DV_E_INPUT);  // no walk begun
+}
+
+// A host's own formats: added, replacing one of the same name with a note,
+// refused with the file, line and column of the error.
+TEST_F(Api, AddedFormatsReplaceAndRefuse) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("doviriva-api-formats-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "one");
+  fs::create_directories(root / "two");
+  fs::create_directories(root / "bad");
+  auto format = [](const std::string& level) {
+    return "name = \"ApiMine\"\naliases = [\"apimine-alias\"]\ndescription = \"d\"\nsample = \"x.q:1: m\"\n"
+           "default_level = \"" + level + "\"\n[[message]]\npattern = '^(?P<file>[^:]+):(?P<line>\\d+): (?P<text>.*)$'\n";
+  };
+  std::ofstream(root / "one" / "mine.toml") << format("error");
+  std::ofstream(root / "two" / "mine.toml") << format("warning");
+  std::ofstream(root / "two" / "gcc.toml")
+      << "name = \"ApiGccLike\"\naliases = [\"Gcc\"]\ndescription = \"d\"\nsample = \"a.c:1: m\"\n"
+         "[[message]]\npattern = '^(?P<file>[^:]+):(?P<line>\\d+): (?P<text>.*)$'\n";
+  std::ofstream(root / "bad" / "a.toml") << "name = \"Bad\"\ndescription = \"d\"\nsample = \"s\"\n"
+                                             "[[message]]\npattern = '^(?P<path>.*)$'\n";
+  std::ofstream(root / "bad" / "b.toml") << "name = \"AlsoBad\"\nnope = 1\n";
+
+  const int before = dv_format_count();
+  ASSERT_EQ(dv_add_formats((root / "one").c_str()), DV_OK) << dv_last_error();
+  EXPECT_EQ(dv_format_count(), before + 1);
+  EXPECT_STREQ(dv_find_parser("APIMINE-ALIAS"), "ApiMine");
+  const std::string log = "x.q:3: hello\n";
+  dv_buffer out = dv_buffer_from_text("x.log", log.data(), log.size(), DV_SYSTEM);
+  std::vector<Seen> seen;
+  ASSERT_EQ(dv_walk("apimine", out, Collect, &seen), DV_OK);
+  EXPECT_EQ(seen, (std::vector<Seen>{{2, "x.q", 3, 0, "x.q:3: hello", 1}}));
+
+  ASSERT_EQ(dv_add_formats((root / "two").c_str()), DV_OK) << dv_last_error();
+  EXPECT_EQ(dv_format_count(), before + 2);  // replaced, and the one named like a parser's alias added
+  std::vector<std::string> notes;
+  for (int i = 0; dv_format_note(i); ++i) notes.push_back(dv_format_note(i));
+  EXPECT_EQ(notes, (std::vector<std::string>{
+                       "format ApiMine from " + (root / "two" / "mine.toml").string() + " replaces the one from " +
+                           (root / "one" / "mine.toml").string(),
+                       "format ApiGccLike from " + (root / "two" / "gcc.toml").string() +
+                           " answers to Gcc, the name of a parser: that name walks with the parser"}));
+  seen.clear();
+  ASSERT_EQ(dv_walk("ApiMine", out, Collect, &seen), DV_OK);
+  EXPECT_EQ(seen.at(0).result, 1);  // the replacement's level
+  EXPECT_STREQ(dv_find_parser("gcc"), "Gcc");
+
+  EXPECT_EQ(dv_add_formats((root / "bad").c_str()), DV_E_INPUT);
+  EXPECT_EQ(std::string(dv_last_error()),
+            (root / "bad" / "a.toml").string() +
+                ":5:11: unknown group 'path' in message pattern (known: file, line, column, end_line, end_column, "
+                "level, code, text, caret) (and 1 more files refused)");
+  EXPECT_EQ(dv_add_formats((root / "missing").c_str()), DV_E_INPUT);
+  EXPECT_NE(std::string(dv_last_error()).find("missing: cannot be read"), std::string::npos) << dv_last_error();
+  EXPECT_EQ(dv_add_formats(nullptr), DV_E_INPUT);
+  EXPECT_EQ(dv_format_count(), before + 2);
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The data formats behind the C API (host/api_formats.cpp): the catalog of
+// format files, and walks of an output buffer with one of them, whole or
+// step by step. api.cpp hands a name to these when no parser answers to it.
+#pragma once
+#include <string>
+
+#include "host/doviriva.h"
+
+namespace host {
+
+// The name of the format whose name or alias is `name` (case ignored), or
+// null. Loads the shipped formats at the first call.
+const char* FormatNamed(const char* name);
+
+// A whole walk of `output` (begun already) with the format named `format`.
+int WalkFormat(const char* format, dv_buffer output, dv_callback callback, void* user);
+
+// One step of the format's walk of `output`: the next message, *result 0
+// when there is none. The first step after dv_begin, after another tool's
+// step, or with another output, starts at the output's start.
+int NextFormatMessage(const char* format, dv_buffer output, int* result);
+
+// Fills the record when the last step was a format's; false otherwise.
+bool CurrentFormatMessage(dv_record* record);
+
+// Forgets the format walked step by step (a walk begun, a parser's step, a
+// reset).
+void EndFormatSteps();
+
+// Sets dv_last_error (api.cpp) and returns `code`.
+int ApiFail(int code, std::string why);
+
+}  // namespace host
