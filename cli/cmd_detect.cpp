@@ -25,14 +25,15 @@ void PrintSample(const LogSample& sample, int sample_lines) {
                 kHeadLines, kTailLines);
 }
 
-void PrintRanking(const std::vector<Evidence>& ranking) {
+void PrintRanking(const std::vector<Evidence>& ranking, const std::string& verdict) {
   std::printf("%4s  %-20s %8s %8s %8s %9s %6s %7s\n", "rank", "tool", "score", "messages", "located", "plausible",
               "lines", "share");
   for (size_t i = 0; i < ranking.size() && i < kShown && ranking[i].score > 0; ++i) {
     const Evidence& e = ranking[i];
     std::printf("%4zu  %-20s %8.1f %8d %8d %9d %6d %6.1f%%%s\n", i + 1, e.tool.c_str(), e.score, e.messages,
                 e.located, e.plausible, e.lines, 100 * e.share(),
-                e.same_as_best                           ? "  same messages as 1"
+                i == 0                                   ? ("  " + verdict).c_str()
+                : e.same_as_best                         ? "  same messages as 1"
                 : i > 0 && e.score == ranking[0].score ? "  tied with 1"
                 : e.stalled                              ? "  stalled"
                                                          : "");
@@ -112,7 +113,15 @@ int Detect(const DetectArgs& args, const Tools& tools) {
     else
       std::printf("%s: %s\n", shown.c_str(), ranking[0].tool.c_str());
     PrintSample(sample, ranking.empty() ? 0 : ranking[0].sample_lines);
-    if (Recognised(ranking)) PrintRanking(ranking);
+    if (Recognised(ranking)) {
+      const Verdict verdict = Judge(ranking);
+      std::string line = std::string("verdict: ") + VerdictName(verdict.level);
+      for (size_t i = 0; i < verdict.apart.size(); ++i)
+        line += (i == 0 ? "; could not tell " + ranking[0].tool + " apart from " : ", ") + verdict.apart[i];
+      for (size_t i = 0; i < verdict.telling.size(); ++i)
+        line += (i == 0 ? "; a line with " : ", or ") + verdict.telling[i];
+      PrintRanking(ranking, line);
+    }
   }
   return FinishStandardOutput(code);
 }

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
 #include "cli/errors.h"
+#include "cli/evidence.h"
 #include "cli/jobs.h"
 #include "cli/text.h"
 #include "host/doviriva.h"
@@ -306,6 +308,7 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   // a line adds nothing. Weights in hundredths, so that equal evidence gives
   // equal scores exactly.
   std::map<int, int> best;
+  const Signature* signature = SignatureOf(tool);
   int previous_line = 0;  // where the report before stood
   for (const Report& r : reports) {
     ++e.messages;
@@ -344,6 +347,12 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
       // severity word read as a code says nothing.
       if (located && r.code && !LevelWord(*r.code) && lower_span.find(Lower(*r.code)) != std::string::npos)
         weight += 10;
+      // A code of the tool's own shape in the message's lines: far more
+      // telling than a generic file(line) match.
+      if (signature && SpanHasCode(*signature, span)) {
+        weight += kCodePoints;
+        e.own = true;
+      }
       // A column of 1 is what many parsers give when they find none.
       if (r.column > 1) weight += 15;
       // The severity agrees with what the lines say; a disagreement weighs
@@ -358,6 +367,11 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   int points = 0;
   for (const auto& [line, weight] : best) points += weight;
   if (points > 0 && NamedInLog(tool, aliases, Lower(seen))) points += 50;
+  if (points > 0 && signature) {
+    bool named = false;
+    points += SamplePoints(*signature, Lower(seen), &named);
+    e.own = e.own || named;
+  }
   if (e.stalled) points /= 2;
   e.score = points / 100.0;
   return e;
@@ -433,6 +447,36 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
   return ranking;
 }
 
+Verdict Judge(const std::vector<Evidence>& ranking) {
+  Verdict v;
+  if (!Recognised(ranking)) return v;
+  const Evidence& best = ranking[0];
+  for (size_t i = 1; i < ranking.size(); ++i) {
+    const Evidence& e = ranking[i];
+    if (e.score <= 0) break;
+    // The same messages tell nothing apart unless the best has its own code or name.
+    if ((e.same_as_best && !best.own) || e.score >= 0.9 * best.score) v.apart.push_back(e.tool);
+  }
+  const double second = ranking.size() > 1 ? ranking[1].score : 0;
+  v.level = !v.apart.empty()                          ? Verdict::kUnsure
+            : best.own && second < 0.75 * best.score ? Verdict::kCertain
+                                                      : Verdict::kLikely;
+  if (!v.apart.empty()) {
+    std::vector<std::string> tools{best.tool};
+    tools.insert(tools.end(), v.apart.begin(), v.apart.end());
+    for (const std::string& tool : tools) {
+      const Signature* s = SignatureOf(tool);
+      std::string line = s ? TellingLine(*s) : "";
+      if (!line.empty()) v.telling.push_back(tool + ": " + line);
+    }
+  }
+  return v;
+}
+
+const char* VerdictName(Verdict::Level level) {
+  return level == Verdict::kCertain ? "certain" : level == Verdict::kLikely ? "likely" : "unsure";
+}
+
 bool Recognised(const std::vector<Evidence>& ranking) { return !ranking.empty() && ranking[0].score > 0; }
 
 bool SampleOf(const LogTask& log, LogSample* sample, std::string* problem) {
@@ -477,6 +521,14 @@ void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vecto
     }
     std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk, cut_ci_prefix);
     log.tool = Recognised(ranking) ? FindTool(tools, ranking[0].tool) : nullptr;
+    const Verdict verdict = Judge(ranking);
+    // Gcc, first among equals by design, walks without a note.
+    if (log.tool && verdict.level == Verdict::kUnsure && ranking[0].tool != "Gcc") {
+      std::string others;
+      for (const std::string& t : verdict.apart) others += (others.empty() ? "" : ", ") + t;
+      std::fprintf(stderr, "doviriva: %s: walked with %s, which could not be told apart from %s\n",
+                   log.name == "-" ? "standard input" : log.name.c_str(), ranking[0].tool.c_str(), others.c_str());
+    }
   }
 }
 

@@ -46,6 +46,7 @@ struct Evidence {
   bool failed = false;     // the walk could not run or ended abnormally
   bool same_as_best = false;  // reported exactly what the best candidate did: the formats agree here
   double score = 0;
+  bool own = false;  // a code of the tool's own shape, or its name, is in the sample
   // Share of the sample's non-empty lines that reports stand on, 0..1.
   double share() const { return sample_lines ? static_cast<double>(lines) / sample_lines : 0; }
 };
@@ -66,6 +67,18 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
 // ranked best first. Equal scores rank Gcc first, then in table order.
 std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::string& seen,
                            const Tools& tools, int jobs, const LogWalker& walk);
+
+// How sure the ranking is: certain when the best has evidence of its own
+// (its code shape or its name) and the next is well behind; unsure when the
+// next ones are close or report the very same messages (`apart`), with a
+// kind of line that would tell them apart (`telling`).
+struct Verdict {
+  enum Level { kCertain, kLikely, kUnsure } level = kUnsure;
+  std::vector<std::string> apart;
+  std::vector<std::string> telling;
+};
+Verdict Judge(const std::vector<Evidence>& ranking);
+const char* VerdictName(Verdict::Level level);
 
 // True when the best candidate has evidence enough to walk the log with it.
 bool Recognised(const std::vector<Evidence>& ranking);
