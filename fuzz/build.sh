@@ -18,13 +18,16 @@ out=$(cd "$out" && pwd)
 
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root"
        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
-re2_flags=$(pkg-config --cflags re2 2>/dev/null || true)
-re2_libs=$(pkg-config --libs re2 2>/dev/null || echo -lre2)
+re2_flags="$(pkg-config --cflags re2 2>/dev/null || true) $(pkg-config --cflags tomlplusplus 2>/dev/null || true)"
+re2_libs="$(pkg-config --libs re2 2>/dev/null || echo -lre2) $(pkg-config --libs tomlplusplus 2>/dev/null || true)"
+# The version the project declares, as the CMake build passes it.
+version=$(sed -n 's/^project(doviriva VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+flags+=("-DDOVIRIVA_VERSION=\"$version\"")
 
 cd "$root"
 shopt -s nullglob
-sources=(host/*.cpp frame/*.cpp helpers/*.cpp parsers/*.cpp parsers/set_*/*.cpp fuzz/walk_fuzzer.cpp)
-newest_header=$(ls -t host/*.h frame/*.h helpers/*.h parsers/*.h parsers/set_*/*.h 2>/dev/null | head -1)
+sources=(host/*.cpp formats/engine/*.cpp frame/*.cpp helpers/*.cpp parsers/*.cpp parsers/set_*/*.cpp fuzz/walk_fuzzer.cpp)
+newest_header=$(ls -t host/*.h formats/engine/*.h frame/*.h helpers/*.h parsers/*.h parsers/set_*/*.h 2>/dev/null | head -1)
 
 stale=()
 objects=()

@@ -55,7 +55,8 @@ void CheckKeys(const toml::table& table, std::initializer_list<const char*> know
                const std::string& where) {
   for (auto&& [key, value] : table) {
     (void)value;
-    bool ok = std::any_of(known.begin(), known.end(), [&](const char* k) { return key.str() == k; });
+    const std::string_view key_text = key.str();  // a binding cannot be captured by clang before 16
+    bool ok = std::any_of(known.begin(), known.end(), [&](const char* k) { return key_text == k; });
     if (!ok)
       Refuse(key.source(), "unknown key '" + std::string(key.str()) + "'" + where + " (known: " +
                                Join(known) + ")");
@@ -191,8 +192,9 @@ Pattern CompilePattern(const toml::node& node, const std::string& what, unsigned
       {"dir", &Groups::dir, kDirGroups},
   };
   for (const auto& [name, index] : p.re->NamedCapturingGroups()) {
+    const std::string& group = name;  // a binding cannot be captured by clang before 16
     const Known* k = std::find_if(std::begin(kKnown), std::end(kKnown),
-                                  [&](const Known& x) { return name == x.name; });
+                                  [&](const Known& x) { return group == x.name; });
     if (k == std::end(kKnown) || !(k->sets & allowed)) {
       std::string known;
       for (const Known& x : kKnown)
