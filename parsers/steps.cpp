@@ -275,6 +275,11 @@ char* CutWord(char* p) {
   return end + 1;
 }
 
+char* MatchIn(char* text, const char* pattern, int32_t flags) {
+  int32_t at = MatchString(pattern, text, static_cast<int16_t>(flags), nullptr);
+  return at > 0 ? text + at - 1 : nullptr;
+}
+
 char* CutHere(char* p) {
   if (!*p) return p;
   *p = '\0';

@@ -222,6 +222,10 @@ class Tokens {
 // Keyword tests: text begins with keyword (letter case counts, or is
 // ignored); text is keyword, letter case ignored. Null text never matches.
 bool StartsWith(const char* text, const char* keyword);
+// Where pattern (host syntax, forward) first matches in text: its \c point,
+// else its start; null when it does not match there. A line the search
+// found may still not match on its own (a line cut to the read limit).
+char* MatchIn(char* text, const char* pattern, int32_t flags = kForwardRegex);
 bool StartsWithNoCase(const char* text, const char* keyword);
 bool EqualsNoCase(const char* text, const char* keyword);
 

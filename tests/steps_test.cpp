@@ -505,4 +505,30 @@ TEST(StepsCharacters, PunctuationIsTheCLocaleClass) {
   EXPECT_FALSE(steps::IsDigit(static_cast<char>(0xb9)));  // a superscript one in Latin-1
 }
 
+// A line the buffer search finds can still fail to match on its own: the
+// line text ends at a NUL byte (a host that loads a log without decoding
+// it). The readers that locate their field by matching the line again skip
+// such a line, never reading in front of it, and find the next message.
+TEST(Steps, LineThatNoLongerMatchesIsSkipped) {
+  using namespace std::string_literals;
+  const struct {
+    const char* parser;
+    std::string log;
+    const char* file;
+  } cases[] = {
+      {"WebLint", "pa\0ge.htm (3:1) odd\nb.htm (4:2) x\n"s, "b.htm"},
+      {"Watcom", "My\0 File.c(3): Note! N2002: x\nMy File.c(4): Warning! W201: y\n"s, "My File.c"},
+      {"InstallShield", "C:\\s\0 rc\\Setup.rul(12) : error C8025: x\nC:\\src\\Setup.rul(13) : error C8025: y\n"s,
+       "C:\\src\\Setup.rul"},
+      {"MPAsm", "Error[113]   C:\\My\0 Projects\\a.asm 12 : x\nError[113]   C:\\My Projects\\a.asm 13 : y\n"s,
+       "C:\\My Projects\\a.asm"},
+      {"KeilC51", "MA\0IN.C(12): error C141: x\nMAIN.C(13): error C141: y\n"s, "MAIN.C"},
+  };
+  for (const auto& c : cases) {
+    std::vector<testing_walk::Step> steps = testing_walk::Walk(c.parser, c.log);
+    ASSERT_FALSE(steps.empty()) << c.parser;
+    EXPECT_EQ(steps.back().file, std::optional<std::string>(c.file)) << c.parser;
+  }
+}
+
 }  // namespace

@@ -157,7 +157,9 @@ ParserResult OracleCodeResult(const char* text) {
 
 // File (behind the last « file »), line and column of a located line.
 void ReportOracleLocation(char* line) {
-  char* number = steps::RunToDigit(line + MatchString("line [0-9]", line, steps::kForwardRegex, nullptr) - 1);
+  char* at = steps::MatchIn(line, "line [0-9]");
+  if (!at) return;
+  char* number = steps::RunToDigit(at);
   steps::ReportLine(number);
   int32_t column = MatchString("column [0-9]", number, steps::kForwardRegex, nullptr);
   if (column > 0) steps::ReportColumn(steps::RunToDigit(number + column - 1));
@@ -439,8 +441,8 @@ bool FindLintLocation(char* line, bool line_column, LintLocation* out) {
     out->line_number = steps::RunToDigit(out->name_end);
     char* behind = steps::SkipDigits(out->line_number);
     out->column = (*behind == ',' || *behind == ':') && steps::IsDigit(behind[1]) ? behind + 1 : nullptr;
-    out->kind = behind + MatchString(LINT_KIND, behind, steps::kForwardRegex, nullptr) - 1;
-    return true;
+    out->kind = steps::MatchIn(behind, LINT_KIND);
+    return out->kind != nullptr;
   }
   return false;
 }

@@ -94,7 +94,8 @@ namespace {
 // a.c(1)») and names with blanks: the file is all text before the location,
 // the message as on the compiler's own line, a note's from its word on.
 ParserResult WatcomOtherForm(char* text) {
-  char* location = text + MatchString(WATCOM_LOCATION, text, steps::kForwardRegex, nullptr) - 1;
+  char* location = steps::MatchIn(text, WATCOM_LOCATION);
+  if (!location) return 0;
   char* line = steps::CutHere(location);
   ERRORSRCFILE(text);
   steps::ReportLine(line);

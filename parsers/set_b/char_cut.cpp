@@ -223,7 +223,8 @@ namespace {
 ParserResult MPAsmOtherForm(char* text) {
   ParserResult result = steps::StartsWith(text, "Error") ? 2 : 1;
   char* file = steps::SkipBlanks(steps::SkipSet(steps::RunToAny(text, "[ \t"), "0123456789[]"));
-  char* location = file + MatchString("[ \t]+[0-9]+[ \t]*:", file, steps::kForwardRegex, nullptr) - 1;
+  char* location = steps::MatchIn(file, "[ \t]+[0-9]+[ \t]*:");
+  if (!location) return 0;
   char* line = steps::CutHere(location);
   ERRORSRCFILE(file);
   steps::ReportLine(line);

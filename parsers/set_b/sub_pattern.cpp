@@ -40,7 +40,8 @@ ParserResult InstallShieldToday(char* text) {
     ERRORSRCFILE(nullptr);
     message = steps::SkipBlanks(steps::StepOne(steps::RunTo(text, ':')));
   } else {
-    char* location = text + MatchString(INSTALLSHIELD_COMPILER, text, steps::kForwardRegex, nullptr) - 1;
+    char* location = steps::MatchIn(text, INSTALLSHIELD_COMPILER);
+    if (!location) return 0;
     char* number = steps::CutHere(location);
     ERRORSRCFILE(text);
     steps::ReportLine(number);

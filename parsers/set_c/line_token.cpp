@@ -80,7 +80,11 @@ DOVIRIVA_PARSER(WebLintErrorInfo, "_WEBLINTERRORINFO") {
                                   "^[^ \t]+\\([0-9]+\\):|^.+ \\([0-9]*:[0-9]+\\)( |$)");
   if (!text) return c.result;
   if (!MatchString("^[^ \t]+\\([0-9]+\\):", text, steps::kForwardRegex, nullptr)) {
-    char* location = text + MatchString(" \\([0-9]*:[0-9]+\\)( |$)", text, steps::kForwardRegex, nullptr) - 1;
+    char* location = steps::MatchIn(text, " \\([0-9]*:[0-9]+\\)( |$)");
+    if (!location) {
+      c.result = 0;
+      return steps::StandardExit(c);
+    }
     char* line = steps::CutHere(location) + 1;  // behind the parenthesis
     ERRORSRCFILE(text);
     steps::ReportLine(line);

@@ -363,7 +363,11 @@ DOVIRIVA_PARSER(KeilC51ErrorInfo, "_KEILC51ERRORINFO") {
   char* line = steps::ReadRest(c);
   if (!line || MatchString(KEIL_C51_OLD, line, steps::kForwardRegexLongest, nullptr))
     return static_cast<ParserResult>(CallFunction("_FrankC51ErrorInfo"));
-  char* location = line + MatchString(KEIL_C51_LOCATION, line, steps::kForwardRegex, nullptr) - 1;
+  char* location = steps::MatchIn(line, KEIL_C51_LOCATION);
+  if (!location) {
+    c.result = 0;
+    return steps::StandardExit(c);
+  }
   char* number = steps::CutHere(location);
   ERRORSRCFILE(line);
   steps::ReportLine(number);
