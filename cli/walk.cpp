@@ -141,8 +141,14 @@ class DirectoryChooser {
     // nothing to choose.
     if (file.empty() || ResolveIn("/", file) == file || single) return directory;
     if (Exists(directory, file)) return directory;
-    for (int32_t i = 0; const char* dir = dv_directory_stack_at(output_, report.output_line, i); ++i)
+    // Sub-makes running at once are few: a log that enters without leaving
+    // does not make every message look through all it entered.
+    constexpr int32_t kDeepest = 64;
+    for (int32_t i = 0; i < kDeepest; ++i) {
+      const char* dir = dv_directory_stack_at(output_, report.output_line, i);
+      if (!dir) break;
       if (Exists(dir, file)) return dir;
+    }
     return directory;
   }
 

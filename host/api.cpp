@@ -276,8 +276,8 @@ const char* dv_directory_at(dv_buffer output, int32_t output_line) {
 const char* dv_directory_stack_at(dv_buffer output, int32_t output_line, int32_t index) {
   const host::MakeDirectories* dirs = DirectoriesOf(output);
   if (!dirs || index < 0) return nullptr;
-  const std::vector<const std::string*> stack = dirs->StackAt(output_line);
-  return static_cast<size_t>(index) < stack.size() ? stack[index]->c_str() : nullptr;
+  const std::string* dir = dirs->StackEntry(output_line, index);
+  return dir ? dir->c_str() : nullptr;
 }
 
 int dv_link_source(dv_buffer output, dv_buffer source) {

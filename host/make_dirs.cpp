@@ -76,6 +76,13 @@ const std::string& MakeDirectories::At(int32_t line) const {
   return c ? c->dir : kNone;
 }
 
+const std::string* MakeDirectories::StackEntry(int32_t line, int32_t index) const {
+  const Change* c = ChangeAt(line);
+  int32_t at = c ? c->top : -1;
+  for (; at >= 0 && index > 0; --index) at = entries_[at].below;
+  return at >= 0 ? &entries_[at].dir : nullptr;
+}
+
 std::vector<const std::string*> MakeDirectories::StackAt(int32_t line) const {
   std::vector<const std::string*> stack;
   const Change* c = ChangeAt(line);

@@ -20,6 +20,9 @@ class MakeDirectories {
   // A «Leaving» takes the directory it names off the stack: with make -j the
   // sub-makes of several directories run at once and leave in any order.
   std::vector<const std::string*> StackAt(int32_t line) const;
+  // The index-th directory of that stack (0 = innermost), null past its end;
+  // costs time in index, not in the depth of the stack.
+  const std::string* StackEntry(int32_t line, int32_t index) const;
   bool empty() const { return changes_.empty(); }
 
  private:

@@ -23,6 +23,7 @@ import concurrent.futures
 import os
 import re
 import shlex
+import json
 import subprocess
 import sys
 import tempfile
@@ -170,8 +171,10 @@ def main():
     ap.add_argument("--table", help="also write the table to this file")
     a = ap.parse_args()
     doviriva = os.path.abspath(a.doviriva)
-    listed = subprocess.run([doviriva, "list"], stdout=subprocess.PIPE, check=True, text=True).stdout
-    tools = a.tools or [line.split()[0] for line in listed.splitlines() if line.strip()]
+    listed = subprocess.run([doviriva, "list", "--format", "json"], stdout=subprocess.PIPE, check=True,
+                            text=True).stdout
+    parsers = [json.loads(line) for line in listed.splitlines() if line.strip()]
+    tools = a.tools or [t["name"] for t in parsers if t.get("kind") == "parser"]
     missing = [t for t in tools if not os.path.exists(os.path.join(DETECT, t + ".log"))]
     if missing:
         print("no sample log for: " + " ".join(missing))
