@@ -22,6 +22,7 @@ namespace {
 
 using cli_run::Lines;
 using cli_run::Quote;
+using cli_run::TerminalStderr;
 using cli_run::Outcome;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -763,37 +764,6 @@ const cli_run::Case kFailOnWithRun[] = {
 };
 
 TABLE_TESTS(CliFormats, CliFailOnWithRun, kFailOnWithRun);
-
-// Runs the program with standard error on a pseudo-terminal (standard
-// output to a file) and returns what the terminal showed.
-std::string TerminalStderr(const fs::path& dir, const std::string& args, int* status) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "(no pseudo-terminal)";
-  std::string slave_name = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int slave = open(slave_name.c_str(), O_RDWR);
-    dup2(slave, STDERR_FILENO);
-    close(slave);
-    close(master);
-    std::string command = "cd " + Quote(dir.string()) + " && exec " + Quote(cli_run::kProgram) +
-                          " < /dev/null > stdout.txt " + args;
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // EIO once the child has closed its side
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  close(master);
-  return seen;
-}
 
 TEST_F(CliFormatsTest, SummaryLineOnATerminal) {
   File("mixed.log", "a.c|1|0|2|e\nb.c|2|0|2|e\nc.c|3|0|2|e\nd.c|4|0|1|w\n");

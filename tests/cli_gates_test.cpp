@@ -15,6 +15,7 @@ namespace {
 
 using cli_run::Outcome;
 using cli_run::Quote;
+using cli_run::TerminalStderr;
 
 class CliGatesTest : public cli_run::TempDirSuite {
  protected:
@@ -93,37 +94,6 @@ TEST_F(CliGatesTest, GatesCountMessagesPastTheLimit) {
   Outcome run = Cli("run --library ./echo.so --tool Echo --max-warnings 0 -- printf 'a.c|1|0|1|w\\n'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "a.c|1|0|1|w\ndoviriva: 1 warning, more than --max-warnings 0\n");
-}
-
-// Standard error on a pseudo-terminal (standard output to a file): what the
-// terminal showed.
-std::string TerminalStderr(const cli_run::fs::path& dir, const std::string& args, int* status) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "(no pseudo-terminal)";
-  std::string slave_name = ptsname(master);
-  pid_t pid = fork();
-  if (pid == 0) {
-    int slave = open(slave_name.c_str(), O_RDWR);
-    dup2(slave, STDERR_FILENO);
-    close(slave);
-    close(master);
-    std::string command = "cd " + Quote(dir.string()) + " && exec " + Quote(cli_run::kProgram) +
-                          " < /dev/null > stdout.txt " + args;
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;  // EIO once the child has closed its side
-    seen.append(buffer, static_cast<size_t>(n));
-  }
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  close(master);
-  return seen;
 }
 
 TEST_F(CliGatesTest, SummarySaysNewFixedAndUnchanged) {

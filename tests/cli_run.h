@@ -6,6 +6,7 @@
 // record.
 #pragma once
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +109,38 @@ inline const std::string kProgram = DOVIRIVA_CLI;
 // The program with `args` (shell words).
 inline Outcome Cli(const fs::path& dir, const std::string& args, const std::string& input = "") {
   return Shell(dir, Quote(kProgram) + " " + args, input);
+}
+
+// Runs the program in `dir` with standard error on a pseudo-terminal
+// (standard output to stdout.txt there) and returns what the terminal
+// showed; *status is its exit status.
+inline std::string TerminalStderr(const fs::path& dir, const std::string& args, int* status) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "(no pseudo-terminal)";
+  std::string slave_name = ptsname(master);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int slave = open(slave_name.c_str(), O_RDWR);
+    dup2(slave, STDERR_FILENO);
+    close(slave);
+    close(master);
+    std::string command = "cd " + Quote(dir.string()) + " && exec " + Quote(kProgram) +
+                          " < /dev/null > stdout.txt " + args;
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child has closed its side
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  int raw = 0;
+  waitpid(pid, &raw, 0);
+  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  close(master);
+  return seen;
 }
 #endif
 
