@@ -311,8 +311,10 @@ class Pool {
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t parent = ::getpid();
+    HoldProgressForFork(true);
     pid_t pid = ::fork();
     if (pid == 0) RunChild(index, fds, parent);
+    HoldProgressForFork(false);
     if (pid < 0) {
       const int error = errno;
       ::close(fds[0]);

@@ -30,6 +30,18 @@ void PauseShown(bool pause) {
     g_shown->Resume();
 }
 
+}  // namespace
+
+void HoldProgressForFork(bool hold) {
+  if (!g_shown || getpid() != g_owner) return;
+  if (hold)
+    g_shown->Hold();
+  else
+    g_shown->Release();
+}
+
+namespace {
+
 // "1234 of 5678 bytes", "12.3 of 45.6 KB" or "12.3 of 456.7 MB": in the
 // unit of the whole.
 std::string Amount(size_t done, size_t total) {

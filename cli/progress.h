@@ -14,6 +14,10 @@
 
 namespace cli {
 
+// Around fork(): holds the progress line's thread off in the process that
+// shows one, and lets it go on in the parent afterwards; nothing otherwise.
+void HoldProgressForFork(bool hold);
+
 class Progress {
  public:
   // Null unless standard error is a terminal. `logs`: how many logs the walk
@@ -32,6 +36,11 @@ class Progress {
   // Pause: the line is erased first and not drawn again until Resume.
   void Pause();
   void Resume();
+  // Holds the drawing thread off (no erasing) while the caller forks: a
+  // child must not start with that thread's locks taken, in the allocator
+  // above all.
+  void Hold() { mutex_.lock(); }
+  void Release() { mutex_.unlock(); }
 
  private:
   Progress(size_t logs, std::string name);
