@@ -33,17 +33,8 @@ struct SarifReports {
   Outcome github;  // GitHub code scanning's rules
 };
 
-class CliFormatsTest : public cli_run::TempDirSuite {
+class CliFormatsTest : public cli_run::EchoSuite {
  protected:
-  static void SetUpTestSuite() {
-    TempDirSuite::SetUpTestSuite();
-    echo_error_ = BuildEcho();
-  }
-  void SetUp() override { ASSERT_EQ(echo_error_, ""); }
-
-  static Outcome Echo(const std::string& args, const std::string& input = "") {
-    return Cli("parse --library ./echo.so --tool Echo " + args, input);
-  }
   static std::string Proj() { return dir_.string() + "/proj"; }
 
   // Every kind of record the formats have to carry: located or not, a
@@ -82,11 +73,7 @@ class CliFormatsTest : public cli_run::TempDirSuite {
         cli_run::Shell(dir_, Quote(program) + " validate --level 'Error;Warning;Note' " + Quote(file)),
         cli_run::Shell(dir_, Quote(program) + " validate " + Quote(file) + " --rule-kind Gh")};
   }
-
-  static std::string echo_error_;
 };
-
-std::string CliFormatsTest::echo_error_;
 
 // What a SARIF result must hold; uri "" = no location.
 struct SarifResult {

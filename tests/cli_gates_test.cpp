@@ -17,22 +17,16 @@ using cli_run::Outcome;
 using cli_run::Quote;
 using cli_run::TerminalStderr;
 
-class CliGatesTest : public cli_run::TempDirSuite {
+class CliGatesTest : public cli_run::EchoSuite {
  protected:
   static void SetUpTestSuite() {
-    TempDirSuite::SetUpTestSuite();
-    echo_error_ = BuildEcho();
+    EchoSuite::SetUpTestSuite();
     // Before: two warnings alike in a.c, one error in b.c, one in gone.c.
     File("before.log", "a.c|10|1|1|w\na.c|20|1|1|w\nb.c|5|2|2|e\ngone.c|1|0|2|fixed since\n");
     // After: lines moved, gone.c fixed, a third w in a.c and a new error.
     File("clean.log", "no message here\n");
     File("after.log", "a.c|12|1|1|w\na.c|22|1|1|w\na.c|30|1|1|w\nb.c|9|2|2|e\nc.c|3|0|2|new error\n");
   }
-  void SetUp() override { ASSERT_EQ(echo_error_, ""); }
-
-  static Outcome Echo(const std::string& args) { return Cli("parse --library ./echo.so --tool Echo " + args); }
-
-  static inline std::string echo_error_;
 };
 
 TEST_F(CliGatesTest, BaselineOfEitherFormatKeepsOnlyNewMessages) {

@@ -39,20 +39,13 @@ TEST(CliPathMap, MapPathTakesWholeComponentsLongestFirst) {
 
 #ifdef DOVIRIVA_CLI
 
-class CliPathMapTest : public cli_run::TempDirSuite {
+class CliPathMapTest : public cli_run::EchoSuite {
  protected:
-  static void SetUpTestSuite() {
-    TempDirSuite::SetUpTestSuite();
-    echo_error_ = BuildEcho();
-  }
-  void SetUp() override { ASSERT_EQ(echo_error_, ""); }
-  static Outcome Echo(const std::string& args) { return Cli("parse --library ./echo.so --tool Echo " + args); }
   static std::vector<std::string> Files(const Outcome& run) {
     std::vector<std::string> files;
     for (const std::string& line : Lines(run.out)) files.push_back(line.substr(0, line.find(':')));
     return files;
   }
-  static inline std::string echo_error_;
 };
 
 // make -j2 over a/ and b/: a/x.c's error comes while b/ is the innermost

@@ -17,17 +17,8 @@ using cli_run::Outcome;
 using cli_run::Quote;
 using Json = nlohmann::json;
 
-class CliReportsTest : public cli_run::TempDirSuite {
+class CliReportsTest : public cli_run::EchoSuite {
  protected:
-  static void SetUpTestSuite() {
-    TempDirSuite::SetUpTestSuite();
-    echo_error_ = BuildEcho();
-  }
-  void SetUp() override { ASSERT_EQ(echo_error_, ""); }
-
-  static Outcome Echo(const std::string& args, const std::string& input = "") {
-    return Cli("parse --library ./echo.so --tool Echo " + args, input);
-  }
 
   // A located warning, an error with a column, a file without a line, a
   // message without a file, one without text, and a file name that is not
@@ -43,7 +34,6 @@ class CliReportsTest : public cli_run::TempDirSuite {
   // A real g++ log: a warning with its code, an error, and notes.
   static std::string GxxLog() { return DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/gxx-template.log"; }
 
-  static inline std::string echo_error_;
 };
 
 // What each record of RecordLog must become, in order.

@@ -256,4 +256,21 @@ class TempDirSuite : public ::testing::Test {
   static inline fs::path dir_;
 };
 
+#ifdef DOVIRIVA_CLI
+// A suite whose tests run the program with the Echo parser library, built
+// once for the suite.
+class EchoSuite : public TempDirSuite {
+ protected:
+  static void SetUpTestSuite() {
+    TempDirSuite::SetUpTestSuite();
+    echo_error_ = BuildEcho();
+  }
+  void SetUp() override { ASSERT_EQ(echo_error_, ""); }
+  static Outcome Echo(const std::string& args, const std::string& input = "") {
+    return Cli("parse --library ./echo.so --tool Echo " + args, input);
+  }
+  static inline std::string echo_error_;
+};
+#endif
+
 }  // namespace cli_run
