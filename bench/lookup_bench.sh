@@ -54,8 +54,8 @@ best() {
 
 echo "== look-ups: $messages messages, $files files; best of $runs; $doviriva"
 printf "%-10s %12s %12s %8s\n" tool "empty (s)" "full (s)" "full/empty"
-for spec in "DiabLink diab.log" "IARXLink iar.log"; do
-  read -r tool log <<<"$spec"
+for case_ in "DiabLink diab.log" "IARXLink iar.log"; do
+  read -r tool log <<<"$case_"
   t_empty=$(best "$work/empty" "$tool" "$work/$log")
   n_empty=$(cat "$work/count")
   t_full=$(best "$work/full" "$tool" "$work/$log")

@@ -30,7 +30,7 @@ std::string SafeFormat(const char* format, va_list args, size_t limit) {
       out += *f;
       continue;
     }
-    const char* spec = f++;
+    const char* conversion = f++;
     bool left = false, zero = false;
     for (; *f == '-' || *f == '0'; ++f) (*f == '-' ? left : zero) = true;
     int width = 0;
@@ -64,7 +64,7 @@ std::string SafeFormat(const char* format, va_list args, size_t limit) {
       }
       case '%': item = "%"; break;
       default:  // unknown conversion: shown as written, consumes nothing
-        out.append(spec, f - spec + (*f ? 1 : 0));
+        out.append(conversion, f - conversion + (*f ? 1 : 0));
         if (!*f) --f;
         continue;
     }

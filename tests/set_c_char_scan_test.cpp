@@ -66,7 +66,7 @@ const testing_walk::Case kScanCases[] = {
      "\"C:/ti/my project/adc.c\", line 177 (col. 42): remark #1532-D: (Performance) loop not pipelined\n"
      "\"main.c\", line 11: error: expected a \";\"\n"
      "\"main.c\", line 12: warning #552-D: variable \"n\" was set but never used\n"
-     "warning #10247-D: creating output section \".ebss\" without a SECTIONS specification\n"
+     "warning #10210-D: creating \".stack\" section with default size of 0x400; use the -stack option to change the default size\n"
      "error #10234-D: unresolved symbols remain\n"
      ">> ERROR: mapping failed\n"
      ">> Compilation failure\n"
@@ -76,7 +76,7 @@ const testing_walk::Case kScanCases[] = {
      {{1, "C:/ti/my project/adc.c", 177, 42, "remark #1532-D: (Performance) loop not pipelined"},
       {2, "main.c", 11, 0, "error: expected a \";\""},
       {1, "main.c", 12, 0, "warning #552-D: variable \"n\" was set but never used"},
-      {1, kNone, 0, 0, "warning #10247-D: creating output section \".ebss\" without a SECTIONS specification"},
+      {1, kNone, 0, 0, "warning #10210-D: creating \".stack\" section with default size of 0x400; use the -stack option to change the default size"},
       {2, kNone, 0, 0, "error #10234-D: unresolved symbols remain"},
       {2, kNone, 0, 0, "ERROR: mapping failed"},
       {2, "boot.asm", 5, 0, "[E0002] Illegal mnemonic specified"},
