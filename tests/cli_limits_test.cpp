@@ -101,7 +101,11 @@ std::string UnderProcessLimit(int processes, const std::string& args) {
   const std::string limited = "ulimit -u " + std::to_string(processes) + " && ASAN_OPTIONS=detect_leaks=0 exec " +
                               Quote(cli_run::kProgram) + " " + args;
   if (geteuid() != 0) return limited;
-  if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true >/dev/null 2>&1") != 0) return "";
+  // The user nobody must be able to run the program where it was built (a
+  // checkout in a private directory cannot).
+  const std::string probe = "setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(cli_run::kProgram) +
+                            " --version >/dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) return "";
   return "exec setpriv --reuid=65534 --regid=65534 --clear-groups bash -c " + Quote(limited);
 }
 
@@ -216,7 +220,7 @@ TEST_F(CliLimitsTest, EveryCandidateIsTriedWhenProcessesRunShort) {
   for (int processes : {1, 3}) {
     SCOPED_TRACE(processes);
     const std::string detect_script = UnderProcessLimit(processes, "detect gcc.log watcom.log");
-    if (detect_script.empty()) GTEST_SKIP() << "cannot run as the user nobody (setpriv)";
+    if (detect_script.empty()) GTEST_SKIP() << "the user nobody cannot run the program here (setpriv)";
     Outcome limited = Shell(detect_script);
     EXPECT_EQ(limited.status, 0) << limited.err;
     EXPECT_EQ(limited.out, detect.out);
