@@ -103,8 +103,8 @@ std::string UnderProcessLimit(int processes, const std::string& args) {
   if (geteuid() != 0) return limited;
   // The user nobody must be able to run the program where it was built (a
   // checkout in a private directory cannot).
-  const std::string probe = "setpriv --reuid=65534 --regid=65534 --clear-groups " + Quote(cli_run::kProgram) +
-                            " --version >/dev/null 2>&1";
+  const std::string probe = "setpriv --reuid=65534 --regid=65534 --clear-groups bash -c " +
+                            Quote("exec " + Quote(cli_run::kProgram) + " --version") + " >/dev/null 2>&1";
   if (std::system(probe.c_str()) != 0) return "";
   return "exec setpriv --reuid=65534 --regid=65534 --clear-groups bash -c " + Quote(limited);
 }
