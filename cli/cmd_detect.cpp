@@ -8,6 +8,7 @@
 #include "cli/errors.h"
 #include "cli/input.h"
 #include "cli/jobs.h"
+#include "cli/tool_set.h"
 
 namespace cli::commands {
 
@@ -40,16 +41,42 @@ void PrintRanking(const std::vector<Evidence>& ranking, const std::string& verdi
   }
 }
 
+// The set's line: "tools: Gcc (6 lines), CMake (+2 lines)".
+std::string SetLine(const std::vector<Evidence>& ranking, const std::vector<SetMember>& set) {
+  std::string line = "tools:";
+  for (size_t i = 0; i < set.size(); ++i)
+    line += std::string(i ? ", " : " ") + ranking[set[i].rank].tool + " (" + (i ? "+" : "") +
+            std::to_string(set[i].added) + (set[i].added == 1 ? " line)" : " lines)");
+  return line;
+}
+
 // One line of JSON per log: the sample, the best tool (null when none was
-// recognised) and every candidate with evidence, best first.
+// recognised), the set of tools --tool auto walks with, the verdict and
+// every candidate with evidence, best first.
 std::string JsonOf(const std::string& log, const LogSample& sample, const std::vector<Evidence>& ranking) {
   using Json = nlohmann::ordered_json;
   Json doc;
   doc["log"] = log;
   doc["tool"] = Recognised(ranking) ? Json(ranking[0].tool) : Json(nullptr);
+  const std::vector<SetMember> set = PickToolSet(ranking);
+  std::vector<int> added(ranking.size(), 0);
+  std::vector<bool> in_set(ranking.size(), false);
+  Json tools = Json::array();
+  for (const SetMember& m : set) {
+    tools.push_back(ranking[m.rank].tool);
+    added[m.rank] = m.added;
+    in_set[m.rank] = true;
+  }
+  doc["tools"] = tools;
   doc["sample"] = {{"whole", sample.whole},
                    {"utf16", sample.utf16},
                    {"lines", ranking.empty() ? 0 : ranking[0].sample_lines}};
+  if (Recognised(ranking)) {
+    const Verdict verdict = Judge(ranking);
+    doc["verdict"] = {{"level", VerdictName(verdict.level)}, {"apart", verdict.apart}, {"telling", verdict.telling}};
+  } else {
+    doc["verdict"] = nullptr;
+  }
   Json candidates = Json::array();
   for (size_t i = 0; i < ranking.size() && ranking[i].score > 0; ++i) {
     const Evidence& e = ranking[i];
@@ -63,7 +90,12 @@ std::string JsonOf(const std::string& log, const LogSample& sample, const std::v
                           {"share", e.share()},
                           {"same_as_best", e.same_as_best},
                           {"tied_with_best", i > 0 && e.score == ranking[0].score},
-                          {"stalled", e.stalled}});
+                          {"stalled", e.stalled},
+                          {"failed", e.failed},
+                          {"own", e.own},
+                          {"located_lines", e.located_lines.size()},
+                          {"in_set", in_set[i]},
+                          {"set_lines", added[i]}});
   }
   doc["ranking"] = candidates;
   return doc.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -112,6 +144,8 @@ int Detect(const DetectArgs& args, const Tools& tools) {
     }
     else
       std::printf("%s: %s\n", shown.c_str(), ranking[0].tool.c_str());
+    const std::vector<SetMember> set = PickToolSet(ranking);
+    if (set.size() > 1) std::printf("%s\n", SetLine(ranking, set).c_str());
     PrintSample(sample, ranking.empty() ? 0 : ranking[0].sample_lines);
     if (Recognised(ranking)) {
       const Verdict verdict = Judge(ranking);

@@ -4,23 +4,29 @@
 #include "cli/detect.h"
 #include "cli/input.h"
 #include "cli/jobs.h"
+#include "cli/tool_set.h"
 
 namespace cli::commands {
 
 int Parse(const ParseArgs& args, const Tools& tools) {
-  const Tool* tool = ChooseTool(tools, args.tool);
+  const std::vector<const Tool*> chosen = ChooseTools(tools, args.tool);
   const int jobs = JobsToRun(args.jobs);
   PrepareWalks(args.walk);
 
   StandardInput standard_input;
   std::vector<LogTask> logs;
-  for (const std::string& name : args.logs) logs.push_back(LogToWalk(name, tool, standard_input));
+  for (const std::string& name : args.logs) {
+    logs.push_back(LogToWalk(name, chosen.empty() ? nullptr : chosen[0], standard_input));
+    if (chosen.size() > 1) logs.back().tools = chosen;
+  }
   const LogWalker walk = Walker(args.walk);
-  if (args.tool.detect) DetectTools(tools, jobs, walk, logs, !args.walk.strip_prefix_given);
+  if (args.tool.detect) DetectToolSets(tools, jobs, walk, logs, !args.walk.strip_prefix_given);
 
-  std::unique_ptr<Output> out = OpenOutput(args.output, args.walk.source.has_value());
+  OutputChoice output = args.output;
+  for (const LogTask& log : logs) output.name_tools = output.name_tools || log.tools.size() > 1;
+  std::unique_ptr<Output> out = OpenOutput(output, args.walk.source.has_value());
   int code = WalkLogs(logs, jobs, walk, *out);
-  return FinishOutput(*out, args.output, code);
+  return FinishOutput(*out, output, code);
 }
 
 }  // namespace cli::commands

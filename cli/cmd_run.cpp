@@ -12,6 +12,7 @@
 #include "cli/jobs.h"
 #include "cli/spawn.h"
 #include "cli/text.h"
+#include "cli/tool_set.h"
 #include "host/doviriva.h"
 
 namespace cli::commands {
@@ -32,10 +33,14 @@ std::string CommandDir(const std::string& cwd) {
 }  // namespace
 
 int Run(const RunArgs& args, const Tools& tools) {
-  const Tool* tool = ChooseTool(tools, args.tool);
+  const std::vector<const Tool*> chosen = ChooseTools(tools, args.tool);
   PrepareWalks(args.walk);
   const std::string dir = CommandDir(args.cwd);
-  std::unique_ptr<Output> out = OpenOutput(args.output, args.walk.source.has_value());
+  // The output opens before the command runs: a baseline that cannot be
+  // read fails first.
+  OutputChoice output = args.output;
+  output.name_tools = chosen.size() > 1;
+  std::unique_ptr<Output> out = OpenOutput(output, args.walk.source.has_value());
 
   std::fflush(stdout);
   CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO);
@@ -47,7 +52,8 @@ int Run(const RunArgs& args, const Tools& tools) {
   dv_set_current_dir(dir.c_str());
   LogTask log;
   log.name = Join(args.command, " ");
-  log.tool = tool;
+  log.tool = chosen.empty() ? nullptr : chosen[0];
+  if (chosen.size() > 1) log.tools = chosen;
   log.command_output = true;
   // The output as a file, read as parse reads a log; in memory when it
   // could not be kept in one.
@@ -57,10 +63,17 @@ int Run(const RunArgs& args, const Tools& tools) {
     log.path = command.output_path;
   std::vector<LogTask> logs{log};
   const LogWalker walker = Walker(walk);
-  if (args.tool.detect) DetectTools(tools, DefaultJobs(), walker, logs, !walk.strip_prefix_given);
+  if (args.tool.detect) {
+    DetectToolSets(tools, DefaultJobs(), walker, logs, !walk.strip_prefix_given);
+    // Several tools found: the output again, naming them (nothing was written yet).
+    if (logs[0].tools.size() > 1) {
+      output.name_tools = true;
+      out = OpenOutput(output, args.walk.source.has_value());
+    }
+  }
   int code = WalkLogs(logs, 1, walker, *out);
   // --fail-on can fail a build that succeeded, never pass one that failed.
-  code = FinishOutput(*out, args.output, code);
+  code = FinishOutput(*out, output, code);
   return command.status != 0 ? command.status : code;
 }
 

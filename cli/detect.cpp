@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "cli/errors.h"
 #include "cli/evidence.h"
@@ -308,6 +309,7 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   // a line adds nothing. Weights in hundredths, so that equal evidence gives
   // equal scores exactly.
   std::map<int, int> best;
+  std::set<int> located_at;
   const Signature* signature = SignatureOf(tool);
   int previous_line = 0;  // where the report before stood
   for (const Report& r : reports) {
@@ -317,6 +319,7 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
     const bool plausible = has_file && PlausibleFileName(*r.file);
     e.located += located;
     e.plausible += located && plausible;
+    if (located && plausible) located_at.insert(r.output_line);
     // A file name that is none is worse than no file at all: the parser
     // took the line apart at the wrong places.
     int weight = has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)
@@ -364,6 +367,8 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
     if (!fresh) it->second = std::max(it->second, weight);
   }
   e.lines = static_cast<int>(best.size());
+  for (const auto& [line, weight] : best) e.report_lines.push_back(line);
+  e.located_lines.assign(located_at.begin(), located_at.end());
   int points = 0;
   for (const auto& [line, weight] : best) points += weight;
   if (points > 0 && NamedInLog(tool, aliases, Lower(seen))) points += 50;

@@ -49,6 +49,8 @@ class GithubOutput : public Output {
         if (report.column > 0) properties += ",col=" + std::to_string(report.column);
       }
     }
+    // Several tools: the annotation's title names the message's.
+    if (options_.name_tools) properties += (properties.empty() ? "title=" : ",title=") + EscapeProperty(report.tool);
     const std::string level = LevelOf(report);
     const std::string command = level == "note" ? "notice" : level;
     std::string line = "::" + command + (properties.empty() ? "" : " ") + properties +

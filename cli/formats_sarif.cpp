@@ -95,7 +95,10 @@ class SarifOutput : public Output {
   }
 
   void Message(const Report& report) override {
-    if (current_ >= runs_.size()) BeginLog("-", report.tool);
+    if (current_ >= runs_.size())
+      BeginLog("-", report.tool);
+    else if (runs_[current_].tool != report.tool)
+      EnterRun(report.tool);
     Run& run = runs_[current_];
     const std::string level = LevelOf(report);
     // A hierarchical id: the tool, then the code, or the level without one.
@@ -195,6 +198,20 @@ class SarifOutput : public Output {
     auto [it, added] = run.rule_index.emplace(rule, run.rules.size());
     if (added) run.rules.push_back(Rule(rule, run.tool, code, level));
     return it->second;
+  }
+
+  // A log walked with several tools: a message of another tool than the
+  // one before goes to that tool's run, which gets the log too.
+  void EnterRun(const std::string& tool) {
+    current_ = 0;
+    while (current_ < runs_.size() && runs_[current_].tool != tool) ++current_;
+    if (current_ == runs_.size()) {
+      runs_.emplace_back();
+      runs_.back().tool = tool;
+    }
+    std::vector<std::string>& logs = runs_[current_].logs;
+    if (logs.empty() || logs.back() != log_) logs.push_back(log_);
+    anchor_ = kNone;
   }
 
   // The message's file, at its line and column where it has them; none

@@ -58,8 +58,38 @@ E ValueOf(const Named<E> (&table)[N], const std::string& name) {
 // What CLI11 fills for one command; Typed() once the command line is read.
 struct ToolFlag {
   std::string name;
-  ToolChoice Typed() const { return {EqualNoCase(name, "auto"), name}; }
+  std::vector<std::string> list;  // filled once the command line is read
+  ToolChoice Typed() const { return {EqualNoCase(name, "auto"), name, list}; }
 };
+
+// --tool A,B,...: the names of a list, in order; a list with an empty item,
+// a name twice or auto in it is refused, with the problem in *problem. One
+// name is no list.
+std::vector<std::string> ToolList(const std::string& value, std::string* problem) {
+  std::vector<std::string> names;
+  if (value.find(',') == std::string::npos) return names;
+  for (size_t at = 0;;) {
+    size_t comma = value.find(',', at);
+    std::string name = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (name.empty()) {
+      *problem = "--tool " + value + ": an empty name in the list";
+      return {};
+    }
+    if (EqualNoCase(name, "auto")) {
+      *problem = "--tool " + value + ": auto cannot be in a list (--tool auto alone picks the tools)";
+      return {};
+    }
+    for (const std::string& earlier : names)
+      if (EqualNoCase(earlier, name)) {
+        *problem = "--tool " + value + ": " + name + " is listed twice";
+        return {};
+      }
+    names.push_back(name);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return names;
+}
 
 struct OutputFlags {
   std::string format = "gnu";
@@ -122,7 +152,8 @@ void DeclareTool(CLI::App* command, ToolFlag& tool) {
   command
       ->add_option("--tool", tool.name,
                    "Tool: a name, alias or part of one (any case; doviriva list shows them), registered or exported "
-                   "function name, or auto (detected)")
+                   "function name; a list A,B,... (each walks the log, their messages merged in log order); or "
+                   "auto (detected: the tools that together explain the log)")
       ->required();
 }
 
@@ -288,6 +319,16 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
       return std::nullopt;
     }
     *jobs = *value;
+  }
+
+  for (auto [command, flag] : {std::pair{parse, &parse_tool}, std::pair{run, &run_tool}}) {
+    if (!command->parsed()) continue;
+    std::string problem;
+    flag->list = ToolList(flag->name, &problem);
+    if (!problem.empty()) {
+      *exit_code = Complain(problem, kExitUsage);
+      return std::nullopt;
+    }
   }
 
   if (list->parsed()) {

@@ -28,6 +28,14 @@ void Writer::Flush() {
 
 namespace {
 
+// A message of a walk with several tools, its text led by its tool
+// ("Gcc: 'x' undeclared"), where line matchers take it as part of the text.
+Report NamingTool(const Report& report) {
+  Report named = report;
+  named.text = report.text.empty() ? report.tool : report.tool + ": " + report.text;
+  return named;
+}
+
 // One line per message: the GNU form or a JSON object.
 class LineOutput : public Output {
  public:
@@ -39,7 +47,9 @@ class LineOutput : public Output {
   }
   void Message(const Report& report) override {
     std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
-    std::string line = json_ ? FormatJson(report, log_, &file) : FormatGnu(report, &file);
+    std::string line = json_               ? FormatJson(report, log_, &file)
+                       : options_.name_tools ? FormatGnu(NamingTool(report), &file)
+                                             : FormatGnu(report, &file);
     line += '\n';
     writer_.Write(line);
   }
@@ -142,6 +152,7 @@ std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given
   options.paths = PathsOf(choice);
   options.source_given = source_given;
   options.path_map = choice.path_map;
+  options.name_tools = choice.name_tools;
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
   if (choice.baseline.empty()) return MakeOutput(choice.format, options, stdout);

@@ -32,6 +32,9 @@ struct OutputChoice {
   // --baseline: an earlier json or sarif output; "" = none.
   std::string baseline;
   PathMap path_map;  // --path-map, longest FROM first
+  // A log is walked with several tools: the gnu and github lines name the
+  // tool of each message.
+  bool name_tools = false;
 };
 
 // The file name style `choice` asks for.
@@ -50,6 +53,8 @@ struct OutputOptions {
   // A source buffer was given (--source): a message with a line and no file
   // then has none to give, and no hint about --source is due.
   bool source_given = false;
+  // The gnu and github lines name each message's tool (OutputChoice).
+  bool name_tools = false;
 };
 
 // Messages against a baseline: new since it, in it and still there, in it

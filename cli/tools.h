@@ -26,10 +26,12 @@ using Tools = std::vector<Tool>;
 // The parser library's file name.
 constexpr char kLibraryName[] = "libdoviriva.so";
 
-// --tool: a name, or auto (each log's tool detected from its text).
+// --tool: a name, a list of names (A,B,...), or auto (each log's tools
+// detected from its text).
 struct ToolChoice {
   bool detect = false;
-  std::string name;  // as given
+  std::string name;               // as given
+  std::vector<std::string> list;  // the names of a list, in order; empty for one name
 };
 
 // Loads the parser library at `path` ("": libdoviriva.so beside the program

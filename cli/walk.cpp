@@ -13,6 +13,7 @@
 #include "cli/input.h"
 #include "cli/paths.h"
 #include "cli/text.h"
+#include "cli/tool_set.h"
 #include "host/doviriva.h"
 
 namespace cli {
@@ -291,7 +292,10 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
 }
 
 LogWalker Walker(const WalkOptions& options) {
-  return [options](const LogTask& log, LogEvents& events) { return WalkLog(options, log, events); };
+  LogWalker one = [options](const LogTask& log, LogEvents& events) { return WalkLog(options, log, events); };
+  return [one](const LogTask& log, LogEvents& events) {
+    return log.tools.size() > 1 ? WalkWithTools(log, one, events) : one(log, events);
+  };
 }
 
 }  // namespace cli

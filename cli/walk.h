@@ -33,6 +33,7 @@ struct WalkOptions {
 struct LogTask {
   std::string name;                   // as given ("-" for standard input)
   const Tool* tool = nullptr;         // the parser to walk it with; null: --tool auto found none
+  std::vector<const Tool*> tools;     // when more than one: walked with each, `tool` the first
   const std::string* text = nullptr;  // its text when not read from a file (standard input, a command's output)
   std::string path;                   // the file to read when it is not `name` (a command's output)
   bool command_output = false;        // `name` is the command whose output this is (run)
