@@ -309,7 +309,7 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   // a line adds nothing. Weights in hundredths, so that equal evidence gives
   // equal scores exactly.
   std::map<int, int> best;
-  std::set<int> located_at;
+  std::set<std::pair<int, std::string>> located_at;
   const Signature* signature = SignatureOf(tool);
   int previous_line = 0;  // where the report before stood
   for (const Report& r : reports) {
@@ -319,7 +319,7 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
     const bool plausible = has_file && PlausibleFileName(*r.file);
     e.located += located;
     e.plausible += located && plausible;
-    if (located && plausible) located_at.insert(r.output_line);
+    if (located && plausible) located_at.emplace(r.output_line, Leaf(*r.file) + ":" + std::to_string(r.line));
     // A file name that is none is worse than no file at all: the parser
     // took the line apart at the wrong places.
     int weight = has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)

@@ -47,9 +47,11 @@ struct Evidence {
   bool same_as_best = false;  // reported exactly what the best candidate did: the formats agree here
   double score = 0;
   bool own = false;  // a code of the tool's own shape, or its name, is in the sample
-  // The sample lines (first line 1) that reports stand on, ascending, and
-  // those of them where a report names a plausible file and a line.
-  std::vector<int> report_lines, located_lines;
+  // The sample lines (first line 1) that reports stand on, ascending; and
+  // the located reports with a plausible file name, each as the line it
+  // stands on and the place it names ("a.c:12", the file's last part).
+  std::vector<int> report_lines;
+  std::vector<std::pair<int, std::string>> located_lines;
   // Share of the sample's non-empty lines that reports stand on, 0..1.
   double share() const { return sample_lines ? static_cast<double>(lines) / sample_lines : 0; }
 };

@@ -30,23 +30,37 @@ std::vector<const Tool*> ChooseTools(const Tools& tools, const ToolChoice& choic
 std::vector<SetMember> PickToolSet(const std::vector<Evidence>& ranking) {
   std::vector<SetMember> set;
   if (!Recognised(ranking)) return set;
-  // The sample lines the set explains, as flags by line number.
-  std::vector<bool> explained;
-  auto explain = [&explained](const std::vector<int>& lines) {
-    for (int line : lines) {
-      if (line < 0) continue;
-      if (static_cast<size_t>(line) >= explained.size()) explained.resize(static_cast<size_t>(line) + 1, false);
-      explained[static_cast<size_t>(line)] = true;
-    }
+  // What the set explains: the sample lines its reports stand on, as flags
+  // by line number, and the places its located reports name. A report of
+  // the same place elsewhere is the same message read at another of its
+  // lines (parsers of multi-line messages stand on different ones).
+  std::vector<bool> lines;
+  std::unordered_set<std::string> places;
+  auto explained = [&lines](int line) {
+    return line >= 0 && static_cast<size_t>(line) < lines.size() && lines[static_cast<size_t>(line)];
   };
-  auto fresh = [&explained](const std::vector<int>& lines) {
+  auto explain = [&](const Evidence& e) {
+    for (int line : e.report_lines) {
+      if (line < 0) continue;
+      if (static_cast<size_t>(line) >= lines.size()) lines.resize(static_cast<size_t>(line) + 1, false);
+      lines[static_cast<size_t>(line)] = true;
+    }
+    for (const auto& [line, place] : e.located_lines) places.insert(place);
+  };
+  // The lines a candidate adds: those of its located reports that neither
+  // stand on a line of the set nor name a place it names.
+  auto fresh = [&](const Evidence& e) {
     int n = 0;
-    for (int line : lines)
-      n += line >= 0 && (static_cast<size_t>(line) >= explained.size() || !explained[static_cast<size_t>(line)]);
+    int previous = -1;
+    for (const auto& [line, place] : e.located_lines) {  // by line
+      if (line == previous || explained(line) || places.count(place)) continue;
+      previous = line;
+      ++n;
+    }
     return n;
   };
   set.push_back({0, static_cast<int>(ranking[0].report_lines.size())});
-  explain(ranking[0].report_lines);
+  explain(ranking[0]);
   std::vector<bool> taken(ranking.size(), false);
   taken[0] = true;
   while (set.size() < kMostSetTools) {
@@ -55,7 +69,7 @@ std::vector<SetMember> PickToolSet(const std::vector<Evidence>& ranking) {
     for (size_t i = 1; i < ranking.size(); ++i) {
       const Evidence& e = ranking[i];
       if (taken[i] || e.score <= 0 || e.failed || e.stalled) continue;
-      const int added = fresh(e.located_lines);
+      const int added = fresh(e);
       if (added < (e.own ? kOwnSetLines : kSetLines)) continue;
       if (added > most) {
         most = added;
@@ -65,7 +79,7 @@ std::vector<SetMember> PickToolSet(const std::vector<Evidence>& ranking) {
     if (pick == ranking.size()) break;
     taken[pick] = true;
     set.push_back({pick, most});
-    explain(ranking[pick].report_lines);
+    explain(ranking[pick]);
   }
   return set;
 }

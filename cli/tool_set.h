@@ -19,9 +19,11 @@ std::vector<const Tool*> ChooseTools(const Tools& tools, const ToolChoice& choic
 
 // A further tool of the set needs this many located lines that the tools
 // before it do not explain; a tool with evidence of its own (its code shape
-// or its name in the sample) needs kOwnSetLines.
+// or its name in the sample) needs kOwnSetLines. Measured over the one-tool
+// fixture logs: no further candidate adds more than one such line, and
+// none of those has evidence of its own.
 constexpr int kSetLines = 3;
-constexpr int kOwnSetLines = 2;
+constexpr int kOwnSetLines = 1;
 // A set holds at most this many tools.
 constexpr size_t kMostSetTools = 4;
 
