@@ -1,0 +1,3 @@
+#include "util.h"
+
+int main(void) { return scale(3) == 7 ? 0 : 1; }

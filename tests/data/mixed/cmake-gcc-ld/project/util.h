@@ -1,0 +1,3 @@
+int scale(int value);
+int is_small(unsigned value);
+int missing_helper(int value);
