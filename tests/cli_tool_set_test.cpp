@@ -171,8 +171,16 @@ TEST_F(CliToolSetTest, CmakeGccLdLogWalksWithGccAndCmake) {
   EXPECT_EQ(lines[6], "/tmp/mixed-cmake-gcc-ld/src/parse_args.c:2:18: error: Gcc: expected ‘;’ before ‘}’ token");
   EXPECT_EQ(walk.err, "doviriva: " + (kMixed / "cmake-gcc-ld/build.log").string() +
                           ": walked with Gcc, CMake, each explaining message lines the others do not\n");
-  // The same set listed by hand gives the same lines.
+  // The same set listed by hand gives the same lines, and so does run
+  // --tool auto on a command that prints the log.
   EXPECT_EQ(Cli("parse --tool gcc,cmake " + log).out, walk.out);
+  Outcome run = Cli("run --tool auto -- cat " + log);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, walk.out);
+  EXPECT_NE(run.err.find("doviriva: cat " + (kMixed / "cmake-gcc-ld/build.log").string() +
+                         ": walked with Gcc, CMake, each explaining message lines the others do not\n"),
+            std::string::npos)
+      << run.err;
 
   Outcome json = Cli("detect --format json " + log);
   ASSERT_EQ(json.status, 0) << json.err;
