@@ -366,10 +366,11 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   e.lines = static_cast<int>(best.size());
   int points = 0;
   for (const auto& [line, weight] : best) points += weight;
-  if (points > 0 && NamedInLog(tool, aliases, Lower(seen))) points += 50;
+  const std::string lower_seen = Lower(seen);
+  if (points > 0 && NamedInLog(tool, aliases, lower_seen)) points += 50;
   if (points > 0 && signature) {
     bool named = false;
-    points += SamplePoints(*signature, Lower(seen), &named);
+    points += SamplePoints(*signature, seen, lower_seen, &named);
     e.own = e.own || named;
   }
   if (e.stalled) points /= 2;

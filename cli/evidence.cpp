@@ -136,7 +136,8 @@ bool SpanHasCode(const Signature& signature, const std::string& span) {
   return false;
 }
 
-int SamplePoints(const Signature& signature, const std::string& lower_seen, bool* named) {
+int SamplePoints(const Signature& signature, const std::string& seen, const std::string& lower_seen,
+                 bool* named) {
   int points = 0;
   bool has_name = false;
   for (const std::string& name : signature.names)
@@ -146,7 +147,7 @@ int SamplePoints(const Signature& signature, const std::string& lower_seen, bool
       break;
     }
   for (const std::string& word : signature.words)
-    if (lower_seen.find(Lower(word)) != std::string::npos) {
+    if (seen.find(word) != std::string::npos) {
       points += kWordPoints;
       break;
     }

@@ -38,12 +38,14 @@ namespace cli {
 // The points, in hundredths, a tool's own signature adds to its evidence:
 // kCodePoints for each message line whose lines hold a code of one of its
 // shapes, kNamePoints once when the sample names the tool or its banner,
-// kWordPoints once when the sample holds one of its words.
+// kWordPoints once when the sample holds one of its words (as printed,
+// case and all).
 constexpr int kCodePoints = 60;
 constexpr int kNamePoints = 120;
 constexpr int kWordPoints = 60;
 
 bool SpanHasCode(const Signature& signature, const std::string& span);
-int SamplePoints(const Signature& signature, const std::string& lower_seen, bool* named = nullptr);
+int SamplePoints(const Signature& signature, const std::string& seen, const std::string& lower_seen,
+                 bool* named = nullptr);
 
 }  // namespace cli

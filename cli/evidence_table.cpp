@@ -1,8 +1,8 @@
 // Per tool, what only it prints. One line a tool:
 //   tool | code shapes (blank-separated) | names and banners (comma-separated) | words (comma-separated)
 // A code shape counts on a line the tool's parser reports, in the lines of
-// that message; a name or a word anywhere in the sample. In a shape, 9 is a
-// run of digits.
+// that message; a name or a word anywhere in the sample (a word as printed,
+// case and all). In a shape, 9 is a run of digits.
 namespace cli {
 
 extern const char kEvidenceTable[];
