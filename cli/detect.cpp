@@ -353,6 +353,9 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
         weight += kCodePoints;
         e.own = true;
       }
+      // A source file of the tool's language (".erl" for erlc): many tools
+      // print file:line: text, few read that language.
+      if (signature && has_file && NamesOwnFile(*signature, *r.file)) weight += kFilePoints;
       // A column of 1 is what many parsers give when they find none.
       if (r.column > 1) weight += 15;
       // The severity agrees with what the lines say; a disagreement weighs
