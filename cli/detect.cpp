@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "cli/errors.h"
 #include "cli/evidence.h"
@@ -309,6 +311,9 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   // equal scores exactly.
   std::map<int, int> best;
   const Signature* signature = SignatureOf(tool);
+  // The messages weighed so far: a closing summary that repeats one adds
+  // nothing to the evidence.
+  std::set<std::tuple<std::string, int32_t, int32_t, std::string>> weighed;
   int previous_line = 0;  // where the report before stood
   for (const Report& r : reports) {
     ++e.messages;
@@ -317,13 +322,16 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
     const bool plausible = has_file && PlausibleFileName(*r.file);
     e.located += located;
     e.plausible += located && plausible;
+    const bool repeated =
+        !weighed.emplace(r.file.value_or(""), r.line, r.column, r.message.value_or("")).second;
     // A file name that is none is worse than no file at all: the parser
     // took the line apart at the wrong places.
-    int weight = has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)
-                 : located              ? 60
-                 : has_file             ? 30
-                 : r.line > 0           ? 20
-                                        : 10;
+    int weight = repeated                 ? 0
+                 : has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)
+                 : located                ? 60
+                 : has_file               ? 30
+                 : r.line > 0             ? 20
+                                          : 10;
     if (weight > 0) {
       // The lines of the message: those after the report before, up to this
       // one's (five at most).
