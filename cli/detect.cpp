@@ -162,9 +162,19 @@ bool NameWithBlanks(const std::string& name) {
   return joined.size() != name.size() && PlausibleFileName(joined);
 }
 
+// A name with blanks in a directory («My Project/a.c»), spelled out as it
+// is on the message's lines: a real path, not words taken for one.
+bool PathWithBlanks(const std::string& name, const std::string& span) {
+  const size_t blank = name.rfind(' ');
+  return blank != std::string::npos && name.find_first_of("/\\", blank) != std::string::npos &&
+         NameWithBlanks(name) && span.find(name) != std::string::npos;
+}
+
 }  // namespace
 
 bool PlausibleFileName(const std::string& given) {
+  // What compilers and assemblers call standard input.
+  if (given == "{standard input}" || given == "<stdin>") return true;
   // A parser that cuts a character too early or too late leaves a quote,
   // a ')' or a ',' at an end: the name is still there.
   auto stray = [](const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; };
@@ -319,7 +329,18 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
     ++e.messages;
     const bool has_file = r.file && !r.file->empty();
     const bool located = has_file && r.line > 0;
-    const bool plausible = has_file && PlausibleFileName(*r.file);
+    // The lines of the message: those after the report before, up to this
+    // one's (five at most).
+    std::string span;
+    int named = 0;
+    const int last = std::min(r.output_line, static_cast<int>(lines.size()));
+    for (int line = std::max(previous_line + 1, last - 4); line <= last && line >= 1; ++line) {
+      span += lines[line - 1] + "\n";
+      int here = NamedSeverity(lines[line - 1]);
+      if (here != 0) named = named == 0 || named == here ? here : -1;
+    }
+    previous_line = r.output_line;
+    const bool plausible = has_file && (PlausibleFileName(*r.file) || PathWithBlanks(*r.file, span));
     e.located += located;
     e.plausible += located && plausible;
     const bool repeated =
@@ -333,16 +354,6 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
                  : r.line > 0             ? 20
                                           : 10;
     if (weight > 0) {
-      // The lines of the message: those after the report before, up to this
-      // one's (five at most).
-      std::string span;
-      int named = 0;
-      const int last = std::min(r.output_line, static_cast<int>(lines.size()));
-      for (int line = std::max(previous_line + 1, last - 4); line <= last && line >= 1; ++line) {
-        span += lines[line - 1] + "\n";
-        int here = NamedSeverity(lines[line - 1]);
-        if (here != 0) named = named == 0 || named == here ? here : -1;
-      }
       const std::string lower_span = Lower(span);
       const std::string leaf = has_file ? Lower(Leaf(*r.file)) : "";
       // What the report says is there to read.
@@ -370,7 +381,6 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
       // less (some tools' warnings are errors to their parsers).
       if (named > 0) weight += named == (r.result == 1 ? 1 : 2) ? 25 : -10;
     }
-    previous_line = r.output_line;
     auto [it, fresh] = best.emplace(r.output_line, weight);
     if (!fresh) it->second = std::max(it->second, weight);
   }
