@@ -39,7 +39,7 @@ ShellCheck      | SC9                                               | shellcheck
 Hadolint        | DL9 SC9                                           | hadolint                                 |                                | Dockerfile Containerfile .dockerfile
 Flake8          | E9 W9 F9 C9                                       | flake8                                   |                                | .py .pyi
 Pylint          | E9 W9 C9 R9                                       | pylint, Your code has been rated         |                                | .py .pyi
-Mypy            |                                                   | mypy                                     | Found 1 error, Success: no issues found | .py .pyi
+Mypy            |                                                   | mypy                                     | source file), source files), Success: no issues found | .py .pyi
 Cppcheck        |                                                   | cppcheck
 ClangTidy       |                                                   | clang-tidy                               | warnings generated
 MSBuild         | MSB9 CS9 C9 LNK9                                  | MSBuild, Microsoft (R) Build Engine      | Build FAILED, .vcxproj, .csproj | .cs .vb .fs .csproj .vcxproj
