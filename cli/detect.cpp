@@ -347,12 +347,13 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
         !weighed.emplace(r.file.value_or(""), r.line, r.column, r.message.value_or("")).second;
     // A file name that is none is worse than no file at all: the parser
     // took the line apart at the wrong places.
-    int weight = repeated                 ? 0
-                 : has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)
-                 : located                ? 60
-                 : has_file               ? 30
-                 : r.line > 0             ? 20
-                                          : 10;
+    int weight = has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)
+                 : located              ? 60
+                 : has_file             ? 30
+                 : r.line > 0           ? 20
+                                        : 10;
+    // A message read again adds nothing; a wrong reading counts each time.
+    if (repeated && weight > 0) weight = 0;
     if (weight > 0) {
       const std::string lower_span = Lower(span);
       const std::string leaf = has_file ? Lower(Leaf(*r.file)) : "";
