@@ -43,7 +43,7 @@ Mypy            |                                                   | mypy      
 Cppcheck        |                                                   | cppcheck
 ClangTidy       |                                                   | clang-tidy                               | warnings generated
 MSBuild         | MSB9 CS9 C9 LNK9                                  | MSBuild, Microsoft (R) Build Engine      | Build FAILED, .vcxproj, .csproj | .cs .vb .fs .csproj .vcxproj
-Javac           |                                                   | javac                                    | symbol:                        | .java
+Javac           |                                                   | javac                                    | symbol:, Recompile with -Xlint, uses or overrides a deprecated API | .java
 Gradle          |                                                   | gradle, gradlew                          | BUILD FAILED, FAILURE: Build failed, > Task | .java .kt .kts .gradle .groovy
 Maven           |                                                   | mvn, Apache Maven                        | [ERROR], BUILD FAILURE, [INFO] | .java .kt .groovy
 CMake           |                                                   | cmake, CMakeLists.txt                    | CMake Error, CMake Warning, Configuring incomplete | CMakeLists.txt .cmake
