@@ -39,9 +39,14 @@ class LineOutput : public Output {
   }
   void Message(const Report& report) override {
     std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
-    std::string line = json_ ? FormatJson(report, log_, &file) : FormatGnu(report, &file);
-    line += '\n';
-    writer_.Write(line);
+    if (json_) {
+      line_ = FormatJson(report, log_, &file);
+    } else {
+      line_.clear();
+      AppendGnu(line_, report, &file);
+    }
+    line_ += '\n';
+    writer_.Write(line_);
   }
   void Finish() override { writer_.Flush(); }
   int write_error() const override { return writer_.error(); }
@@ -51,6 +56,7 @@ class LineOutput : public Output {
   OutputOptions options_;
   formats::Writer writer_;
   std::string log_ = "-";
+  std::string line_;  // the line being written, its room kept from one to the next
 };
 
 // Counts what passes on to the format, by level, and tells once per tool
