@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/line_scan.h"
+
 namespace host {
 namespace {
 
@@ -178,9 +180,10 @@ size_t CutDriverPrefixes(std::string& text) {
   size_t out = 0;
   size_t pos = 0;
   const size_t n = text.size();
-  while (pos < n) {
-    size_t nl = text.find('\n', pos);
-    size_t end = nl == std::string::npos ? n : nl + 1;
+  // Each line [pos, end), its line feed included, moved down over what was
+  // cut before it. The scan has read every byte up to `end` when a line is
+  // moved, and a move writes only below `end`.
+  auto line = [&](size_t end) {
     // A driver run by another one: both prefixes go («     [exec] 1>…»).
     size_t skip = 0;
     for (;;) {
@@ -196,7 +199,10 @@ size_t CutDriverPrefixes(std::string& text) {
     if (out != pos + skip) std::memmove(&text[out], &text[pos + skip], kept);
     out += kept;
     pos = end;
-  }
+    return true;
+  };
+  EachLineFeed(text, 0, n, [&](size_t lf) { return line(lf + 1); });
+  if (pos < n) line(n);
   text.resize(out);
   return cut_lines;
 }
