@@ -14,6 +14,7 @@
 #include "cli/paths.h"
 #include "cli/text.h"
 #include "host/doviriva.h"
+#include "host/line_scan.h"
 
 namespace cli {
 
@@ -105,13 +106,14 @@ class LineCursor {
   // line 1) starts with `prefix`. Lines before the cursor are not read again.
   bool AnyStartsWith(int32_t from, int32_t to, std::string_view prefix) {
     bool found = false;
-    while (line_ < to && pos_ < text_.size()) {
-      size_t end = text_.find('\n', pos_);
-      if (end == std::string_view::npos) end = text_.size();
+    auto end_line = [&](size_t end) {
       if (line_ >= from && !found) found = text_.substr(pos_, end - pos_).substr(0, prefix.size()) == prefix;
       pos_ = end + 1;
-      ++line_;
-    }
+      return ++line_ < to;
+    };
+    if (line_ < to && pos_ < text_.size() && host::EachLineFeed(text_, pos_, text_.size(), end_line) &&
+        line_ < to && pos_ < text_.size())
+      end_line(text_.size());  // the last line, without a line feed
     return found;
   }
 
