@@ -37,6 +37,12 @@ const WordsCase kCases[] = {
     {"Gcc", 1, ": unused variable 'unused' [-Wunused-variable]",
      "src/parse.c:6:9: warning: unused variable 'unused' [-Wunused-variable]", "warning", "-Wunused-variable",
      "unused variable 'unused'"},
+    // Blanks and a carriage return behind the code; a bracket that is no code.
+    {"Gcc", 1, ": unused variable 'u' [-Wunused-variable] \t\r",
+     "a.c:6:9: warning: unused variable 'u' [-Wunused-variable] \t\r", "warning", "-Wunused-variable",
+     "unused variable 'u'"},
+    {"Gcc", 1, ": array subscript [3] ", "a.c:6:9: warning: array subscript [3] ", "warning", kNone,
+     "array subscript [3]"},
     {"Gcc", 2, "error: format '%d' expects argument of type 'int' [-Werror=format=]",
      "src/parse.c:9:14: error: format '%d' expects argument of type 'int' [-Werror=format=]", "error",
      "-Werror=format=", "format '%d' expects argument of type 'int'"},
