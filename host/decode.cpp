@@ -185,8 +185,11 @@ size_t CutDriverPrefixes(std::string& text) {
   // moved, and a move writes only below `end`.
   auto line = [&](size_t end) {
     // A driver run by another one: both prefixes go («     [exec] 1>…»).
+    // Either prefix opens with a blank, a bracket or a digit.
     size_t skip = 0;
-    for (;;) {
+    const char first = text[pos];
+    const bool may_cut = first == ' ' || first == '[' || (first >= '0' && first <= '9');
+    while (may_cut) {
       const char* p = text.data() + pos + skip;
       const char* e = text.data() + end;
       size_t more = AntPrefix(p, e);
