@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "cli/baseline.h"
 #include "cli/errors.h"
@@ -72,7 +73,8 @@ class Counting : public Output {
     inner_->BeginLog(log, tool);
   }
   void Message(const Report& report) override {
-    const std::string level = LevelOf(report);
+    const std::string_view level =
+        report.level.empty() ? std::string_view(Severity(report.result)) : std::string_view(report.level);
     ++(level == "note" ? tally_.notes : level == "warning" ? tally_.warnings : tally_.errors);
     if (!source_given_ && !report.file && report.line != 0) HintSource(report);
     inner_->Message(report);

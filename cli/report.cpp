@@ -52,8 +52,8 @@ bool Printable(std::string_view text) {
 void AppendOneLine(std::string& out, std::string_view text) {
   const size_t at = out.size();
   out.append(text);
-  for (size_t i = at; i < out.size(); ++i)
-    if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+  for (char c : {'\n', '\r'})
+    for (char* p = out.data() + at; (p = static_cast<char*>(std::memchr(p, c, out.data() + out.size() - p)));) *p = ' ';
 }
 
 void AppendNumber(std::string& out, int32_t n) {
