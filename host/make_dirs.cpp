@@ -29,9 +29,21 @@ MakeDirectories::MakeDirectories(std::string_view text) {
   int32_t line = 1;  // the line that starts at pos
   size_t pos = 0;
   while (pos < text.size()) {
-    const void* hit = memmem(text.data() + pos, text.size() - pos, kWord.data(), kWord.size());
+    // Its last letter is rare in build output: memchr finds it, the rest
+    // of the word is compared behind it.
+    const char* hit = nullptr;
+    for (size_t from = pos + kWord.size() - 1; from < text.size();) {
+      const void* y = std::memchr(text.data() + from, kWord.back(), text.size() - from);
+      if (!y) break;
+      const char* candidate = static_cast<const char*>(y) - (kWord.size() - 1);
+      if (std::memcmp(candidate, kWord.data(), kWord.size() - 1) == 0) {
+        hit = candidate;
+        break;
+      }
+      from = static_cast<size_t>(static_cast<const char*>(y) - text.data()) + 1;
+    }
     if (!hit) break;
-    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    const size_t at = static_cast<size_t>(hit - text.data());
     const void* before = memrchr(text.data() + pos, '\n', at - pos);
     const size_t start = before ? static_cast<size_t>(static_cast<const char*>(before) - text.data()) + 1 : pos;
     line += static_cast<int32_t>(CountLineFeeds(text, pos, start));
