@@ -115,11 +115,14 @@ class LineCursor {
   }
 
   // True when one of the lines from `from` up to, not including, `to` (first
-  // line 1) starts with `prefix`. Lines before the cursor are not read again.
+  // line 1) starts with `prefix` (not empty). Lines before the cursor are not
+  // read again.
   bool AnyStartsWith(int32_t from, int32_t to, std::string_view prefix) {
     bool found = false;
     auto end_line = [&](size_t end) {
-      if (line_ >= from && !found) found = text_.substr(pos_, end - pos_).substr(0, prefix.size()) == prefix;
+      // The first byte first: most lines differ there.
+      if (line_ >= from && !found && end - pos_ >= prefix.size() && text_[pos_] == prefix[0])
+        found = text_.compare(pos_, prefix.size(), prefix) == 0;
       pos_ = end + 1;
       return ++line_ < to;
     };
