@@ -88,12 +88,16 @@ const std::vector<Word> kNumberedWords = {{"Error", E},   {"ERROR", E},   {"erro
 
 const Shape kNumberCode{R"((\d+):?)"};  // "Error 40:", "ERROR 107:"
 
+// The option gcc and clang name at the end of a warning: «[-Wunused]»,
+// «; [-Rpass=inline]». Read by hand (GnuOptionAtEnd) as the pattern reads it.
+constexpr std::string_view kGnuOptionTail = R"([;,]?\s*\[(-[WR][^\]\s]*)\])";
+
 const std::vector<Family> kFamilies = {
     {.name = "GNU",
      .tools = {"Gcc"},
      .words = {{"fatal error:", E}, {"error:", E}, {"Error:", E}, {"internal compiler error:", E},
                {"warning:", W}, {"Warning:", W}, {"note:", N}, {"NOTE:", N}, {"remark:", N}},
-     .tail_codes = {R"([;,]?\s*\[(-[WR][^\]\s]*)\])"},
+     .tail_codes = {kGnuOptionTail},
      .notes = {"required from", "required by substitution of", "recursively required from",
                "recursively required by substitution of", "instantiated from", "In instantiation of",
                "in 'constexpr' expansion of", "in constexpr expansion of"}},
@@ -271,6 +275,7 @@ const char* LevelName(Level l) {
 struct AtEnd {
   std::unique_ptr<RE2> re;
   bool bracket = false;
+  bool gnu_option = false;  // kGnuOptionTail
 };
 
 struct Compiled {
@@ -305,7 +310,7 @@ struct Tables {
 
   static AtEnd CompileAtEnd(std::string_view shape) {
     const bool bracket = shape.ends_with("\\]") || shape.ends_with("\\])");
-    return {Compile("(?:" + std::string(shape) + R"()\s*$)"), bracket};
+    return {Compile("(?:" + std::string(shape) + R"()\s*$)"), bracket, shape == kGnuOptionTail};
   }
 
   static std::string Lower(std::string_view s) {
@@ -413,8 +418,33 @@ Level LineWord(const Compiled& c, std::string_view text, std::optional<std::stri
 // RE2's \s.
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
+// kGnuOptionTail and blanks at the end of s, the match starting at p or
+// later: where it starts and the option. The closing bracket is the last
+// byte but blanks; the option runs back from it over bytes that are neither
+// ']' nor blanks, and the leftmost "[-W" or "[-R" in that run opens it; the
+// blanks and a ';' or ',' before the bracket belong to the match.
+bool GnuOptionAtEnd(std::string_view s, size_t p, size_t* end, std::optional<std::string>* code) {
+  size_t close = s.size();
+  while (close > p && IsSpace(s[close - 1])) --close;
+  if (close == p || s[close - 1] != ']') return false;
+  --close;
+  size_t run = close;
+  while (run > p && s[run - 1] != ']' && !IsSpace(s[run - 1])) --run;
+  size_t open = run;
+  while (open + 3 <= close && !(s[open] == '[' && s[open + 1] == '-' && (s[open + 2] == 'W' || s[open + 2] == 'R')))
+    ++open;
+  if (open + 3 > close) return false;
+  size_t start = open;
+  while (start > p && IsSpace(s[start - 1])) --start;
+  if (start > p && (s[start - 1] == ';' || s[start - 1] == ',')) --start;
+  if (code) *code = std::string(s.substr(open + 1, close - open - 1));
+  *end = start;
+  return true;
+}
+
 // Cuts a match of the pattern at the end of s[p, *end); the match, or false.
 bool CutAtEnd(const AtEnd& at_end, std::string_view s, size_t p, size_t* end, std::optional<std::string>* code) {
+  if (at_end.gnu_option && *end == s.size()) return GnuOptionAtEnd(s, p, end, code);
   if (at_end.bracket) {
     size_t last = *end;
     while (last > p && IsSpace(s[last - 1])) --last;
