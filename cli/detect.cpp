@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "cli/errors.h"
 #include "cli/evidence.h"
@@ -160,9 +162,19 @@ bool NameWithBlanks(const std::string& name) {
   return joined.size() != name.size() && PlausibleFileName(joined);
 }
 
+// A name with blanks in a directory («My Project/a.c»), spelled out as it
+// is on the message's lines: a real path, not words taken for one.
+bool PathWithBlanks(const std::string& name, const std::string& span) {
+  const size_t blank = name.rfind(' ');
+  return blank != std::string::npos && name.find_first_of("/\\", blank) != std::string::npos &&
+         NameWithBlanks(name) && span.find(name) != std::string::npos;
+}
+
 }  // namespace
 
 bool PlausibleFileName(const std::string& given) {
+  // What compilers and assemblers call standard input.
+  if (given == "{standard input}" || given == "<stdin>") return true;
   // A parser that cuts a character too early or too late leaves a quote,
   // a ')' or a ',' at an end: the name is still there.
   auto stray = [](const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; };
@@ -309,14 +321,30 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   // equal scores exactly.
   std::map<int, int> best;
   const Signature* signature = SignatureOf(tool);
+  // The messages weighed so far: a closing summary that repeats one adds
+  // nothing to the evidence.
+  std::set<std::tuple<std::string, int32_t, int32_t, std::string>> weighed;
   int previous_line = 0;  // where the report before stood
   for (const Report& r : reports) {
     ++e.messages;
     const bool has_file = r.file && !r.file->empty();
     const bool located = has_file && r.line > 0;
-    const bool plausible = has_file && PlausibleFileName(*r.file);
+    // The lines of the message: those after the report before, up to this
+    // one's (five at most).
+    std::string span;
+    int named = 0;
+    const int last = std::min(r.output_line, static_cast<int>(lines.size()));
+    for (int line = std::max(previous_line + 1, last - 4); line <= last && line >= 1; ++line) {
+      span += lines[line - 1] + "\n";
+      int here = NamedSeverity(lines[line - 1]);
+      if (here != 0) named = named == 0 || named == here ? here : -1;
+    }
+    previous_line = r.output_line;
+    const bool plausible = has_file && (PlausibleFileName(*r.file) || PathWithBlanks(*r.file, span));
     e.located += located;
     e.plausible += located && plausible;
+    const bool repeated =
+        !weighed.emplace(r.file.value_or(""), r.line, r.column, r.message.value_or("")).second;
     // A file name that is none is worse than no file at all: the parser
     // took the line apart at the wrong places.
     int weight = has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)
@@ -324,17 +352,9 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
                  : has_file             ? 30
                  : r.line > 0           ? 20
                                         : 10;
+    // A message read again adds nothing; a wrong reading counts each time.
+    if (repeated && weight > 0) weight = 0;
     if (weight > 0) {
-      // The lines of the message: those after the report before, up to this
-      // one's (five at most).
-      std::string span;
-      int named = 0;
-      const int last = std::min(r.output_line, static_cast<int>(lines.size()));
-      for (int line = std::max(previous_line + 1, last - 4); line <= last && line >= 1; ++line) {
-        span += lines[line - 1] + "\n";
-        int here = NamedSeverity(lines[line - 1]);
-        if (here != 0) named = named == 0 || named == here ? here : -1;
-      }
       const std::string lower_span = Lower(span);
       const std::string leaf = has_file ? Lower(Leaf(*r.file)) : "";
       // What the report says is there to read.
@@ -353,23 +373,26 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
         weight += kCodePoints;
         e.own = true;
       }
+      // A source file of the tool's language (".erl" for erlc): many tools
+      // print file:line: text, few read that language.
+      if (signature && has_file && NamesOwnFile(*signature, *r.file)) weight += kFilePoints;
       // A column of 1 is what many parsers give when they find none.
       if (r.column > 1) weight += 15;
       // The severity agrees with what the lines say; a disagreement weighs
       // less (some tools' warnings are errors to their parsers).
       if (named > 0) weight += named == (r.result == 1 ? 1 : 2) ? 25 : -10;
     }
-    previous_line = r.output_line;
     auto [it, fresh] = best.emplace(r.output_line, weight);
     if (!fresh) it->second = std::max(it->second, weight);
   }
   e.lines = static_cast<int>(best.size());
   int points = 0;
   for (const auto& [line, weight] : best) points += weight;
-  if (points > 0 && NamedInLog(tool, aliases, Lower(seen))) points += 50;
+  const std::string lower_seen = Lower(seen);
+  if (points > 0 && NamedInLog(tool, aliases, lower_seen)) points += 50;
   if (points > 0 && signature) {
     bool named = false;
-    points += SamplePoints(*signature, Lower(seen), &named);
+    points += SamplePoints(*signature, seen, lower_seen, &named);
     e.own = e.own || named;
   }
   if (e.stalled) points /= 2;

@@ -55,7 +55,7 @@ std::vector<Signature> Read() {
     if (line[0] == '#') continue;
     std::vector<std::string> fields;
     size_t at = 0;
-    for (int n = 0; n < 4; ++n) {
+    for (int n = 0; n < 5; ++n) {
       size_t bar = line.find('|', at);
       fields.push_back(Trim(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at)));
       at = bar == std::string::npos ? line.size() : bar + 1;
@@ -65,6 +65,7 @@ std::vector<Signature> Read() {
     s.codes = Items(fields[1], ' ');
     s.names = Items(fields[2], ',');
     s.words = Items(fields[3], ',');
+    s.files = Items(fields[4], ' ');
     table.push_back(std::move(s));
   }
   return table;
@@ -115,6 +116,16 @@ bool HasName(const std::string& lower_text, const std::string& name) {
   return false;
 }
 
+bool NamesOwnFile(const Signature& signature, const std::string& file) {
+  const size_t slash = file.find_last_of("/\\");
+  const std::string leaf = slash == std::string::npos ? file : file.substr(slash + 1);
+  const size_t dot = leaf.rfind('.');
+  const std::string extension = dot == std::string::npos || dot == 0 ? "" : Lower(leaf.substr(dot));
+  for (const std::string& own : signature.files)
+    if (own[0] == '.' ? own == extension : own == leaf) return true;
+  return false;
+}
+
 std::string TellingLine(const Signature& s) {
   if (!s.codes.empty()) {
     std::string example;
@@ -136,7 +147,8 @@ bool SpanHasCode(const Signature& signature, const std::string& span) {
   return false;
 }
 
-int SamplePoints(const Signature& signature, const std::string& lower_seen, bool* named) {
+int SamplePoints(const Signature& signature, const std::string& seen, const std::string& lower_seen,
+                 bool* named) {
   int points = 0;
   bool has_name = false;
   for (const std::string& name : signature.names)
@@ -146,7 +158,7 @@ int SamplePoints(const Signature& signature, const std::string& lower_seen, bool
       break;
     }
   for (const std::string& word : signature.words)
-    if (lower_seen.find(Lower(word)) != std::string::npos) {
+    if (seen.find(word) != std::string::npos) {
       points += kWordPoints;
       break;
     }

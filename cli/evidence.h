@@ -14,6 +14,9 @@ struct Signature {
   std::vector<std::string> codes;
   std::vector<std::string> names;  // program names and banners, as printed
   std::vector<std::string> words;  // words no other tool prints
+  // The source files its messages name: extensions (".erl", any case) and
+  // whole names ("Dockerfile").
+  std::vector<std::string> files;
 };
 
 // The table, read once.
@@ -28,6 +31,9 @@ bool HasCodeOfShape(const std::string& text, const std::string& shape);
 // after it; case is ignored.
 bool HasName(const std::string& lower_text, const std::string& name);
 
+// True when `file` (a path) is one of the signature's source files.
+bool NamesOwnFile(const Signature& signature, const std::string& file);
+
 // "a code like C4101": an example of the first code shape, else of a name.
 std::string TellingLine(const Signature& signature);
 
@@ -37,13 +43,17 @@ namespace cli {
 
 // The points, in hundredths, a tool's own signature adds to its evidence:
 // kCodePoints for each message line whose lines hold a code of one of its
-// shapes, kNamePoints once when the sample names the tool or its banner,
-// kWordPoints once when the sample holds one of its words.
+// shapes, kFilePoints for each whose file is one of its source files,
+// kNamePoints once when the sample names the tool or its banner,
+// kWordPoints once when the sample holds one of its words (as printed,
+// case and all).
 constexpr int kCodePoints = 60;
+constexpr int kFilePoints = 40;
 constexpr int kNamePoints = 120;
 constexpr int kWordPoints = 60;
 
 bool SpanHasCode(const Signature& signature, const std::string& span);
-int SamplePoints(const Signature& signature, const std::string& lower_seen, bool* named = nullptr);
+int SamplePoints(const Signature& signature, const std::string& seen, const std::string& lower_seen,
+                 bool* named = nullptr);
 
 }  // namespace cli

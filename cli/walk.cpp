@@ -190,13 +190,16 @@ class DirectoryChooser {
 
 namespace {
 
-// --exec-dir names the build's directory, which need not exist here (a log
-// from another machine); a file in its place is a mistake.
+// --exec-dir names the build's directory here: the names resolved against it
+// must be ones a user can open. Another machine's names are mapped with
+// --path-map instead.
 void CheckExecDir(const std::optional<std::string>& dir) {
   if (!dir) return;
   if (dir->empty()) Fail("--exec-dir wants a directory, not an empty name");
   struct stat st;
-  if (stat(dir->c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) Fail("--exec-dir " + *dir + ": not a directory");
+  if (stat(dir->c_str(), &st) != 0)
+    Fail("--exec-dir " + *dir + ": no such directory (a log from another machine: --path-map FROM=TO maps its names)");
+  if (!S_ISDIR(st.st_mode)) Fail("--exec-dir " + *dir + ": not a directory");
 }
 
 }  // namespace

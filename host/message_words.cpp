@@ -108,7 +108,7 @@ const std::vector<Family> kFamilies = {
     {.name = "IAR",
      .tools = {"IARC", "IARAsm", "IARXLink", "Archimedes", "Archimedes68HC11", "ALink"},
      .words = {{"Error", E}, {"Fatal Error", E}, {"Fatal error", E}, {"Internal Error", E}, {"Warning", W},
-               {"Remark", N}},
+               {"Remark", N}, {"error", E}, {"fatal error", E}, {"warning", W}, {"remark", N}},
      .codes = {{R"(\[(\w+)\])"}}},
     {.name = "HICROSS",
      .tools = {"HICROSS"},

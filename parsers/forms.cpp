@@ -151,9 +151,13 @@ const steps::SeverityWord kHicrossWords[] = {
 
 }  // namespace
 
+// The parenthesis form is also printed with a word in lower case,
+// «main.c(12) : warning[Pe550]:»; alone on its line such a word is
+// another tool's («error[E0308]:»).
 const char* const kIarPattern =
     "^\"[^\"]+\",[0-9]+[ \t]+(Fatal [Ee]rror|Error|Warning|Remark)\\[[A-Za-z0-9]+\\]:"
-    "|^[^\"]+\\([0-9]+\\)[ \t]*:[ \t]*(Fatal [Ee]rror|Error|Warning|Remark)\\[[A-Za-z0-9]+\\]:"
+    "|^[^\"]+\\([0-9]+\\)[ \t]*:[ \t]*(Fatal [Ee]rror|Error|Warning|Remark|fatal error|error|warning|remark)"
+    "\\[[A-Za-z0-9]+\\]:"
     "|^(Fatal [Ee]rror|Error|Warning|Remark)\\[[A-Za-z0-9]+\\]:";
 
 ParserResult IarLine(steps::Call& c, char* line) {

@@ -29,8 +29,8 @@ struct Row {
 };
 
 TEST_F(CliDetectEvalTest, TopOneOnRealisticLogs) {
-  constexpr int kWholeFloor = 119;  // measured: 119 of 144
-  constexpr int kHeldFloor = 30;    // measured: 30 of 35
+  constexpr int kWholeFloor = 141;  // measured: 141 of 144
+  constexpr int kHeldFloor = 34;    // measured: 34 of 35
   std::ifstream in(DOVIRIVA_SOURCE_DIR "/tests/data/detect-eval/table.tsv");
   ASSERT_TRUE(in);
   std::vector<Row> rows;

@@ -97,7 +97,7 @@ struct TableLog {
 // among parsers and formats alike.
 TEST_F(CliDetectTest, AccuracyOverTheTableOfSampleLogs) {
   constexpr int kFloor = 107;        // measured: 107 of 123 right first
-  constexpr int kFormatFloor = 33;   // measured: 33 of 41 right first
+  constexpr int kFormatFloor = 40;   // measured: 40 of 41 right first
   Outcome list = Cli("list --format json");
   ASSERT_EQ(list.status, 0) << list.err;
   std::vector<TableLog> table;
@@ -225,6 +225,61 @@ TEST_F(CliDetectTest, BoundedSampleOfALongLog) {
             "src/a.c:10:2: error: x undeclared\nsrc/b.c:20:1: warning: y unused\n");
   // The log whose sample holds no message is not walked, and the user is told.
   EXPECT_EQ(walk.err, "doviriva: no tool recognised in middle.log\n");
+}
+
+// Evidence beyond the line's shape: the source files of a tool's language
+// (any case, or a whole name), its own words as printed, a closing summary
+// that repeats messages, standard input and paths with blanks as file
+// names. A source file is no evidence of the tool's own: never certain by
+// it alone.
+TEST_F(CliDetectTest, EvidenceOfTheLanguageAndOfTheLines) {
+  struct Case {
+    const char* log;
+    const char* text;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"go.log", "./main.go:9:2: x declared and not used\n", "Go"},
+      {"erlang.log", "warn.erl:5:5: Warning: variable 'Unused' is unused\n", "Erlang"},
+      {"fortran.log",
+       "SOLVE.F90:3:19:\n\n    3 |   integer :: unused\n      |                   1\n"
+       "Warning: Unused variable 'unused' declared at (1) [-Wunused-variable]\n",
+       "Gfortran"},
+      {"rubocop.log", "Gemfile:3:1: C: [Correctable] Style/StringLiterals: Prefer single-quoted strings.\n",
+       "Rubocop"},
+      // gcc's «[-W» is not nasm's «[-w+».
+      {"nasm.log", "boot.inc:6: warning: byte data exceeds bounds [-w+number-overflow]\n", "Nasm"},
+      // The messages again under «Build FAILED.» count once.
+      {"msbuild.log",
+       "C:\\src\\main.cpp(12): error C2065: 'y': undeclared identifier [C:\\src\\app.vcxproj]\n"
+       "C:\\src\\main.cpp(15,9): warning C4101: 'z': unreferenced local variable [C:\\src\\app.vcxproj]\n\n"
+       "Build FAILED.\n\n"
+       "  C:\\src\\main.cpp(12): error C2065: 'y': undeclared identifier [C:\\src\\app.vcxproj]\n"
+       "  C:\\src\\main.cpp(15,9): warning C4101: 'z': unreferenced local variable [C:\\src\\app.vcxproj]\n",
+       "MSBuild"},
+      {"stdin.log", "{standard input}:1: Error: no such instruction: `bogus_op'\n", "Gcc"},
+      {"blanks.log", "My Project/a.c:3:16: error: 'x' undeclared (first use in this function)\n", "Gcc"},
+  };
+  std::string command = "detect";
+  for (const Case& c : cases) {
+    File(c.log, c.text);
+    command += std::string(" ") + c.log;
+  }
+  Outcome run = Cli(command);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, std::string> first = FirstRanked(run.out), verdict;
+  std::string current;
+  for (const std::string& line : Lines(run.out)) {
+    if (first.count(line.substr(0, line.find(": ")))) current = line.substr(0, line.find(": "));
+    size_t at = line.find("  verdict: ");
+    if (at != std::string::npos) verdict[current] = line.substr(at + 11, line.find(';', at) - at - 11);
+  }
+  for (const Case& c : cases) {
+    EXPECT_EQ(first[c.log], c.first) << c.log << "\n" << run.out;
+    if (std::string(c.first) != "MSBuild" && std::string(c.first) != "Gcc") {
+      EXPECT_NE(verdict[c.log], "certain") << c.log << "\n" << run.out;
+    }
+  }
 }
 
 TEST_F(CliDetectTest, StandardInputAndUnreadableLogs) {

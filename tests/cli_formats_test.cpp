@@ -668,14 +668,15 @@ TEST_F(CliFormatsTest, PathStylesResolveAgainstMakeDirectories) {
 // directory the build ran in.
 TEST_F(CliFormatsTest, ExecDirIsTheBaseWithoutMakeDirectories) {
   File("plain.log", "a.c|1|0|2|m\n");
+  std::filesystem::create_directories(dir_ / "build");
   struct Case {
     std::string options, line;
   } cases[] = {
       {"", "a.c:1: error: m"},
       {"--exec-dir " + dir_.string() + "/build", "build/a.c:1: error: m"},
       {"--exec-dir " + dir_.string() + "/build --paths absolute", dir_.string() + "/build/a.c:1: error: m"},
-      {"--exec-dir /other", "/other/a.c:1: error: m"},
-      {"--exec-dir /other --paths as-is", "a.c:1: error: m"},
+      {"--exec-dir /usr", "/usr/a.c:1: error: m"},
+      {"--exec-dir /usr --paths as-is", "a.c:1: error: m"},
   };
   for (const Case& c : cases) {
     Outcome run = Echo(c.options + " plain.log");

@@ -123,6 +123,9 @@ TEST_F(CliLimitsTest, OptionValuesThatCannotWork) {
       {"--buffer afile --buffer adir", "doviriva: --buffer adir: is a directory, not a file\n"},
       {"--exec-dir afile", "doviriva: --exec-dir afile: not a directory\n"},
       {"--exec-dir ''", "doviriva: --exec-dir wants a directory, not an empty name\n"},
+      {"--exec-dir /no/such/build/dir",
+       "doviriva: --exec-dir /no/such/build/dir: no such directory (a log from another machine: --path-map FROM=TO "
+       "maps its names)\n"},
       // The setting takes 16 bits: these would arrive as 0 and 1.
       {"--set Asm80Debug=2147483648",
        "doviriva: --set Asm80Debug=2147483648: 'Asm80Debug' takes a 16-bit number (-32768 to 32767), not "
@@ -150,10 +153,10 @@ TEST_F(CliLimitsTest, OptionValuesThatCannotWork) {
       EXPECT_FALSE(std::filesystem::exists(dir_ / "ran")) << command;
     }
   }
-  // The ends of the range and the build directory of another machine still
-  // do.
+  // The ends of the range, an existing build directory and a source file not
+  // written yet still do.
   for (const char* options : {"--set Asm80Debug=32767", "--set Asm80Debug=-32768", "--set Asm80Debug=0x7fff",
-                              "--exec-dir /no/such/build/dir", "--source no-such-file.c"}) {
+                              "--exec-dir /usr", "--source no-such-file.c"}) {
     Outcome run = Cli(std::string("parse --tool Gcc ") + options + " x.log");
     EXPECT_EQ(run.status, 0) << options << ": " << run.err;
     EXPECT_EQ(Lines(run.out).size(), 1u) << options;

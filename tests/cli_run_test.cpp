@@ -118,7 +118,7 @@ TEST_F(CliRunTest, TheDirectoryTheCommandRanIn) {
       {"-- pwd", "exec " + top + " | first line '" + top + "'"},
       {"--cwd sub -- pwd", "exec " + sub + " | first line '" + sub + "'"},
       {"--cwd sub/deeper/.. -- pwd", "exec " + sub + " | first line '" + sub + "'"},
-      {"--cwd sub --exec-dir /elsewhere -- pwd", "exec /elsewhere | first line '" + sub + "'"},
+      {"--cwd sub --exec-dir /usr -- pwd", "exec /usr | first line '" + sub + "'"},
   };
   for (const Case& c : cases) {
     Outcome run = Cli("run --library ./where.so --tool Where --format json " + c.options);

@@ -375,8 +375,8 @@ TEST_F(CliStubTest, BuffersDirectoriesAndSettingsReachTheParser) {
   } cases[] = {
       {"", "buffers: out.log* | source: | other: | exec " + dir_.string() +
                " | debug 0 after 1 calls | set unset | at 0"},
-      {"--source main.c --other other.txt --buffer x1 --buffer x2 --exec-dir /build/dir --set StubSet=hello",
-       "buffers: out.log* main.c other.txt x1 x2 | source: main.c 'int main;' | other: other.txt | exec /build/dir "
+      {"--source main.c --other other.txt --buffer x1 --buffer x2 --exec-dir /usr --set StubSet=hello",
+       "buffers: out.log* main.c other.txt x1 x2 | source: main.c 'int main;' | other: other.txt | exec /usr "
        "| debug 0 after 1 calls | set hello | at 0"},
       // A source that does not exist is an empty buffer of that name.
       {"--source nothing.c --set stubset",

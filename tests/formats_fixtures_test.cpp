@@ -113,6 +113,29 @@ TEST(ShippedFormats, SampleIsAMessage) {
   }
 }
 
+// Lines of other tools that a format must leave alone: a level word where
+// a rule's name would stand is not one.
+TEST(ShippedFormats, OtherToolsLinesAreNotMessages) {
+  struct Case {
+    const char* format;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"ansible-lint",
+       "error: use of undeclared identifier 'x'\nsite.yml:3\n"
+       "warning: unused variable\n"
+       "src/main.zig:8:5: error: use of undeclared identifier 'x'\n"
+       "a.c:3: warning: implicit declaration of function 'f'\n"},
+  };
+  for (const Case& c : cases) {
+    formats::LoadResult r = formats::Load((kFormats / "tools" / (std::string(c.format) + ".toml")).string());
+    ASSERT_TRUE(r.ok()) << r.error().ToString();
+    formats::Walker w(r.format(), c.log);
+    formats::Message m;
+    EXPECT_FALSE(w.Next(&m)) << c.format << " read line " << m.output_line;
+  }
+}
+
 class FixtureWalk : public ::testing::TestWithParam<FixtureLog> {};
 
 TEST_P(FixtureWalk, MessagesAsPrinted) {

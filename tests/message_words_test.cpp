@@ -87,6 +87,12 @@ const WordsCase kCases[] = {
     {"IARC", 1, "Remark[Pe550]: x set but never used", "x.c(9) : Remark[Pe550]: x set but never used", "note", "Pe550",
      "x set but never used"},
     {"IARXLink", 2, "b ( main.r90 )", "Error[46]: b ( main.r90 )", "error", "46", "b ( main.r90 )"},
+    // Today's IAR compilers print the word in lower case.
+    {"IARC", 1, "warning[Pe550]: x set but never used", "a.c(18) : warning[Pe550]: x set but never used", "warning",
+     "Pe550", "x set but never used"},
+    {"IARC", 2, "error[Pe065]: expected a \";\"", "a.c(31) : error[Pe065]: expected a \";\"", "error", "Pe065",
+     "expected a \";\""},
+    {"IARC", 1, "remark[Pe177]: y", "a.c(2) : remark[Pe177]: y", "note", "Pe177", "y"},
     // The message inside the line rather than at its end; its last place.
     {"ALink", 2, "undefined symbol ", "Error[12]: undefined symbol (mod.obj)", "error", "12", "undefined symbol"},
     {"Watcom", 1, "x", "x.c(1): Warning! W201: x  ", "warning", "W201", "x"},

@@ -106,6 +106,17 @@ std::vector<testing_walk::Case> Cases() {
          "Remark[Pe550]: variable \"z\" was set but never used"},
         {2, kNone, 0, 0, "Fatal Error[Pe1696]: cannot open source file \"board.h\""},
         {2, kNone, 0, 0, "Error[Li005]: no definition for \"foo\" [referenced from main.o]"}}},
+      // The parenthesis form with its word in lower case, as newer
+      // compilers print it; the word alone at a line start, with a code in
+      // brackets, is another tool's.
+      {"IARC_lower_case_word", "IARC",
+       "main.c(12) : warning[Pe550]: variable \"x\" was set but never used\n"
+       "error[E0308]: mismatched types\n"
+       "src\\util.c(7) : fatal error[Pe1696]: cannot open source file \"board.h\"\n"
+       "lib.c(3) : remark[Pa082]: undefined behavior: the order of volatile accesses is undefined\n",
+       {{1, "main.c", 12, 0, "warning[Pe550]: variable \"x\" was set but never used"},
+        {2, "src\\util.c", 7, 0, "fatal error[Pe1696]: cannot open source file \"board.h\""},
+        {1, "lib.c", 3, 0, "remark[Pa082]: undefined behavior: the order of volatile accesses is undefined"}}},
       // First line, no caret anywhere: the message right below is not lost.
       {"IARC_messages_on_consecutive_lines", "IARC",
        "\"a.c\",1  Error[1]: one\n\"a.c\",2  Error[2]: two\n\"a.c\",3  Error[3]: three\n",
