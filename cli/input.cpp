@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/errors.h"
+#include "host/line_scan.h"
 
 namespace cli {
 
@@ -43,16 +44,17 @@ std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t firs
                                               : "the log " + name;
   if (text.empty()) return {log + " is empty"};
   std::vector<std::string> notes;
-  size_t long_lines = 0, first_long_line = 0, line = 1;
-  for (size_t start = 0; start <= text.size(); ++line) {
-    size_t nl = text.find('\n', start);
-    size_t end = nl == std::string_view::npos ? text.size() : nl;
+  size_t long_lines = 0, first_long_line = 0, line = 1, start = 0;
+  auto end_line = [&](size_t end) {
     size_t length = end - start;
     if (length > 0 && text[end - 1] == '\r') --length;  // a CR that ends the line is not counted
     if (length > kMaxLineRead && !long_lines++) first_long_line = line;
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
+    start = end + 1;
+    ++line;
+    return true;
+  };
+  host::EachLineFeed(text, 0, text.size(), end_line);
+  end_line(text.size());
   if (nuls)
     notes.push_back(log + " holds " + Plural(nuls, "NUL byte") + " (first on line " + std::to_string(first_nul_line) +
                     "): binary data, or UTF-16 without a byte-order mark? Each is read as '?'");

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "cli/baseline.h"
 #include "cli/errors.h"
@@ -47,11 +48,17 @@ class LineOutput : public Output {
   }
   void Message(const Report& report) override {
     std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
-    std::string line = json_               ? FormatJson(report, log_, &file)
-                       : options_.name_tools ? FormatGnu(NamingTool(report), &file)
-                                             : FormatGnu(report, &file);
-    line += '\n';
-    writer_.Write(line);
+    if (json_) {
+      line_ = FormatJson(report, log_, &file);
+    } else {
+      line_.clear();
+      if (options_.name_tools)
+        AppendGnu(line_, NamingTool(report), &file);
+      else
+        AppendGnu(line_, report, &file);
+    }
+    line_ += '\n';
+    writer_.Write(line_);
   }
   void Finish() override { writer_.Flush(); }
   int write_error() const override { return writer_.error(); }
@@ -61,6 +68,7 @@ class LineOutput : public Output {
   OutputOptions options_;
   formats::Writer writer_;
   std::string log_ = "-";
+  std::string line_;  // the line being written, its room kept from one to the next
 };
 
 // Counts what passes on to the format, by level, and tells once per tool
@@ -76,7 +84,8 @@ class Counting : public Output {
     inner_->BeginLog(log, tool);
   }
   void Message(const Report& report) override {
-    const std::string level = LevelOf(report);
+    const std::string_view level =
+        report.level.empty() ? std::string_view(Severity(report.result)) : std::string_view(report.level);
     ++(level == "note" ? tally_.notes : level == "warning" ? tally_.warnings : tally_.errors);
     if (!source_given_ && !report.file && report.line != 0) HintSource(report);
     inner_->Message(report);

@@ -98,6 +98,8 @@ std::string DisplayPath(const Report& report, PathStyle style, const std::string
   std::string name = file;
   for (char& c : name)
     if (c == '\\') c = '/';
+  // No directory and no map: a native name is the tool's, separators aside.
+  if (style == PathStyle::kNative && report.directory.empty() && (!map || map->empty())) return name;
   std::string resolved = ResolveIn(report.directory, name);
   // A name the map makes relative is relative to the starting directory.
   if (map) resolved = MapPath(*map, resolved);

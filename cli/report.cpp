@@ -1,10 +1,66 @@
 #include "cli/report.h"
 
+#include <charconv>
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 namespace cli {
 
 namespace {
+
+// Eight bytes at a time: whether [p, p + n) holds a byte outside
+// `allowed`, where the word tests say which bytes a word may hold. Most
+// messages are plain ASCII, and then nothing is rewritten.
+constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+uint64_t Load(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+// A byte of the word at or above 0x80.
+bool AnyHigh(uint64_t w) { return (w & kHighs) != 0; }
+// A byte of the word below 0x20, or DEL (for words without high bytes).
+bool AnyControl(uint64_t w) {
+  const uint64_t below = (w - kOnes * 0x20) & ~w & kHighs;
+  const uint64_t del = w ^ (kOnes * 0x7f);
+  return (below | ((del - kOnes) & ~del & kHighs)) != 0;
+}
+bool Ascii(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8)
+    if (AnyHigh(Load(text.data() + i))) return false;
+  for (; i < text.size(); ++i)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  return true;
+}
+// Printable ASCII alone (0x20..0x7e): text a terminal shows as it is.
+bool Printable(std::string_view text) {
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    const uint64_t w = Load(text.data() + i);
+    if (AnyHigh(w) || AnyControl(w)) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7f) return false;
+  }
+  return true;
+}
+
+// `text` appended with line breaks as blanks.
+void AppendOneLine(std::string& out, std::string_view text) {
+  const size_t at = out.size();
+  out.append(text);
+  for (char c : {'\n', '\r'})
+    for (char* p = out.data() + at; (p = static_cast<char*>(std::memchr(p, c, out.data() + out.size() - p)));) *p = ' ';
+}
+
+void AppendNumber(std::string& out, int32_t n) {
+  char digits[16];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
 
 std::string JsonValue(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -58,6 +114,29 @@ const char* Severity(int result) { return result == 1 ? "warning" : "error"; }
 
 std::string LevelOf(const Report& r) { return r.level.empty() ? Severity(r.result) : r.level; }
 
+namespace {
+
+// Readable(r, true) appended to out.
+void AppendReadableLine(std::string& out, const Report& r) {
+  const size_t at = out.size();
+  AppendOneLine(out, r.text);
+  if (r.code && !r.code->empty()) {
+    // The tag, unless the text already ends with it.
+    const size_t text_end = out.size();
+    out += '[';
+    AppendOneLine(out, *r.code);
+    out += ']';
+    const size_t tag = out.size() - text_end;
+    const bool tagged = text_end - at >= tag && out.compare(text_end - tag, tag, out, text_end, tag) == 0;
+    if (tagged)
+      out.resize(text_end);
+    else if (text_end > at)
+      out.insert(text_end, 1, ' ');
+  }
+}
+
+}  // namespace
+
 std::string Readable(const Report& r, bool one_line) {
   std::string out = one_line ? OneLine(r.text) : r.text;
   if (r.code && !r.code->empty()) {
@@ -68,25 +147,48 @@ std::string Readable(const Report& r, bool one_line) {
   return out;
 }
 
-std::string FormatGnu(const Report& r, const std::string* file) {
-  std::string out;
+void AppendGnu(std::string& out, const Report& r, const std::string* file) {
+  const size_t at = out.size();
   if (r.file) {
-    out = OneLine(file ? *file : *r.file) + ":";
+    AppendOneLine(out, file ? *file : *r.file);
+    out += ':';
     if (r.line != 0) {
-      out += std::to_string(r.line) + ":";
-      if (r.column != 0) out += std::to_string(r.column) + ":";
+      AppendNumber(out, r.line);
+      out += ':';
+      if (r.column != 0) {
+        AppendNumber(out, r.column);
+        out += ':';
+      }
     }
-    out += " ";
+    out += ' ';
   } else if (r.line != 0) {
     // The line of a file the tool left to the host (its source buffer).
-    out = "line " + std::to_string(r.line);
-    if (r.column != 0) out += ", column " + std::to_string(r.column);
+    out += "line ";
+    AppendNumber(out, r.line);
+    if (r.column != 0) {
+      out += ", column ";
+      AppendNumber(out, r.column);
+    }
     out += ": ";
   }
-  out += LevelOf(r);
-  const std::string text = Readable(r, true);
-  if (!text.empty()) out += ": " + text;
-  return ShownOnTerminal(out);
+  if (r.level.empty())
+    out += Severity(r.result);
+  else
+    out += r.level;
+  const size_t colon = out.size();
+  out += ": ";
+  AppendReadableLine(out, r);
+  if (out.size() == colon + 2) out.resize(colon);
+  const std::string_view line(out.data() + at, out.size() - at);
+  if (Printable(line)) return;
+  const std::string shown = ShownOnTerminal(line);
+  out.replace(at, std::string::npos, shown);
+}
+
+std::string FormatGnu(const Report& r, const std::string* file) {
+  std::string out;
+  AppendGnu(out, r, file);
+  return out;
 }
 
 std::string FormatJson(const Report& r, const std::string& log, const std::string* resolved_file) {
@@ -109,6 +211,7 @@ std::string FormatJson(const Report& r, const std::string& log, const std::strin
 }
 
 std::string ValidUtf8(std::string_view text) {
+  if (Ascii(text)) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
@@ -127,6 +230,7 @@ std::string ValidUtf8(std::string_view text) {
 
 std::string ShownOnTerminal(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
+  if (Printable(text)) return std::string(text);
   const std::string valid = ValidUtf8(text);
   std::string out;
   out.reserve(valid.size());

@@ -51,6 +51,8 @@ std::string Readable(const Report& report, bool one_line);
 // "line L[, column C]:". The file is `file` when given, else the report's.
 // The line is ShownOnTerminal.
 std::string FormatGnu(const Report& report, const std::string* file = nullptr);
+// FormatGnu's line appended to `out`.
+void AppendGnu(std::string& out, const Report& report, const std::string* file = nullptr);
 
 // One JSON object on one line; bytes that are not UTF-8 become U+FFFD. The
 // parser's fields stay exactly as it gave them; level, code, text and the

@@ -15,6 +15,7 @@
 #include "cli/text.h"
 #include "cli/tool_set.h"
 #include "host/doviriva.h"
+#include "host/line_scan.h"
 
 namespace cli {
 
@@ -61,31 +62,43 @@ void ApplySettings(const std::vector<std::string>& sets) {
 
 struct Context {
   const Tool* tool;
-  const std::function<bool(Report)>* emit;
+  const std::function<bool(Report&)>* emit;
+  Report report;  // filled anew for each message, its strings keeping their room
 };
+
+void Assign(std::optional<std::string>& to, const char* from) {
+  if (!from)
+    to.reset();
+  else if (to)
+    to->assign(from);
+  else
+    to.emplace(from);
+}
 
 // The library's record, its strings copied: the one conversion from
 // dv_record. Non-zero ends the walk.
 int OnRecord(const dv_record* r, void* user) {
   auto* ctx = static_cast<Context*>(user);
-  Report report;
+  Report& report = ctx->report;
   report.tool = ctx->tool->base;
   report.result = r->result;
-  if (r->file) report.file = r->file;
+  Assign(report.file, r->file);
   report.line = r->line;
   report.column = r->column;
-  if (r->message) report.message = r->message;
+  Assign(report.message, r->message);
   report.output_line = r->output_line;
-  if (r->level) report.level = r->level;
-  if (r->code) report.code = r->code;
-  if (r->text) report.text = r->text;
-  return (*ctx->emit)(std::move(report)) ? 0 : 1;
+  report.level = r->level ? r->level : "";
+  Assign(report.code, r->code);
+  report.text = r->text ? r->text : "";
+  report.new_context = false;
+  report.directory.clear();
+  return (*ctx->emit)(report) ? 0 : 1;
 }
 
 // Walks `output` from its start with `tool`'s parser; `emit` receives each
 // report, and returns false to end the walk there.
-LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<bool(Report)>& emit) {
-  Context ctx{&tool, &emit};
+LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<bool(Report&)>& emit) {
+  Context ctx{&tool, &emit, {}};
   int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
   if (rc == DV_OK) return {};
   if (rc == DV_E_STALLED) return {kExitStalled, dv_last_error()};
@@ -103,16 +116,20 @@ class LineCursor {
   }
 
   // True when one of the lines from `from` up to, not including, `to` (first
-  // line 1) starts with `prefix`. Lines before the cursor are not read again.
+  // line 1) starts with `prefix` (not empty). Lines before the cursor are not
+  // read again.
   bool AnyStartsWith(int32_t from, int32_t to, std::string_view prefix) {
     bool found = false;
-    while (line_ < to && pos_ < text_.size()) {
-      size_t end = text_.find('\n', pos_);
-      if (end == std::string_view::npos) end = text_.size();
-      if (line_ >= from && !found) found = text_.substr(pos_, end - pos_).substr(0, prefix.size()) == prefix;
+    auto end_line = [&](size_t end) {
+      // The first byte first: most lines differ there.
+      if (line_ >= from && !found && end - pos_ >= prefix.size() && text_[pos_] == prefix[0])
+        found = text_.compare(pos_, prefix.size(), prefix) == 0;
       pos_ = end + 1;
-      ++line_;
-    }
+      return ++line_ < to;
+    };
+    if (line_ < to && pos_ < text_.size() && host::EachLineFeed(text_, pos_, text_.size(), end_line) &&
+        line_ < to && pos_ < text_.size())
+      end_line(text_.size());  // the last line, without a line feed
     return found;
   }
 
@@ -259,7 +276,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     int32_t offset_line = 1;
     int messages = 0;
     bool named = false;  // a message named a file that looks like one
-    LogOutcome outcome = Walk(*log.tool, output, [&](Report report) {
+    LogOutcome outcome = Walk(*log.tool, output, [&](Report& report) {
       ++messages;
       named = named || (report.file && PlausibleFileName(*report.file));
       report.directory = directories.For(report);

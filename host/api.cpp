@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/api_formats.h"
@@ -303,13 +304,15 @@ void dv_set_build_dir(const char* dir) {
 }  // extern "C"
 
 namespace {
+// The registrations that are not parsers, in order. Parser names are
+// compared in upper case, through one set rather than every registration
+// against every parser.
 std::vector<const host::Registration*> Settings() {
+  std::unordered_set<std::string> parsers;
+  for (const std::string& function : A().exports) parsers.insert(function);
   std::vector<const host::Registration*> out;
-  for (const host::Registration& r : host::Registrations()) {
-    bool parser = false;
-    for (const std::string& base : A().bases) parser = parser || EqualNoCase(r.name, ParserFunction(base.c_str()));
-    if (!parser) out.push_back(&r);
-  }
+  for (const host::Registration& r : host::Registrations())
+    if (!parsers.count(ExportName(r.name))) out.push_back(&r);
   return out;
 }
 
@@ -379,7 +382,13 @@ int CallParser(const char* base, int* result) {
   SetCurrentBuffer(A().output);
   intptr_t r = 0;
   std::string error;
-  if (!host::Call(ParserFunction(base), {}, &r, &error)) return Fail(DV_E_LIBRARY, error);
+  // The function's name is made once for the parser a walk calls again and again.
+  static std::string called_base, function;
+  if (called_base != base) {
+    function = ParserFunction(base);
+    called_base = base;
+  }
+  if (!host::Call(function, {}, &r, &error)) return Fail(DV_E_LIBRARY, error);
   A().tool = base;
   A().result = static_cast<int>(r);
   if (result) *result = static_cast<int>(r);

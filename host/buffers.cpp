@@ -66,7 +66,32 @@ int32_t Buffer::LineOf(int32_t offset) const {
   const size_t n = starts.size();
   for (size_t line = static_cast<size_t>(last_line); line < n && line <= static_cast<size_t>(last_line) + 1; ++line)
     if (starts[line] <= at && (line + 1 == n || at < starts[line + 1])) return last_line = static_cast<int32_t>(line);
-  auto it = std::upper_bound(starts.begin(), starts.end(), at);
+  // From the last answer outwards in doubling steps, then a binary search
+  // within the last step: a walk moves a few lines at a time, and the cost
+  // grows with the distance moved, not with the size of the log.
+  size_t lo = 0, hi = n;  // the line lies in [lo, hi): starts[lo] <= at < starts[hi]
+  const size_t from = std::min(static_cast<size_t>(last_line), n - 1);
+  if (starts[from] <= at) {
+    lo = from;
+    for (size_t step = 1; lo + step < n; step *= 2) {
+      if (starts[lo + step] > at) {
+        hi = lo + step;
+        break;
+      }
+      lo += step;
+    }
+  } else {
+    hi = from;
+    for (size_t step = 1; step <= hi; step *= 2) {
+      if (starts[hi - step] <= at) {
+        lo = hi - step;
+        break;
+      }
+      hi -= step;
+    }
+  }
+  auto it = std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(lo),
+                             starts.begin() + static_cast<std::ptrdiff_t>(hi), at);
   return last_line = static_cast<int32_t>(it - starts.begin()) - 1;
 }
 

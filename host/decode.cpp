@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "host/line_scan.h"
+
 namespace host {
 namespace {
 
@@ -178,12 +180,16 @@ size_t CutDriverPrefixes(std::string& text) {
   size_t out = 0;
   size_t pos = 0;
   const size_t n = text.size();
-  while (pos < n) {
-    size_t nl = text.find('\n', pos);
-    size_t end = nl == std::string::npos ? n : nl + 1;
+  // Each line [pos, end), its line feed included, moved down over what was
+  // cut before it. The scan has read every byte up to `end` when a line is
+  // moved, and a move writes only below `end`.
+  auto line = [&](size_t end) {
     // A driver run by another one: both prefixes go («     [exec] 1>…»).
+    // Either prefix opens with a blank, a bracket or a digit.
     size_t skip = 0;
-    for (;;) {
+    const char first = text[pos];
+    const bool may_cut = first == ' ' || first == '[' || (first >= '0' && first <= '9');
+    while (may_cut) {
       const char* p = text.data() + pos + skip;
       const char* e = text.data() + end;
       size_t more = AntPrefix(p, e);
@@ -196,7 +202,10 @@ size_t CutDriverPrefixes(std::string& text) {
     if (out != pos + skip) std::memmove(&text[out], &text[pos + skip], kept);
     out += kept;
     pos = end;
-  }
+    return true;
+  };
+  EachLineFeed(text, 0, n, [&](size_t lf) { return line(lf + 1); });
+  if (pos < n) line(n);
   text.resize(out);
   return cut_lines;
 }

@@ -6,6 +6,7 @@
 // the checks compile to nothing.
 #pragma once
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -134,6 +135,10 @@ struct Registry {
   void* library = nullptr;          // kept over Reset
   std::vector<int16_t> arg_counts;  // one entry per call in progress
   std::string last_call_error;
+  // The name last looked up as called and its index: a walk calls the same
+  // parser again and again.
+  std::string last_name;
+  size_t last_index = SIZE_MAX;
 
   void Reset();
   void CheckInvariants() const;

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/line_scan.h"
+
 namespace host {
 
 namespace {
@@ -21,15 +23,34 @@ MakeDirectories::MakeDirectories(std::string_view text) {
   static const RE2 kLine(R"(^\S*make(?:\[\d+\])?: (Entering|Leaving) directory [`'"‘](.*)['"’]\s*$)");
   std::vector<std::string> stack;
   int32_t top = -1;  // the name-matched stack, in entries_
-  int32_t line = 0;
+  // Only the lines that mention a directory can be make's: the word is
+  // looked for across the text, and lines are counted up to each hit.
+  constexpr std::string_view kWord = "directory";
+  int32_t line = 1;  // the line that starts at pos
   size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t nl = text.find('\n', pos);
-    size_t end = nl == std::string_view::npos ? text.size() : nl;
-    ++line;
-    re2::StringPiece l(text.data() + pos, end - pos);
-    // A cheap test first: most lines mention no directory.
-    if (l.find("directory") != re2::StringPiece::npos) {
+  while (pos < text.size()) {
+    // Its last letter is rare in build output: memchr finds it, the rest
+    // of the word is compared behind it.
+    const char* hit = nullptr;
+    for (size_t from = pos + kWord.size() - 1; from < text.size();) {
+      const void* y = std::memchr(text.data() + from, kWord.back(), text.size() - from);
+      if (!y) break;
+      const char* candidate = static_cast<const char*>(y) - (kWord.size() - 1);
+      if (std::memcmp(candidate, kWord.data(), kWord.size() - 1) == 0) {
+        hit = candidate;
+        break;
+      }
+      from = static_cast<size_t>(static_cast<const char*>(y) - text.data()) + 1;
+    }
+    if (!hit) break;
+    const size_t at = static_cast<size_t>(hit - text.data());
+    const void* before = memrchr(text.data() + pos, '\n', at - pos);
+    const size_t start = before ? static_cast<size_t>(static_cast<const char*>(before) - text.data()) + 1 : pos;
+    line += static_cast<int32_t>(CountLineFeeds(text, pos, start));
+    const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
+    const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+    re2::StringPiece l(text.data() + start, end - start);
+    {
       std::string kind, dir;
       if (RE2::FullMatch(l, kLine, &kind, &dir)) {
         if (kind == "Entering") {
@@ -59,8 +80,8 @@ MakeDirectories::MakeDirectories(std::string_view text) {
         changes_.push_back({line + 1, stack.empty() ? "" : stack.back(), top});
       }
     }
-    if (nl == std::string_view::npos) break;
-    pos = nl + 1;
+    pos = end + 1;
+    ++line;
   }
 }
 

@@ -88,12 +88,16 @@ const std::vector<Word> kNumberedWords = {{"Error", E},   {"ERROR", E},   {"erro
 
 const Shape kNumberCode{R"((\d+):?)"};  // "Error 40:", "ERROR 107:"
 
+// The option gcc and clang name at the end of a warning: «[-Wunused]»,
+// «; [-Rpass=inline]». Read by hand (GnuOptionAtEnd) as the pattern reads it.
+constexpr std::string_view kGnuOptionTail = R"([;,]?\s*\[(-[WR][^\]\s]*)\])";
+
 const std::vector<Family> kFamilies = {
     {.name = "GNU",
      .tools = {"Gcc"},
      .words = {{"fatal error:", E}, {"error:", E}, {"Error:", E}, {"internal compiler error:", E},
                {"warning:", W}, {"Warning:", W}, {"note:", N}, {"NOTE:", N}, {"remark:", N}},
-     .tail_codes = {R"([;,]?\s*\[(-[WR][^\]\s]*)\])"},
+     .tail_codes = {kGnuOptionTail},
      .notes = {"required from", "required by substitution of", "recursively required from",
                "recursively required by substitution of", "instantiated from", "In instantiation of",
                "in 'constexpr' expansion of", "in constexpr expansion of"}},
@@ -265,11 +269,20 @@ const char* LevelName(Level l) {
   return nullptr;
 }
 
+// A pattern matched at the end of a message. Where its shape ends in a
+// closing bracket, a message whose last byte but trailing blanks is none
+// cannot match, and the engine is not asked.
+struct AtEnd {
+  std::unique_ptr<RE2> re;
+  bool bracket = false;
+  bool gnu_option = false;  // kGnuOptionTail
+};
+
 struct Compiled {
   const Family* family;
   std::vector<std::unique_ptr<RE2>> codes;  // matched at a position
-  std::vector<std::unique_ptr<RE2>> tails;  // shape, blanks, end of text
-  std::vector<std::unique_ptr<RE2>> trailers;
+  std::vector<AtEnd> tails;  // shape, blanks, end of text
+  std::vector<AtEnd> trailers;
 };
 
 std::unique_ptr<RE2> Compile(std::string pattern) {
@@ -288,11 +301,16 @@ struct Tables {
     for (const Family& f : kFamilies) {
       Compiled c{&f, {}, {}, {}};
       for (const Shape& s : f.codes) c.codes.push_back(Compile(std::string(s.pattern)));
-      for (std::string_view t : f.tail_codes) c.tails.push_back(Compile("(?:" + std::string(t) + R"()\s*$)"));
-      for (std::string_view t : f.trailers) c.trailers.push_back(Compile("(?:" + std::string(t) + R"()\s*$)"));
+      for (std::string_view t : f.tail_codes) c.tails.push_back(CompileAtEnd(t));
+      for (std::string_view t : f.trailers) c.trailers.push_back(CompileAtEnd(t));
       for (std::string_view tool : f.tools) by_tool.emplace(Lower(tool), families.size());
       families.push_back(std::move(c));
     }
+  }
+
+  static AtEnd CompileAtEnd(std::string_view shape) {
+    const bool bracket = shape.ends_with("\\]") || shape.ends_with("\\])");
+    return {Compile("(?:" + std::string(shape) + R"()\s*$)"), bracket, shape == kGnuOptionTail};
   }
 
   static std::string Lower(std::string_view s) {
@@ -301,10 +319,18 @@ struct Tables {
     return out;
   }
 
+  // The family of a tool; the last tool asked for is answered first, as a
+  // walk asks for the same one at every message.
   const Compiled* Find(std::string_view tool) const {
+    if (last_found && tool == last_tool) return last_found;
     auto it = by_tool.find(Lower(tool));
-    return it == by_tool.end() ? nullptr : &families[it->second];
+    const Compiled* found = it == by_tool.end() ? nullptr : &families[it->second];
+    last_tool = tool;
+    last_found = found;
+    return found;
   }
+  mutable std::string last_tool;
+  mutable const Compiled* last_found = nullptr;
 };
 
 const Tables& TheTables() {
@@ -389,8 +415,42 @@ Level LineWord(const Compiled& c, std::string_view text, std::optional<std::stri
   return Level::kNone;
 }
 
-// Cuts a match of re at the end of s[p, *end); the match, or false.
-bool CutAtEnd(const RE2& re, std::string_view s, size_t p, size_t* end, std::optional<std::string>* code) {
+// RE2's \s.
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// kGnuOptionTail and blanks at the end of s, the match starting at p or
+// later: where it starts and the option. The closing bracket is the last
+// byte but blanks; the option runs back from it over bytes that are neither
+// ']' nor blanks, and the leftmost "[-W" or "[-R" in that run opens it; the
+// blanks and a ';' or ',' before the bracket belong to the match.
+bool GnuOptionAtEnd(std::string_view s, size_t p, size_t* end, std::optional<std::string>* code) {
+  size_t close = s.size();
+  while (close > p && IsSpace(s[close - 1])) --close;
+  if (close == p || s[close - 1] != ']') return false;
+  --close;
+  size_t run = close;
+  while (run > p && s[run - 1] != ']' && !IsSpace(s[run - 1])) --run;
+  size_t open = run;
+  while (open + 3 <= close && !(s[open] == '[' && s[open + 1] == '-' && (s[open + 2] == 'W' || s[open + 2] == 'R')))
+    ++open;
+  if (open + 3 > close) return false;
+  size_t start = open;
+  while (start > p && IsSpace(s[start - 1])) --start;
+  if (start > p && (s[start - 1] == ';' || s[start - 1] == ',')) --start;
+  if (code) *code = std::string(s.substr(open + 1, close - open - 1));
+  *end = start;
+  return true;
+}
+
+// Cuts a match of the pattern at the end of s[p, *end); the match, or false.
+bool CutAtEnd(const AtEnd& at_end, std::string_view s, size_t p, size_t* end, std::optional<std::string>* code) {
+  if (at_end.gnu_option && *end == s.size()) return GnuOptionAtEnd(s, p, end, code);
+  if (at_end.bracket) {
+    size_t last = *end;
+    while (last > p && IsSpace(s[last - 1])) --last;
+    if (last == p || s[last - 1] != ']') return false;
+  }
+  const RE2& re = *at_end.re;
   re2::StringPiece g[2];
   int n = std::min(2, re.NumberOfCapturingGroups() + 1);
   if (!re.Match(re2::StringPiece(s.data(), s.size()), p, *end, RE2::UNANCHORED, g, n)) return false;
@@ -482,9 +542,9 @@ Structured Structure(std::string_view tool, int result, const char* message, std
   // 3. A code at the end; trailers.
   size_t end = s.size();
   if (!out.code)
-    for (const auto& re : c->tails)
-      if (CutAtEnd(*re, s, p, &end, &out.code)) break;
-  for (const auto& re : c->trailers) CutAtEnd(*re, s, p, &end, nullptr);
+    for (const AtEnd& tail : c->tails)
+      if (CutAtEnd(tail, s, p, &end, &out.code)) break;
+  for (const AtEnd& trailer : c->trailers) CutAtEnd(trailer, s, p, &end, nullptr);
   std::string_view text = TrimTrailingBlanks(s.substr(p, end > p ? end - p : 0));
   out.text = std::string(text);
 

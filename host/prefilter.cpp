@@ -9,30 +9,30 @@ namespace host::internal {
 void Shape::Bytes(const ByteSet& set) {
   if (set['\n']) newline_ = true;
   if (depth_ > 0) return;
-  parts_.push_back({Kind::kBytes, set});
-  any_part_ = true;
+  parts().push_back({Kind::kBytes, set});
+  alternatives_.back().any_part = true;
 }
 
 void Shape::Repeat(char op) {
   if (depth_ > 0) return;
-  if (parts_.empty()) {
+  if (parts().empty()) {
     unknown_ = true;
     return;
   }
-  parts_.back().repeat = op;
+  parts().back().repeat = op;
 }
 
 void Shape::Zero() { zero_ = true; }
 
 void Shape::LineStart() {
   zero_ = true;
-  if (depth_ == 0 && !any_part_) line_start_ = true;
+  if (depth_ == 0 && !alternatives_.back().any_part) alternatives_.back().line_start = true;
 }
 
 void Shape::Open() {
   if (depth_++ == 0) {
-    parts_.push_back({Kind::kGroup, ByteSet()});
-    any_part_ = true;
+    parts().push_back({Kind::kGroup, ByteSet()});
+    alternatives_.back().any_part = true;
   }
 }
 
@@ -41,7 +41,7 @@ void Shape::Close() {
 }
 
 void Shape::Alternation() {
-  if (depth_ == 0) unknown_ = true;
+  if (depth_ == 0) alternatives_.emplace_back();
 }
 
 void Shape::Unknown() { unknown_ = true; }
@@ -75,52 +75,130 @@ constexpr size_t kMaxRun = 16;     // sets checked around it
 Prefilter::Prefilter(const Shape& shape) {
   if (shape.unknown_) return;
   single_line_ = !shape.newline_;
-  line_start_ = shape.line_start_;
+  line_start_ = true;
+  for (const Shape::Alternative& alternative : shape.alternatives_)
+    line_start_ = line_start_ && alternative.line_start;
 
+  using Runs = std::vector<std::vector<ByteSet>>;
   // The runs: consecutive parts consumed exactly once; a '+' part ends a run
   // and starts the next (its last repetition stands before what follows).
-  std::vector<std::vector<ByteSet>> runs(1);
-  for (const Shape::Part& p : shape.parts_) {
-    if (p.kind == Shape::Kind::kGroup || p.repeat == '*' || p.repeat == '?') {
-      runs.emplace_back();
-      continue;
+  auto runs_of = [](const std::vector<Shape::Part>& parts) {
+    Runs runs(1);
+    for (const Shape::Part& p : parts) {
+      if (p.kind == Shape::Kind::kGroup || p.repeat == '*' || p.repeat == '?') {
+        runs.emplace_back();
+        continue;
+      }
+      runs.back().push_back(p.set);
+      if (p.repeat == '+') runs.push_back({p.set});
     }
-    runs.back().push_back(p.set);
-    if (p.repeat == '+') runs.push_back({p.set});
+    return runs;
+  };
+  // The rarest set of at most kMaxScanned bytes that `fits`, and up to
+  // kMaxRun sets of its run around it; its frequency, or -1 when none fits.
+  auto rarest = [](const Runs& runs, const auto& fits, Run* chosen) {
+    int best = -1;
+    for (const auto& run : runs) {
+      for (size_t i = 0; i < run.size(); ++i) {
+        if (run[i].count() > kMaxScanned || run[i].none() || !fits(run[i])) continue;
+        int f = 0;
+        for (int c = 0; c < 256; ++c)
+          if (run[i][c]) f += Frequency(static_cast<unsigned char>(c));
+        if (best >= 0 && f >= best) continue;
+        best = f;
+        size_t first = i > kMaxRun / 2 ? i - kMaxRun / 2 : 0;
+        size_t last = std::min(run.size(), first + kMaxRun);
+        chosen->sets.assign(run.begin() + static_cast<std::ptrdiff_t>(first),
+                            run.begin() + static_cast<std::ptrdiff_t>(last));
+        chosen->anchor = i - first;
+      }
+    }
+    return best;
+  };
+  auto any = [](const ByteSet&) { return true; };
+
+  if (shape.alternatives_.size() == 1) {
+    const std::vector<Shape::Part>& parts = shape.alternatives_[0].parts;
+    const Runs runs = runs_of(parts);
+    // The prefix: the parts before the first that may be missing or
+    // repeated (a repeated one is there once at least).
+    for (const Shape::Part& p : parts) {
+      if (p.kind == Shape::Kind::kGroup || p.repeat == '*' || p.repeat == '?') break;
+      prefix_.push_back(p.set);
+      if (p.repeat == '+') break;
+    }
+    if (rarest(runs, any, &run_) < 0) return;
+    for (int c = 0; c < 256; ++c)
+      if (run_.sets[run_.anchor][c]) bytes_.push_back(static_cast<unsigned char>(c));
+    run_length_ = run_.sets.size();
+    exact_ = !shape.zero_ && runs.size() == 1 && run_.sets.size() == parts.size();
+    return;
   }
 
-  // The prefix: the parts before the first that may be missing or repeated
-  // (a repeated one is there once at least).
-  for (const Shape::Part& p : shape.parts_) {
-    if (p.kind == Shape::Kind::kGroup || p.repeat == '*' || p.repeat == '?') break;
-    prefix_.push_back(p.set);
-    if (p.repeat == '+') break;
-  }
-
+  // Alternatives: one byte that every alternative's run holds where there
+  // is one ("a:b|c:d" scans for ':'), else each alternative's rarest set
+  // when together they are few bytes; the cheaper of the two.
+  std::vector<Runs> all;
+  for (const Shape::Alternative& alternative : shape.alternatives_) all.push_back(runs_of(alternative.parts));
   int best = -1;
-  for (const auto& run : runs) {
-    for (size_t i = 0; i < run.size(); ++i) {
-      if (run[i].count() > kMaxScanned || run[i].none()) continue;
+  std::vector<Run> chosen;
+  for (int c = 0; c < 256; ++c) {
+    ByteSet only;
+    only.set(c);
+    const int f = Frequency(static_cast<unsigned char>(c));
+    if (best >= 0 && f >= best) continue;
+    std::vector<Run> picks(all.size());
+    bool fits = true;
+    for (size_t k = 0; k < all.size() && fits; ++k)
+      fits = rarest(all[k], [&](const ByteSet& set) { return set == only; }, &picks[k]) >= 0;
+    if (!fits) continue;
+    best = f;
+    chosen = std::move(picks);
+  }
+  {
+    std::vector<Run> picks(all.size());
+    ByteSet scanned;
+    bool fits = true;
+    for (size_t k = 0; k < all.size() && fits; ++k) {
+      fits = rarest(all[k], any, &picks[k]) >= 0;
+      if (fits) scanned |= picks[k].sets[picks[k].anchor];
+    }
+    if (fits && scanned.count() <= kMaxScanned) {
       int f = 0;
       for (int c = 0; c < 256; ++c)
-        if (run[i][c]) f += Frequency(static_cast<unsigned char>(c));
-      if (best >= 0 && f >= best) continue;
-      best = f;
-      size_t first = i > kMaxRun / 2 ? i - kMaxRun / 2 : 0;
-      size_t last = std::min(run.size(), first + kMaxRun);
-      run_.assign(run.begin() + static_cast<std::ptrdiff_t>(first), run.begin() + static_cast<std::ptrdiff_t>(last));
-      anchor_ = i - first;
+        if (scanned[c]) f += Frequency(static_cast<unsigned char>(c));
+      if (best < 0 || f < best) {
+        best = f;
+        chosen = std::move(picks);
+      }
     }
   }
-  for (int c = 0; c < 256 && usable(); ++c)
-    if (run_[anchor_][c]) bytes_.push_back(static_cast<unsigned char>(c));
-  exact_ = usable() && !shape.zero_ && runs.size() == 1 && run_.size() == shape.parts_.size();
+  if (best < 0) return;
+  alternatives_ = std::move(chosen);
+  ByteSet scanned;
+  run_length_ = alternatives_[0].sets.size();
+  for (const Run& r : alternatives_) {
+    scanned |= r.sets[r.anchor];
+    run_length_ = std::min(run_length_, r.sets.size());
+  }
+  for (int c = 0; c < 256; ++c)
+    if (scanned[c]) bytes_.push_back(static_cast<unsigned char>(c));
 }
 
-bool Prefilter::RunAt(std::string_view text, size_t q) const {
-  for (size_t i = 0; i < run_.size(); ++i)
-    if (!run_[i][static_cast<unsigned char>(text[q + i])]) return false;
+bool Prefilter::RunAt(const Run& run, std::string_view text, size_t q) {
+  for (size_t i = 0; i < run.sets.size(); ++i)
+    if (!run.sets[i][static_cast<unsigned char>(text[q + i])]) return false;
   return true;
+}
+
+size_t Prefilter::RunAround(std::string_view text, size_t a, size_t from, size_t to) const {
+  if (alternatives_.empty()) return RunAt(run_, text, a - run_.anchor) ? a - run_.anchor : npos;
+  const unsigned char byte = static_cast<unsigned char>(text[a]);
+  for (const Run& r : alternatives_) {
+    if (a < from + r.anchor || a - r.anchor + r.sets.size() > to || !r.sets[r.anchor][byte]) continue;
+    if (RunAt(r, text, a - r.anchor)) return a - r.anchor;
+  }
+  return npos;
 }
 
 // The scans look for the anchor set's bytes in windows that double from
@@ -130,25 +208,27 @@ bool Prefilter::RunAt(std::string_view text, size_t q) const {
 constexpr size_t kFirstWindow = 256, kLastWindow = size_t{1} << 20;
 
 size_t Prefilter::Next(std::string_view text, size_t from, size_t to) const {
-  const size_t length = run_.size();
-  if (!usable() || to > text.size() || to < from || to - from < length) return npos;
-  // Anchor bytes lie in [from + anchor, to - length + anchor + 1).
+  if (!usable() || to > text.size() || to < from || to - from < run_length_) return npos;
+  // Scanned bytes lie in [lo, end): for one run, from + anchor up to where
+  // the run still fits; with alternatives RunAround checks each run's room.
   const char* data = text.data();
-  const size_t end = to - length + anchor_ + 1;
+  const bool one = alternatives_.empty();
+  const size_t first = one ? from + run_.anchor : from;
+  const size_t end = one ? to - run_length_ + run_.anchor + 1 : to;
   auto find = [&](unsigned char byte, size_t lo, size_t hi) {
     const void* at = lo < hi ? std::memchr(data + lo, byte, hi - lo) : nullptr;
     return at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
   };
   if (bytes_.size() == 1) {
-    for (size_t lo = from + anchor_;;) {
+    for (size_t lo = first;;) {
       size_t a = find(bytes_[0], lo, end);
       if (a == npos) return npos;
-      if (RunAt(text, a - anchor_)) return a - anchor_;
+      if (size_t q = RunAround(text, a, from, to); q != npos) return q;
       lo = a + 1;
     }
   }
   size_t window = kFirstWindow;
-  for (size_t lo = from + anchor_; lo < end; window = std::min(2 * window, kLastWindow)) {
+  for (size_t lo = first; lo < end; window = std::min(2 * window, kLastWindow)) {
     const size_t hi = std::min(end, lo + window);
     // The next place of each byte within the window, renewed once passed.
     size_t next[kMaxScanned];
@@ -159,7 +239,7 @@ size_t Prefilter::Next(std::string_view text, size_t from, size_t to) const {
         if (next[k] < next[k_min]) k_min = k;
       size_t a = next[k_min];
       if (a == npos) break;
-      if (RunAt(text, a - anchor_)) return a - anchor_;
+      if (size_t q = RunAround(text, a, from, to); q != npos) return q;
       next[k_min] = find(bytes_[k_min], a + 1, hi);
     }
     lo = hi;
@@ -168,17 +248,18 @@ size_t Prefilter::Next(std::string_view text, size_t from, size_t to) const {
 }
 
 size_t Prefilter::Previous(std::string_view text, size_t floor, size_t limit) const {
-  const size_t length = run_.size();
-  if (!usable() || limit > text.size() || limit < floor || limit - floor < length) return npos;
+  if (!usable() || limit > text.size() || limit < floor || limit - floor < run_length_) return npos;
   const char* data = text.data();
-  const size_t begin = floor + anchor_;
+  const bool one = alternatives_.empty();
+  const size_t begin = one ? floor + run_.anchor : floor;
   // As in Next, from the far end: places before hi, at or after lo.
   auto find = [&](unsigned char byte, size_t lo, size_t hi) {
     const void* at = lo < hi ? memrchr(data + lo, byte, hi - lo) : nullptr;
     return at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
   };
   size_t window = kFirstWindow;
-  for (size_t hi = limit - length + anchor_ + 1; hi > begin; window = std::min(2 * window, kLastWindow)) {
+  for (size_t hi = one ? limit - run_length_ + run_.anchor + 1 : limit; hi > begin;
+       window = std::min(2 * window, kLastWindow)) {
     const size_t lo = bytes_.size() == 1 || hi - begin <= window ? begin : hi - window;
     size_t prev[kMaxScanned];
     for (size_t k = 0; k < bytes_.size(); ++k) prev[k] = find(bytes_[k], lo, hi);
@@ -188,7 +269,7 @@ size_t Prefilter::Previous(std::string_view text, size_t floor, size_t limit) co
         if (prev[k] != npos && (prev[k_max] == npos || prev[k] > prev[k_max])) k_max = k;
       size_t a = prev[k_max];
       if (a == npos) break;
-      if (RunAt(text, a - anchor_)) return a - anchor_;
+      if (size_t q = RunAround(text, a, floor, limit); q != npos) return q;
       prev[k_max] = find(bytes_[k_max], lo, a);
     }
     hi = lo;

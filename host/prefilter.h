@@ -14,6 +14,11 @@
 // - whether every match starts at a line start (a leading ^).
 // A text without the run holds no match; in a single-line pattern, a line
 // without the run holds no match starting in it.
+//
+// A pattern of alternatives at its top level has a run for each: a match
+// holds the run of the alternative it matches. The scan then looks for bytes
+// that every alternative's run holds one of (one byte common to all where
+// there is one) and checks each alternative's run around a hit.
 #pragma once
 #include <bitset>
 #include <cstddef>
@@ -33,7 +38,7 @@ class Shape {
   void LineStart();                // a leading ^
   void Open();                     // '(' at the top level: a group begins
   void Close();                    // its ')'
-  void Alternation();              // '|' at the top level
+  void Alternation();              // '|' at the top level: the next alternative begins
   void Unknown();                  // a shape this analysis does not follow
 
  private:
@@ -44,11 +49,15 @@ class Shape {
     ByteSet set;
     char repeat = 0;  // 0, '*', '+' or '?'
   };
-  std::vector<Part> parts_;
+  struct Alternative {
+    std::vector<Part> parts;
+    bool line_start = false;
+    bool any_part = false;  // something came before a ^
+  };
+  std::vector<Alternative> alternatives_ = std::vector<Alternative>(1);  // the last is being read
+  std::vector<Part>& parts() { return alternatives_.back().parts; }
   int depth_ = 0;
   bool newline_ = false;     // some byte set holds a line feed
-  bool line_start_ = false;
-  bool any_part_ = false;    // something came before a ^
   bool zero_ = false;        // a zero-width part
   bool unknown_ = false;
 };
@@ -59,7 +68,7 @@ class Prefilter {
   explicit Prefilter(const Shape& shape);
 
   // A run was found: the scans below may be used.
-  bool usable() const { return !run_.empty(); }
+  bool usable() const { return !bytes_.empty(); }
   // No match holds a line feed: the windowed searches below may be used.
   bool single_line() const { return single_line_; }
   bool line_start() const { return line_start_; }
@@ -68,22 +77,35 @@ class Prefilter {
   bool exact() const { return exact_; }
   // Byte sets that every match starts with, in order (empty when unknown).
   const std::vector<ByteSet>& prefix() const { return prefix_; }
-  size_t run_length() const { return run_.size(); }
+  // The run's length; with alternatives, the shortest of their runs.
+  size_t run_length() const { return run_length_; }
 
   // The first run occurrence q with from <= q and q + length <= to, or npos.
+  // With alternatives: the occurrence whose scanned byte comes first, which
+  // in a single-line pattern lies on the first line that holds any.
   size_t Next(std::string_view text, size_t from, size_t to) const;
-  // The last run occurrence q with floor <= q and q + length <= limit, or npos.
+  // The last run occurrence q with floor <= q and q + length <= limit, or npos
+  // (with alternatives, as in Next from the other end).
   size_t Previous(std::string_view text, size_t floor, size_t limit) const;
   bool Holds(std::string_view text) const { return Next(text, 0, text.size()) != npos; }
 
   static constexpr size_t npos = static_cast<size_t>(-1);
 
  private:
-  bool RunAt(std::string_view text, size_t q) const;
+  // A run and the index in it of the set scanned for.
+  struct Run {
+    std::vector<ByteSet> sets;
+    size_t anchor = 0;
+  };
+  static bool RunAt(const Run& run, std::string_view text, size_t q);
+  // The start of a run occurrence whose scanned byte is text[a] within
+  // [from, to), or npos.
+  size_t RunAround(std::string_view text, size_t a, size_t from, size_t to) const;
 
-  std::vector<ByteSet> run_;
-  size_t anchor_ = 0;                 // index in the run of the set scanned for
-  std::vector<unsigned char> bytes_;  // that set's bytes (one to three)
+  Run run_;                           // of a pattern without alternatives
+  std::vector<Run> alternatives_;     // one for each alternative, else empty
+  size_t run_length_ = 0;
+  std::vector<unsigned char> bytes_;  // the bytes scanned for (one to three)
   std::vector<ByteSet> prefix_;
   bool single_line_ = false;
   bool line_start_ = false;

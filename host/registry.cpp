@@ -46,6 +46,8 @@ void Registry::Reset() {
   resolved.clear();
   arg_counts.clear();
   last_call_error.clear();
+  last_name.clear();
+  last_index = SIZE_MAX;
 }
 
 void Registry::CheckInvariants() const {
@@ -78,9 +80,13 @@ const char* NativeResult(const std::string& name) {
 }
 
 size_t FindIndex(const std::string& name) {
-  const auto& index = TheRegistry().index;
-  auto it = index.find(Upper(name));
-  return it == index.end() ? SIZE_MAX : it->second;
+  Registry& reg = TheRegistry();
+  if (reg.last_index != SIZE_MAX && name == reg.last_name) return reg.last_index;
+  auto it = reg.index.find(Upper(name));
+  if (it == reg.index.end()) return SIZE_MAX;
+  reg.last_name = name;
+  reg.last_index = it->second;
+  return it->second;
 }
 
 struct ArgScope {

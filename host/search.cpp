@@ -363,7 +363,7 @@ bool Engine(const Compiled& c, std::string_view text, size_t from, size_t to, RE
 }
 
 constexpr uint64_t kDenseAfter = 1024;   // candidates seen before judging
-constexpr uint64_t kDenseBytes = 256;    // bytes passed per candidate below which the engine alone is as quick
+constexpr uint64_t kDenseBytes = 64;     // bytes passed per candidate below which the engine alone is as quick
 
 bool Filtered(const Compiled& c) {
   bool on = prefilter_on && c.prefilter.usable() && !c.dense;

@@ -1,6 +1,7 @@
 #include "parsers/steps.h"
 
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 namespace steps {
@@ -535,6 +536,17 @@ void FileFromSourceBuffer() {
   FreeString(name);
 }
 
-bool IsProgramName(const char* name) { return MatchString("*.(exe|EXE)", name, kForwardRegex, nullptr) > 0; }
+// A line of the name (a name holds one) that ends in ".exe" or ".EXE", as
+// the host's name wildcard "*.(exe|EXE)" matches, without the engine: every
+// message's file name is asked.
+bool IsProgramName(const char* name) {
+  if (!name) return false;
+  const std::string_view s(name);
+  for (size_t end = 0; end <= s.size(); ++end) {
+    if (end < s.size() && s[end] != '\n') continue;
+    if (end >= 4 && (s.substr(end - 4, 4) == ".exe" || s.substr(end - 4, 4) == ".EXE")) return true;
+  }
+  return false;
+}
 
 }  // namespace steps

@@ -146,6 +146,11 @@ TEST_F(CliOutputTest, ControlBytesAreShownEscaped) {
       {"first_and_last_c1", "\xc2\x80 \xc2\x9f", "\\u0080 \\u009f"},
       {"no_break_space_and_letters_kept", "\xc2\xa0\xc3\xa9\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xe2\x82\xac"},
       {"tab_kept", "a\tz", "a\tz"},
+      // Past the first words of the line, where whole words are checked at once.
+      {"bell_after_words", "0123456789abcdefghijklmno\x07z", "0123456789abcdefghijklmno\\x07z"},
+      {"delete_after_words", "0123456789abcdefghijklmnop\x7f", "0123456789abcdefghijklmnop\\x7f"},
+      {"stray_byte_after_words", "0123456789abcdefghijklmnopq\x9b", "0123456789abcdefghijklmnopq\xef\xbf\xbd"},
+      {"c1_after_words", "0123456789abcdefghijklmnopqr\xc2\x85", "0123456789abcdefghijklmnopqr\\u0085"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

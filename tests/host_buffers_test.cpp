@@ -1,9 +1,11 @@
 // Host buffers, cursor moves, saved positions, marks, strings and balance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -326,6 +328,30 @@ TEST(HostPrint, BoundedAndSafeConversions) {
   EXPECT_STREQ(out, "-4|   ab|7  |ff|q|%|%n");
   std::string long_text(5000, 'x');
   EXPECT_EQ(wsprintf(out, "%s", long_text.c_str()), 1023);
+}
+
+// The line of an offset, whatever the cursor did before: steps of a line or
+// two, long jumps forward and back, the first and last offsets, line feeds
+// and empty lines.
+TEST(HostBuffer, LineOfEveryOffsetAfterAnyMove) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::string(static_cast<size_t>(i * 37 % 11), 'x') + "\n";
+  text += "last";
+  Load(text);
+  std::vector<int32_t> line_of(text.size() + 1, 1);  // 1 + line feeds before the offset
+  for (size_t i = 1; i <= text.size(); ++i) line_of[i] = line_of[i - 1] + (text[i - 1] == '\n');
+  const int32_t size = static_cast<int32_t>(text.size());
+  uint32_t r = 12345;
+  int32_t at = 0;
+  for (int i = 0; i < 20000; ++i) {
+    r = r * 1103515245u + 12345u;
+    const int32_t jump = (r >> 8) % 4 == 0 ? static_cast<int32_t>((r >> 12) % static_cast<uint32_t>(size + 1)) - at
+                                          : static_cast<int32_t>((r >> 12) % 41) - 20;
+    at = std::clamp(at + jump, 0, size);
+    if (i % 1000 == 0) at = i % 2000 == 0 ? 0 : size;
+    SetOffset(at);
+    ASSERT_EQ(GetLine(), line_of[static_cast<size_t>(at)]) << "offset " << at << ", move " << i;
+  }
 }
 
 }  // namespace

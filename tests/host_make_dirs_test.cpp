@@ -68,4 +68,33 @@ TEST(MakeDirectories, StackOfInterleavedSubMakes) {
   EXPECT_EQ(dirs.At(10), "");
 }
 
+// make's lines among many lines of other lengths, some of which mention a
+// directory without being make's, two on one line, at the very start and
+// at the end without a line feed: each directory from the line below its
+// «Entering» on, up to the line of its «Leaving».
+TEST(MakeDirectories, LinesFarApartAndWordsThatAreNotMake) {
+  std::string log;
+  std::vector<std::string> want{""};  // want[line]: the directory at that line
+  int line = 0;
+  std::string dir;
+  auto add = [&](const std::string& text, const std::string& next) {
+    log += text + "\n";
+    want.push_back(dir);
+    ++line;
+    dir = next;
+  };
+  add("make: Entering directory '/w/0'", "/w/0");
+  for (int i = 1; i < 200; ++i) {
+    std::string filler(static_cast<size_t>(i * 7 % 150), 'x');
+    if (i % 9 == 0) filler += " no such directory; directory";
+    add(filler, dir);
+    if (i % 23 == 0) add("make[1]: Entering directory '/w/" + std::to_string(i) + "'", "/w/" + std::to_string(i));
+    if (i % 23 == 11 && i > 23) add("make[1]: Leaving directory '" + dir + "'", "/w/0");
+  }
+  log += "make: Leaving directory '/w/0'";
+  want.push_back(dir);
+  host::MakeDirectories dirs(log);
+  for (int l = 1; l <= line + 1; ++l) EXPECT_EQ(dirs.At(l), want[static_cast<size_t>(l)]) << "line " << l;
+}
+
 }  // namespace

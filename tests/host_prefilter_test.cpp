@@ -167,6 +167,51 @@ TEST(HostPrefilter, RandomPatternsAndTexts) {
   EXPECT_GT(host::PrefilterUses() - uses_before, 100000);
 }
 
+// Patterns of alternatives at the top level: the scan looks for one byte
+// that every alternative's run holds, or for each one's own rarest set, and
+// checks the runs around a hit. Alternatives that start at a line start and
+// others that do not, runs on either side of the shared byte, an empty
+// alternative (a match everywhere), and sets too many to scan for.
+TEST(HostPrefilter, Alternatives) {
+  const std::string gcc_like = "gcc -c a.c\na.c: In function 'f':\na.c:12: error: x\n 12 | y\nb.c:3:4: warning: z\n"
+                               "ld: a.o:(.text+0x1f): undefined\n(.data+0x2): bad\n<built-in>: note\ncc1: fatal\n";
+  struct Case {
+    const char* pattern;
+    const char* text;
+  } cases[] = {
+      {"^[^ \t]+:[0-9]+:[ \t]|^[^\n]*:\\(\\.[^)\n]*\\+0x[0-9a-f]+\\): |^\\(\\.[^)\n]*\\+0x[0-9a-f]+\\): "
+       "|^<(command-line|built-in)>: |^[^ \t\n:]*(cc1|ld): ",
+       gcc_like.c_str()},
+      {"a:b|c:d", "xa:bc:d\nc:dd a:b\n:::\nab cd"},
+      {"^x:|y+z", "x:\n x:\nyyz\nz y\nx:yz"},
+      {"[0-9]+:|:e", "ab:e 12:\n3:\n:\ne:"},
+      {"(a|b):|c#", "a:\nb: c#\n#c\n:a"},
+      {"ab|", "xx\nab\n"},
+      {"^ab|^cd", "ab\n ab\ncd\nxcd"},
+      {"x|y|z|#", "aaaa\nbx\n#\nzy"},
+      {"a\\c:|b:\\c1", "a:b:1\nb:1 a:"},
+      {"a:$|:b\\n", ":b\na:\na:x\n"},
+  };
+  for (const Case& c : cases)
+    for (int32_t flags : {0x10, 0x11, 0x90}) {
+      host::Reset();
+      Compare(c.pattern, flags, c.text);
+      if (HasFatalFailure()) return;
+    }
+  std::mt19937 rng(4321);
+  const long uses_before = host::PrefilterUses();
+  for (int i = 0; i < 1000; ++i) {
+    host::Reset();
+    std::string pattern = RandomPattern(rng);
+    for (int k = 1 + static_cast<int>(rng() % 3); k > 0; --k) pattern += "|" + RandomPattern(rng);
+    for (int k = 0; k < 3; ++k) {
+      Compare(pattern, 0x10 | (rng() % 2 ? 0x80 : 0) | (rng() % 4 ? 0 : 0x01), RandomText(rng));
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(host::PrefilterUses() - uses_before, 10000);
+}
+
 std::vector<std::string> FixtureLogs() {
   std::vector<std::string> paths;
   const std::string root = DOVIRIVA_SOURCE_DIR;

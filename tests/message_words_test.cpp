@@ -2,6 +2,7 @@
 // family tables of severity words and code shapes. Each case is a message as
 // its parser reports it, with the output line it came from.
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include <optional>
 #include <set>
@@ -37,6 +38,12 @@ const WordsCase kCases[] = {
     {"Gcc", 1, ": unused variable 'unused' [-Wunused-variable]",
      "src/parse.c:6:9: warning: unused variable 'unused' [-Wunused-variable]", "warning", "-Wunused-variable",
      "unused variable 'unused'"},
+    // Blanks and a carriage return behind the code; a bracket that is no code.
+    {"Gcc", 1, ": unused variable 'u' [-Wunused-variable] \t\r",
+     "a.c:6:9: warning: unused variable 'u' [-Wunused-variable] \t\r", "warning", "-Wunused-variable",
+     "unused variable 'u'"},
+    {"Gcc", 1, ": array subscript [3] ", "a.c:6:9: warning: array subscript [3] ", "warning", kNone,
+     "array subscript [3]"},
     {"Gcc", 2, "error: format '%d' expects argument of type 'int' [-Werror=format=]",
      "src/parse.c:9:14: error: format '%d' expects argument of type 'int' [-Werror=format=]", "error",
      "-Werror=format=", "format '%d' expects argument of type 'int'"},
@@ -206,6 +213,48 @@ TEST(WordsTable, EveryMemberIsAParserOfOneFamily) {
   }
   EXPECT_STREQ(host::FamilyOf("gcc"), "GNU");  // letter case ignored
   EXPECT_EQ(host::FamilyOf("NoSuchTool"), nullptr);
+}
+
+// The option at the end of a gcc warning is cut exactly as its pattern
+// reads it: random ends of messages made of the bytes that matter (brackets,
+// dashes, W and R, blanks of every kind, ';' and ','), against the pattern
+// itself run by the engine.
+TEST(WordsGnuOption, CutAsThePatternReadsIt) {
+  RE2::Options options;
+  options.set_encoding(RE2::Options::EncodingLatin1);
+  const RE2 tail(R"((?:[;,]?\s*\[(-[WR][^\]\s]*)\])\s*$)", options);
+  ASSERT_TRUE(tail.ok());
+  const std::string bytes = "[]-WR x;,\t\n\r\f\v\xe9";
+  uint32_t r = 2024;
+  int matched = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string message = "error: x";
+    const int n = static_cast<int>((r >> 7) % 24);
+    for (int k = 0; k < n; ++k) {
+      r = r * 1103515245u + 12345u;
+      // Now and then a whole option, so that many ends do match.
+      if ((r >> 9) % 7 == 0)
+        message += (r >> 13) % 2 ? " [-Wall]" : "; [-Rx]";
+      else
+        message += bytes[(r >> 16) % bytes.size()];
+    }
+    r = r * 1103515245u + 12345u;
+    const size_t p = 7;  // behind "error: "
+    re2::StringPiece g[2];
+    std::optional<std::string> code;
+    size_t end = message.size();
+    if (tail.Match(message, p, message.size(), RE2::UNANCHORED, g, 2)) {
+      code = std::string(g[1].data(), g[1].size());
+      end = static_cast<size_t>(g[0].data() - message.data());
+      ++matched;
+    }
+    std::string text = message.substr(p, end - p);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    host::Structured got = host::Structure("Gcc", 2, message.c_str(), "a.c:1: " + message);
+    ASSERT_EQ(got.code, code) << "«" << message << "»";
+    ASSERT_EQ(got.text, text) << "«" << message << "»";
+  }
+  EXPECT_GT(matched, 1000);
 }
 
 }  // namespace

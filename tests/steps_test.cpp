@@ -531,4 +531,18 @@ TEST(Steps, LineThatNoLongerMatchesIsSkipped) {
   }
 }
 
+// A program's name ends in .exe or .EXE, as the host's name wildcard
+// "*.(exe|EXE)" reads it: on any line of the name, in either case but not
+// mixed, and nothing after it.
+TEST(StepsNames, ProgramNamesAsTheWildcardReadsThem) {
+  PrepareHost("");
+  for (const char* name : {"gcc.exe", "GCC.EXE", "C:\\mingw\\bin\\ld.exe", ".exe", "a.Exe", "exe", "a.exec",
+                           "a.exe.c", "a.exe\nb.c", "b.c\na.EXE", "a.exe ", "", "a\n\n.exe"}) {
+    const bool wildcard = MatchString("*.(exe|EXE)", name, kSearchForward | kSearchRegex, nullptr) > 0;
+    EXPECT_EQ(steps::IsProgramName(name), wildcard) << "«" << name << "»";
+  }
+  EXPECT_TRUE(steps::IsProgramName("gcc.exe"));
+  EXPECT_FALSE(steps::IsProgramName("a.exe.c"));
+}
+
 }  // namespace
