@@ -58,6 +58,10 @@ LinePrefixes ScanPrefixes(std::string_view text) {
     while (first < line.size() && Blank(line[first])) ++first;
     if (first == line.size()) continue;
     ++p.lines;
+    // Every stamp starts with '[' or a digit: other lines are not matched
+    // at all (a log of millions of lines is scanned after a walk that found
+    // nothing).
+    if (line[0] != '[' && (line[0] < '0' || line[0] > '9')) continue;
     const re2::StringPiece start(line.data(), std::min(line.size(), kPrefixBytes));
     if (RE2::PartialMatch(start, kAnyStamp)) ++p.timestamped;
     for (size_t i = 0; i < std::size(kCiStamps); ++i)
