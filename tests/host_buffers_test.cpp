@@ -1,7 +1,10 @@
 // Host buffers, cursor moves, saved positions, marks, strings and balance.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <string>
@@ -351,6 +354,29 @@ TEST(HostBuffer, LineOfEveryOffsetAfterAnyMove) {
     if (i % 1000 == 0) at = i % 2000 == 0 ? 0 : size;
     SetOffset(at);
     ASSERT_EQ(GetLine(), line_of[static_cast<size_t>(at)]) << "offset " << at << ", move " << i;
+  }
+}
+
+// A file is read whole and in order, the large ones in parts at once:
+// sizes below, at and past the part size (32 MB), each byte telling its
+// place, so that a part read to the wrong place or lost shows.
+TEST(HostBuffer, LoadFileReadsEveryByteInPlace) {
+  const size_t kMB = size_t{1} << 20;
+  for (size_t size : {size_t{0}, size_t{1}, 5 * kMB + 3, 64 * kMB, 64 * kMB + 12345, 97 * kMB + 1}) {
+    std::string data(size, '\0');
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 2654435761u) >> 13);
+    char path[] = "/tmp/doviriva-load-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, data.data(), size), static_cast<ssize_t>(size));
+    close(fd);
+    std::string text, error;
+    const bool ok = host::LoadFile(path, &text, &error);
+    std::remove(path);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(text.size(), size);
+    EXPECT_TRUE(text == data) << "size " << size << ": first difference at "
+                              << std::mismatch(text.begin(), text.end(), data.begin()).first - text.begin();
   }
 }
 
