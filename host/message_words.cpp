@@ -374,18 +374,18 @@ size_t CodeAt(const Compiled& c, std::string_view s, size_t p, bool after_word, 
 // The last severity word of the family in text (the one that ends last, the
 // longest of those): its level, and the code right behind it.
 Level LineWord(const Compiled& c, std::string_view text, std::optional<std::string>* code) {
-  size_t best_end = 0, best_len = 0, best_at = 0;
+  // From the end back: the first place where a word ends is the last one,
+  // and the longest word that ends there wins. The word sits just before
+  // the message as a rule, so the scan stops after a byte or two.
+  size_t best_len = 0, best_at = 0;
   Level level = Level::kNone;
-  for (const Word& w : c.family->words) {
-    for (size_t at = text.find(w.text); at != std::string_view::npos; at = text.find(w.text, at + 1)) {
-      if (!WordFits(text, at, w.text)) continue;
-      size_t end = at + w.text.size();
-      if (end > best_end || (end == best_end && w.text.size() > best_len)) {
-        best_end = end;
-        best_len = w.text.size();
-        best_at = at;
-        level = w.level;
-      }
+  for (size_t end = text.size(); end > 0 && level == Level::kNone; --end) {
+    for (const Word& w : c.family->words) {
+      const size_t n = w.text.size();
+      if (n > end || n <= best_len || text[end - 1] != w.text.back() || !WordFits(text, end - n, w.text)) continue;
+      best_len = n;
+      best_at = end - n;
+      level = w.level;
     }
   }
   if (level != Level::kNone) {
