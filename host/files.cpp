@@ -127,14 +127,39 @@ std::string Absolute(std::string_view p) {
   return out.empty() ? "/" : out;
 }
 
+bool walk_running = false;
+
+// While a walk runs, what stat said of each path asked after, as the
+// listings below: a look-up parser asks after the same few files and
+// directories for every message, most of them not there. Bounded: a walk
+// that asks after very many paths starts the memo afresh.
+constexpr size_t kMaxStats = 1 << 16;
+
+std::unordered_map<std::string, long>& WalkStats() {
+  static std::unordered_map<std::string, long> stats;  // the path's st_mode, -1 when stat failed
+  return stats;
+}
+
+long ModeOf(const std::string& path) {
+  auto read = [&] {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_mode) : -1L;
+  };
+  if (!walk_running) return read();
+  auto& stats = WalkStats();
+  if (auto it = stats.find(path); it != stats.end()) return it->second;
+  if (stats.size() >= kMaxStats) stats.clear();
+  return stats.emplace(path, read()).first->second;
+}
+
 bool IsRegular(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const long mode = ModeOf(path);
+  return mode >= 0 && S_ISREG(static_cast<mode_t>(mode));
 }
 
 bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const long mode = ModeOf(path);
+  return mode >= 0 && S_ISDIR(static_cast<mode_t>(mode));
 }
 
 std::string Folded(std::string_view name) {
@@ -153,8 +178,6 @@ struct Listing {
   };
   std::vector<Entry> entries;
 };
-
-bool walk_running = false;
 
 std::unordered_map<std::string, Listing>& WalkListings() {
   static std::unordered_map<std::string, Listing> listings;
@@ -191,10 +214,12 @@ namespace host {
 void BeginWalk() {
   TheDirs();  // made (and reset) before the walk begins, not during it
   WalkListings().clear();
+  WalkStats().clear();
   walk_running = true;
 }
 void EndWalk() {
   WalkListings().clear();
+  WalkStats().clear();
   walk_running = false;
 }
 }  // namespace host

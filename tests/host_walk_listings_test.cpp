@@ -1,5 +1,6 @@
 // FindFileMatch inside a walk, from the listing the walk keeps, answers as
 // it does from a fresh listing; the listing lasts until the walk ends.
+// FileExists and SetCurrentDir the same, from what the walk keeps of stat.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,6 +75,44 @@ TEST_F(HostWalkListings, AListingLastsUntilTheWalkEnds) {
   host::Reset();  // ends the walk
   host::SetHostCurrentDir(root_.string());
   EXPECT_EQ(Answer("other.*"), "other.c");
+}
+
+// Files, directories, links and names that are not there, asked after
+// twice in a walk and once outside: the same answers.
+TEST_F(HostWalkListings, FilesAndDirectoriesSameInAndOutOfAWalk) {
+  fs::create_symlink(root_ / "a.c", root_ / "link.c");
+  fs::create_symlink(root_ / "gone.c", root_ / "dangling.c");
+  const std::string r = root_.string();
+  struct Case {
+    std::string path;
+    int file, dir;
+  } cases[] = {
+      {"a.c", 1, 0},          {r + "/a.c", 1, 0},  {"zz.c", 0, 1},      {r + "/zz.c/../a.c", 1, 0},
+      {"link.c", 1, 0},       {"dangling.c", 0, 0}, {"missing.c", 0, 0}, {r, 0, 1},
+      {"A.C", 0, 0},          {"", 0, 0},
+  };
+  for (bool in_walk : {false, true}) {
+    if (in_walk) host::BeginWalk();
+    for (int round = 0; round < 2; ++round)
+      for (const Case& c : cases) {
+        EXPECT_EQ(FileExists(c.path.c_str()), c.file) << "«" << c.path << "», in a walk " << in_walk;
+        EXPECT_EQ(SetCurrentDir(c.path.c_str()), c.dir) << "«" << c.path << "», in a walk " << in_walk;
+        host::SetHostCurrentDir(r);
+      }
+    host::EndWalk();
+  }
+}
+
+TEST_F(HostWalkListings, WhatStatSaidLastsUntilTheWalkEnds) {
+  host::BeginWalk();
+  EXPECT_EQ(FileExists("late.c"), 0);
+  std::ofstream(root_ / "late.c") << "\n";
+  EXPECT_EQ(FileExists("late.c"), 0);  // asked after before it was made
+  host::EndWalk();
+  EXPECT_EQ(FileExists("late.c"), 1);
+  host::BeginWalk();
+  EXPECT_EQ(FileExists("late.c"), 1);  // a new walk asks again
+  host::EndWalk();
 }
 
 }  // namespace
