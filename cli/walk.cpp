@@ -161,11 +161,15 @@ class DirectoryChooser {
     if (Exists(directory, file)) return directory;
     // Sub-makes running at once are few: a log that enters without leaving
     // does not make every message look through all it entered.
+    // A directory entered again right inside itself is not looked in twice.
     constexpr int32_t kDeepest = 64;
+    std::string_view tried = directory;
     for (int32_t i = 0; i < kDeepest; ++i) {
       const char* dir = dv_directory_stack_at(output_, report.output_line, i);
       if (!dir) break;
+      if (dir == tried) continue;
       if (Exists(dir, file)) return dir;
+      tried = dir;
     }
     return directory;
   }

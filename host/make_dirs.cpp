@@ -98,9 +98,17 @@ const std::string& MakeDirectories::At(int32_t line) const {
 }
 
 const std::string* MakeDirectories::StackEntry(int32_t line, int32_t index) const {
-  const Change* c = ChangeAt(line);
-  int32_t at = c ? c->top : -1;
-  for (; at >= 0 && index > 0; --index) at = entries_[at].below;
+  int32_t at;
+  if (index > 0 && line == last_line_ && index == last_index_ + 1 && last_at_ >= 0) {
+    at = entries_[last_at_].below;  // the next one down from the last asked for
+  } else {
+    const Change* c = ChangeAt(line);
+    at = c ? c->top : -1;
+    for (int32_t i = index; at >= 0 && i > 0; --i) at = entries_[at].below;
+  }
+  last_line_ = line;
+  last_index_ = index;
+  last_at_ = at;
   return at >= 0 ? &entries_[at].dir : nullptr;
 }
 

@@ -21,7 +21,8 @@ class MakeDirectories {
   // sub-makes of several directories run at once and leave in any order.
   std::vector<const std::string*> StackAt(int32_t line) const;
   // The index-th directory of that stack (0 = innermost), null past its end;
-  // costs time in index, not in the depth of the stack.
+  // costs time in index, not in the depth of the stack, and one step when
+  // the entry before it at the same line was the last one asked for.
   const std::string* StackEntry(int32_t line, int32_t index) const;
   bool empty() const { return changes_.empty(); }
 
@@ -41,6 +42,8 @@ class MakeDirectories {
   const Change* ChangeAt(int32_t line) const;
   std::vector<Entry> entries_;
   std::vector<Change> changes_;
+  // The last entry StackEntry found: its line, index and place in entries_.
+  mutable int32_t last_line_ = 0, last_index_ = -1, last_at_ = -1;
 };
 
 }  // namespace host

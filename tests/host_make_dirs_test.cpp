@@ -97,4 +97,34 @@ TEST(MakeDirectories, LinesFarApartAndWordsThatAreNotMake) {
   for (int l = 1; l <= line + 1; ++l) EXPECT_EQ(dirs.At(l), want[static_cast<size_t>(l)]) << "line " << l;
 }
 
+// StackEntry answers as StackAt, whatever the order of the questions: the
+// entries of one line in turn (the step from the last one asked), again, in
+// random order and across lines; stacks deeper than a few sub-makes.
+TEST(MakeDirectories, StackEntryAsStackAtInAnyOrder) {
+  std::string log;
+  uint32_t r = 7;
+  auto next = [&r](uint32_t n) { return ((r = r * 1103515245u + 12345u) >> 8 & 0xffff) % n; };
+  for (int i = 0; i < 400; ++i) {
+    const uint32_t what = next(4);
+    const std::string dir = "/w/d" + std::to_string(next(30));
+    if (what == 0) log += "make[1]: Leaving directory '" + dir + "'\n";
+    else if (what == 1) log += "x.c:" + std::to_string(i) + ": m\n";
+    else log += "make[1]: Entering directory '" + dir + "'\n";
+  }
+  host::MakeDirectories dirs(log);
+  auto check = [&](int32_t line, int32_t index) {
+    const std::vector<const std::string*> stack = dirs.StackAt(line);
+    const std::string* got = dirs.StackEntry(line, index);
+    const std::string* want = index < static_cast<int32_t>(stack.size()) ? stack[index] : nullptr;
+    ASSERT_EQ(got ? *got : "<none>", want ? *want : "<none>") << "line " << line << ", index " << index;
+  };
+  for (int32_t line = 1; line <= 401; line += 7) {
+    const int32_t depth = static_cast<int32_t>(dirs.StackAt(line).size());
+    for (int32_t i = 0; i <= depth + 1; ++i) check(line, i);
+    for (int32_t i = 0; i <= depth + 1; ++i) check(line, i);
+  }
+  for (int k = 0; k < 3000; ++k) check(static_cast<int32_t>(1 + next(401)), static_cast<int32_t>(next(40)));
+  EXPECT_GT(dirs.StackAt(300).size(), 5u);
+}
+
 }  // namespace
