@@ -78,18 +78,6 @@ std::string ExportName(std::string function) {
   return function;
 }
 
-// The line of a buffer that holds offset (on its line feed: the line it
-// ends), without its line feed.
-std::string_view LineAt(dv_buffer buffer, int32_t offset) {
-  const std::string* text = host::BufferText(buffer);
-  if (!text || offset < 0) return {};
-  size_t at = std::min(static_cast<size_t>(offset), text->size());
-  size_t start = at == 0 ? 0 : text->rfind('\n', at - 1);
-  start = start == std::string::npos || at == 0 ? 0 : start + 1;
-  size_t end = text->find('\n', at);
-  if (end == std::string::npos) end = text->size();
-  return std::string_view(*text).substr(start, end - start);
-}
 
 // A captured log as the parsers read it: decoded, the prefix cut, then the
 // prefixes of build drivers (which stand behind a CI's own prefix).
@@ -426,7 +414,7 @@ void dv_current(dv_record* record) {
   record->output_line = GetLine();
   const int32_t offset = GetOffset();
   SetCurrentBuffer(previous);
-  a.structured = host::Structure(a.tool, a.result, record->message, LineAt(a.output, offset));
+  a.structured = host::Structure(a.tool, a.result, record->message, host::LineAtOffset(a.output, offset));
   record->level = a.structured.level;
   record->code = a.structured.code ? a.structured.code->c_str() : nullptr;
   record->text = a.structured.text.c_str();

@@ -305,6 +305,13 @@ const std::string* BufferText(BufferHandle buffer) {
   Buffer* b = Find(buffer);
   return b ? &b->text : nullptr;
 }
+std::string_view LineAtOffset(BufferHandle buffer, int32_t offset) {
+  const Buffer* b = Find(buffer);
+  if (!b || offset < 0) return {};
+  const int32_t line = b->LineOf(std::min(offset, b->size()));
+  const int32_t start = static_cast<int32_t>(b->starts[static_cast<size_t>(line)]);
+  return std::string_view(b->text).substr(static_cast<size_t>(start), static_cast<size_t>(b->LineEnd(line) - start));
+}
 std::vector<BufferHandle> Buffers() {
   std::vector<BufferHandle> v;
   for (auto& b : TheBuffers().buffers) v.push_back(b->handle);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "host/kestrel.h"
 #include "host/kesboot.h"
@@ -24,6 +25,10 @@ void SetOtherBuffer(BufferHandle other);
 void SetOutputContext(BufferHandle output);
 void SetBufferTabs(BufferHandle buffer, const std::string& stops);
 const std::string* BufferText(BufferHandle buffer);  // null when unknown
+// The line of a buffer that holds offset (on its line feed: the line it
+// ends; past the end: the last line), without its line feed; empty for an
+// unknown buffer or a negative offset. From the line index.
+std::string_view LineAtOffset(BufferHandle buffer, int32_t offset);
 std::vector<BufferHandle> Buffers();
 
 // Directories.

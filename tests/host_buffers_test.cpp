@@ -380,4 +380,30 @@ TEST(HostBuffer, LoadFileReadsEveryByteInPlace) {
   }
 }
 
+// The line that holds each offset, from the line index, against the line
+// found in the text around the offset: offsets on line feeds, past the end
+// and negative, empty lines, a text without a line feed.
+TEST(HostBuffer, LineAtEveryOffset) {
+  for (const char* text : {"", "a", "ab\ncd", "\n\nx\n\n", "one\n\nthree line\nfour", "\nx"}) {
+    BufferHandle b = Load(text);
+    const std::string& t = *host::BufferText(b);
+    for (int32_t offset = -2; offset <= static_cast<int32_t>(t.size()) + 2; ++offset) {
+      std::string_view want;
+      if (offset >= 0) {
+        const size_t at = std::min(static_cast<size_t>(offset), t.size());
+        const size_t lf = at == 0 ? std::string::npos : t.rfind('\n', at - 1);
+        const size_t start = lf == std::string::npos ? 0 : lf + 1;
+        const size_t end = std::min(t.find('\n', at), t.size());
+        want = std::string_view(t).substr(start, end - start);
+      }
+      const std::string_view got = host::LineAtOffset(b, offset);
+      EXPECT_EQ(got, want) << "«" << text << "» at " << offset;
+      if (offset >= 0) {
+        EXPECT_EQ(got.data(), want.data()) << "«" << text << "» at " << offset;
+      }
+    }
+  }
+  EXPECT_TRUE(host::LineAtOffset(9999, 0).empty());
+}
+
 }  // namespace
