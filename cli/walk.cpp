@@ -116,14 +116,16 @@ class LineCursor {
   }
 
   // True when one of the lines from `from` up to, not including, `to` (first
-  // line 1) starts with `prefix` (not empty). Lines before the cursor are not
-  // read again.
-  bool AnyStartsWith(int32_t from, int32_t to, std::string_view prefix) {
+  // line 1) starts with `prefix` (not empty) and `then` after it. Lines
+  // before the cursor are not read again.
+  bool AnyStartsWith(int32_t from, int32_t to, std::string_view prefix, std::string_view then) {
     bool found = false;
+    const size_t length = prefix.size() + then.size();
     auto end_line = [&](size_t end) {
       // The first byte first: most lines differ there.
-      if (line_ >= from && !found && end - pos_ >= prefix.size() && text_[pos_] == prefix[0])
-        found = text_.compare(pos_, prefix.size(), prefix) == 0;
+      if (line_ >= from && !found && end - pos_ >= length && text_[pos_] == prefix[0])
+        found = text_.compare(pos_, prefix.size(), prefix) == 0 &&
+                text_.compare(pos_ + prefix.size(), then.size(), then) == 0;
       pos_ = end + 1;
       return ++line_ < to;
     };
@@ -287,7 +289,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
       // "a.cpp: In instantiation of ...": the file and no line, a header of
       // what follows (a message line itself goes on "a.cpp:12:").
       if (report.file && !report.file->empty())
-        report.new_context = lines.AnyStartsWith(previous_line + 1, report.output_line, *report.file + ": ");
+        report.new_context = lines.AnyStartsWith(previous_line + 1, report.output_line, *report.file, ": ");
       previous_line = std::max(previous_line, report.output_line);
       events.Message(report);
       if (text) {
