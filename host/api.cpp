@@ -414,7 +414,7 @@ void dv_current(dv_record* record) {
   record->output_line = GetLine();
   const int32_t offset = GetOffset();
   SetCurrentBuffer(previous);
-  a.structured = host::Structure(a.tool, a.result, record->message, host::LineAtOffset(a.output, offset));
+  host::Structure(a.tool, a.result, record->message, host::LineAtOffset(a.output, offset), &a.structured);
   record->level = a.structured.level;
   record->code = a.structured.code ? a.structured.code->c_str() : nullptr;
   record->text = a.structured.text.c_str();

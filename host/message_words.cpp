@@ -497,13 +497,22 @@ std::vector<std::string_view> FamilyMembers() {
 
 Structured Structure(std::string_view tool, int result, const char* message, std::string_view line) {
   Structured out;
+  Structure(tool, result, message, line, &out);
+  return out;
+}
+
+void Structure(std::string_view tool, int result, const char* message, std::string_view line, Structured* into) {
+  Structured& out = *into;
+  out.level = nullptr;
+  out.code.reset();
+  out.text.clear();
   std::string_view s = message ? std::string_view(message) : std::string_view();
   size_t p = SkipSeparators(s, 0);
   const Compiled* c = TheTables().Find(tool);
   if (!c) {
     out.level = LevelName(LevelOfResult(result));
-    out.text = std::string(s.substr(p));
-    return out;
+    out.text.assign(s.substr(p));
+    return;
   }
   const size_t start = p;
 
@@ -546,7 +555,7 @@ Structured Structure(std::string_view tool, int result, const char* message, std
       if (CutAtEnd(tail, s, p, &end, &out.code)) break;
   for (const AtEnd& trailer : c->trailers) CutAtEnd(trailer, s, p, &end, nullptr);
   std::string_view text = TrimTrailingBlanks(s.substr(p, end > p ? end - p : 0));
-  out.text = std::string(text);
+  out.text.assign(text);
 
   // 4. The level.
   Level level = own;
@@ -556,7 +565,6 @@ Structured Structure(std::string_view tool, int result, const char* message, std
   if (level == Level::kNone) level = from_line;
   if (level == Level::kNone || result == 0) level = LevelOfResult(result);
   out.level = LevelName(level);
-  return out;
 }
 
 }  // namespace host

@@ -23,6 +23,9 @@ struct Structured {
 // a table entry gets the result's level and the message without its leading
 // punctuation and blanks.
 Structured Structure(std::string_view tool, int result, const char* message, std::string_view line = {});
+// The same into *out, its strings keeping their room from one message to
+// the next.
+void Structure(std::string_view tool, int result, const char* message, std::string_view line, Structured* out);
 
 // The family table a tool belongs to ("GNU" for Gcc), or null; and every
 // tool the tables name, in table order.
