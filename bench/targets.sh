@@ -17,11 +17,11 @@
 #
 #   bench/targets.sh [-g G] [-v V] [-n N] [-r R] [-t "Tool ..."]
 #     -g G  size of the Gcc log (default 200M)
-#     -v V  size of the Vim log (default 20M; 0 skips part 3)
-#     -n N  size of the logs of part 4 (default 64M)
+#     -v V  size of the Vim log (default 20M; 0 skips step 3)
+#     -n N  size of the logs of step 4 (default 64M)
 #     -r R  runs of each command (default 3)
-#     -t    parsers of part 4 (default: a few of each set)
-#   DOVIRIVA: the command line (default build/doviriva); BASE: see 4.
+#     -t    parsers of step 4 (default: a few of each set)
+#   DOVIRIVA: the command line (default build/doviriva); BASE: see step 4.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -15,7 +15,7 @@
 #   bench/walk_bench.sh [-n N] [-t "Tool ..."] [-g G] [-v V] [-l SECONDS] [-k]
 #     -n N   base size (default 1M; suffixes k, M, G)
 #     -t     only these parsers (base names)
-#     -g G   size of the Gcc target log (default 200M; 0 skips part 2)
+#     -g G   size of the Gcc target log (default 200M; 0 skips step 2)
 #     -v V   also time Vim on a V-byte gcc log (default: not run)
 #     -l S   time limit of one walk in seconds (default 60)
 #     -k     keep the work directory
