@@ -10,7 +10,9 @@
 // usage, input or output error; 3 the walk was stopped because the parser
 // made no progress.
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <variant>
 
 #include "cli/commands.h"
@@ -35,6 +37,11 @@ int main(int argc, char** argv) {
   struct sigaction on_pipe {};
   on_pipe.sa_handler = [](int) {};
   sigaction(SIGPIPE, &on_pipe, nullptr);
+  // Standard output to a file or a pipe in writes of 64 KB rather than of a
+  // disk block: a walk may print hundreds of thousands of lines. A terminal
+  // keeps its line buffering.
+  static char out_buffer[1 << 16];
+  if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
 
   int code = 0;
   const std::optional<cli::Invocation> invocation = cli::ReadCommandLine(argc, argv, &code);
