@@ -538,25 +538,4 @@ std::vector<Evidence> RankSample(const std::string& name, const std::string& sam
   return ranking;
 }
 
-void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs,
-                 bool cut_ci_prefix) {
-  for (LogTask& log : logs) {
-    LogSample sample;
-    if (!SampleOf(log, &sample, &log.problem)) {
-      log.problem_code = kExitUsage;
-      continue;
-    }
-    std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk, cut_ci_prefix);
-    log.tool = Recognised(ranking) ? FindTool(tools, ranking[0].tool) : nullptr;
-    const Verdict verdict = Judge(ranking);
-    // Gcc, first among equals by design, walks without a note.
-    if (log.tool && verdict.level == Verdict::kUnsure && ranking[0].tool != "Gcc") {
-      std::string others;
-      for (const std::string& t : verdict.apart) others += (others.empty() ? "" : ", ") + t;
-      std::fprintf(stderr, "doviriva: %s: walked with %s, which could not be told apart from %s\n",
-                   log.name == "-" ? "standard input" : log.name.c_str(), ranking[0].tool.c_str(), others.c_str());
-    }
-  }
-}
-
 }  // namespace cli

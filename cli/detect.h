@@ -103,11 +103,4 @@ bool SampleOf(const LogTask& log, LogSample* sample, std::string* problem);
 std::vector<Evidence> RankSample(const std::string& name, const std::string& sample, const Tools& tools, int jobs,
                                  const LogWalker& walk, bool cut_ci_prefix = false, LinePrefixes* cut = nullptr);
 
-// --tool auto: each log walks with the best-ranked tool of its sample; a log
-// in whose sample no parser finds a message is not walked (it reports
-// nothing), one whose sample cannot be read gets that problem.
-// `cut_ci_prefix` as for RankSample.
-void DetectTools(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs,
-                 bool cut_ci_prefix = false);
-
 }  // namespace cli

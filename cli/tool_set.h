@@ -57,7 +57,10 @@ LogOutcome WalkWithTools(const LogTask& log, const LogWalker& walk, LogEvents& e
 
 // --tool auto: each log walks with the set PickToolSet finds on its sample
 // (log.tool the first of it, log.tools all of it when more than one); a note
-// on standard error names a set of several once. As DetectTools otherwise.
+// on standard error names a set of several once, or the tools the first
+// could not be told apart from. A log in whose sample no parser finds a
+// message is not walked (it reports nothing), one whose sample cannot be
+// read gets that problem. `cut_ci_prefix` as for RankSample.
 void DetectToolSets(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs,
                     bool cut_ci_prefix = false);
 
