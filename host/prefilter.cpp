@@ -69,6 +69,8 @@ int Frequency(unsigned char c) {
 
 constexpr size_t kMaxScanned = 3;  // bytes of the set the scan looks for
 constexpr size_t kMaxRun = 16;     // sets checked around it
+constexpr int kCommon = 150;       // a set this frequent or more is looked for in a literal instead
+constexpr size_t kMinLiteral = 3;  // the shortest such literal
 
 }  // namespace
 
@@ -127,10 +129,28 @@ Prefilter::Prefilter(const Shape& shape) {
       prefix_.push_back(p.set);
       if (p.repeat == '+') break;
     }
-    if (rarest(runs, any, &run_) < 0) return;
+    const int frequency = rarest(runs, any, &run_);
+    if (frequency < 0) return;
     for (int c = 0; c < 256; ++c)
       if (run_.sets[run_.anchor][c]) bytes_.push_back(static_cast<unsigned char>(c));
     run_length_ = run_.sets.size();
+    // A common byte («error»: 'e', 'r' and 'o' are on every line) turns up
+    // too often for a scan by itself; the run's longest stretch of single
+    // bytes is then looked for whole.
+    if (frequency >= kCommon) {
+      size_t start = 0;
+      for (size_t i = 0; i <= run_.sets.size(); ++i) {
+        if (i < run_.sets.size() && run_.sets[i].count() == 1) continue;
+        if (i - start >= kMinLiteral && i - start > literal_.size()) {
+          literal_.clear();
+          for (size_t k = start; k < i; ++k)
+            for (int c = 0; c < 256; ++c)
+              if (run_.sets[k][c]) literal_ += static_cast<char>(c);
+          literal_at_ = start;
+        }
+        start = i + 1;
+      }
+    }
     exact_ = !shape.zero_ && runs.size() == 1 && run_.sets.size() == parts.size();
     return;
   }
@@ -219,6 +239,20 @@ size_t Prefilter::Next(std::string_view text, size_t from, size_t to) const {
     const void* at = lo < hi ? std::memchr(data + lo, byte, hi - lo) : nullptr;
     return at ? static_cast<size_t>(static_cast<const char*>(at) - data) : npos;
   };
+  if (!literal_.empty()) {
+    // The literal of the run at q + literal_at_, for from <= q <= to - run_length_.
+    const size_t n = literal_.size();
+    size_t lo = from + literal_at_;
+    const size_t hi = to - run_length_ + literal_at_ + n;
+    while (lo + n <= hi) {
+      const void* at = memmem(data + lo, hi - lo, literal_.data(), n);
+      if (!at) return npos;
+      const size_t q = static_cast<size_t>(static_cast<const char*>(at) - data) - literal_at_;
+      if (RunAt(run_, text, q)) return q;
+      lo = q + literal_at_ + 1;
+    }
+    return npos;
+  }
   if (bytes_.size() == 1) {
     for (size_t lo = first;;) {
       size_t a = find(bytes_[0], lo, end);

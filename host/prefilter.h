@@ -23,6 +23,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -101,6 +102,11 @@ class Prefilter {
   // The start of a run occurrence whose scanned byte is text[a] within
   // [from, to), or npos.
   size_t RunAround(std::string_view text, size_t a, size_t from, size_t to) const;
+
+  // In a run without alternatives whose scanned set is common, three or
+  // more single bytes in a row: found by memmem rather than by the set.
+  std::string literal_;
+  size_t literal_at_ = 0;  // its place in run_
 
   Run run_;                           // of a pattern without alternatives
   std::vector<Run> alternatives_;     // one for each alternative, else empty

@@ -121,6 +121,11 @@ TEST(HostPrefilter, TableOfPatterns) {
       {"a+b", 0x10, "aaab\nb\nab"},
       {"x$", 0x10, "ax\nx\nxa\nx"},
       {"[0-9]:", 0x10, "1:\n:1\n22:"},
+      // Runs of common bytes, looked for as a literal: overlapping and
+      // broken occurrences, the literal inside a longer run, at both ends.
+      {"error", 0x10, "errerror erro\nrerrorr\nerror"},
+      {"^[a-z]+\\.c: error [0-9]", 0x10, "a.c: error 1\nb.c: error x\na.c: error a.c: error 2\n c.c: error 3"},
+      {"ss [0-9]s", 0x00, "sss 1sss 2 s\nss 3s"},
   };
   for (const Case& c : cases) {
     host::Reset();
@@ -147,6 +152,21 @@ TEST(HostPrefilter, LongTextsAcrossScanWindows) {
     host::Reset();
     Compare(pattern, 0x10, text);
     if (HasFatalFailure()) return;
+  }
+}
+
+// A run of common bytes found as a literal, far from other candidates: at
+// the very start and end of the text, broken just before the end, and
+// after long lines without it.
+TEST(HostPrefilter, LiteralRunsAtTheEdges) {
+  const std::string filler(300, 'a');
+  for (const std::string& text : {filler + "error", "error" + filler, filler + "\nerro", filler + "\nerrorr\n" + filler,
+                                  filler + "\n" + filler + "\nerror: x", std::string("error")}) {
+    for (const char* pattern : {"error", "^error", "rror: \\c"}) {
+      host::Reset();
+      Compare(pattern, 0x10, text);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
