@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Every parser's walk grows linearly with its log.
+"""Every parser's and every data format's walk grows linearly with its log.
 
 For each parser the log is made of its own sample (tests/data/detect/<Tool>.log,
-with the arguments of <Tool>.args) repeated, its lines as they are (many
+with the arguments of <Tool>.args), for each data format of its real tool
+output (the logs of formats/fixtures/<format>/, one after the other), repeated, its lines as they are (many
 messages) or every line that is not empty padded with words to a line length
 of 4, 16 or 32 KB (long lines), and every number raised
 by the number of the repetition (so that line numbers grow and tags differ as
@@ -31,6 +32,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DETECT = os.path.join(HERE, "data", "detect")
+FIXTURES = os.path.join(os.path.dirname(HERE), "formats", "fixtures")
 LINE_LENGTHS = (0, 4 << 10, 16 << 10, 32 << 10)  # 0: the lines as they are
 SIZES = (1 << 20, 4 << 20, 16 << 20)
 RATIO = 6.0
@@ -142,11 +144,22 @@ def measure(doviriva, tool, args, sample, length, label):
             "ratio": ratio, "ok": ok}
 
 
-def tool_rows(doviriva, tool):
-    with open(os.path.join(DETECT, tool + ".log"), "rb") as f:
-        sample = f.read().rstrip(b"\n")
-    args_path = os.path.join(DETECT, tool + ".args")
-    args = shlex.split(open(args_path).read()) if os.path.exists(args_path) else []
+def sample_files(tool):
+    """The sample logs of a tool listed by `doviriva list`, and its arguments file."""
+    if tool["kind"] == "format":
+        folder = os.path.join(FIXTURES, os.path.basename(tool["file"])[: -len(".toml")])
+        logs = sorted(os.path.join(folder, n) for n in os.listdir(folder)) if os.path.isdir(folder) else []
+        return [p for p in logs if p.endswith(".log")], None
+    return [os.path.join(DETECT, tool["name"] + ".log")], os.path.join(DETECT, tool["name"] + ".args")
+
+
+def tool_rows(doviriva, tool, logs, args_path):
+    sample = b""
+    for log in logs:
+        with open(log, "rb") as f:
+            sample += f.read().rstrip(b"\n") + b"\n"
+    sample = sample.rstrip(b"\n")
+    args = shlex.split(open(args_path).read()) if args_path and os.path.exists(args_path) else []
     cases = [(args, length, tool) for length in LINE_LENGTHS]
     if tool == "Gcc":
         cases += [(args + ["--format", fmt], length, "Gcc " + fmt) for fmt in FORMATS for length in (0, 4 << 10)]
@@ -174,16 +187,23 @@ def main():
     listed = subprocess.run([doviriva, "list", "--format", "json"], stdout=subprocess.PIPE, check=True,
                             text=True).stdout
     parsers = [json.loads(line) for line in listed.splitlines() if line.strip()]
-    tools = a.tools or [t["name"] for t in parsers if t.get("kind") == "parser"]
-    missing = [t for t in tools if not os.path.exists(os.path.join(DETECT, t + ".log"))]
+    listed_tools = [t for t in parsers if t.get("kind") in ("parser", "format")]
+    unknown = [name for name in a.tools or [] if name not in {t["name"] for t in listed_tools}]
+    if unknown:
+        print("no such tool: " + " ".join(unknown))
+        return 1
+    chosen = [t for t in listed_tools if not a.tools or t["name"] in a.tools]
+    samples = [sample_files(t) for t in chosen]
+    missing = [t["name"] for t, (logs, _) in zip(chosen, samples) if not logs or not all(map(os.path.exists, logs))]
     if missing:
         print("no sample log for: " + " ".join(missing))
         return 1
 
     started = time.perf_counter()
     with concurrent.futures.ProcessPoolExecutor(max_workers=a.jobs) as pool:
-        results = list(pool.map(tool_rows, [doviriva] * len(tools), tools))
-    header = (f"{'parser':<22} {'line':>5} {'numbers':>7} {'out(1M)':>9} {'t(1M)':>8} {'t(4M)':>8} "
+        results = list(pool.map(tool_rows, [doviriva] * len(chosen), [t["name"] for t in chosen],
+                                [logs for logs, _ in samples], [args for _, args in samples]))
+    header = (f"{'tool':<22} {'line':>5} {'numbers':>7} {'out(1M)':>9} {'t(1M)':>8} {'t(4M)':>8} "
               f"{'t(16M)':>8} {'16M/4M':>7}")
     lines = [header]
     failed = []
