@@ -77,6 +77,7 @@ struct Part {
   int error = 0;
 };
 
+constexpr size_t kLarge = 4 * kHugePage;  // 8 MB: a smaller file is read without the hints
 constexpr size_t kMaxParts = 4;
 constexpr size_t kMinPart = 16 * kHugePage;  // 32 MB: a smaller file is read at once
 
@@ -85,12 +86,13 @@ constexpr size_t kMinPart = 16 * kHugePage;  // 32 MB: a smaller file is read at
 // first that came short (the file shrank), and the file's offset left after
 // it. *error: errno of the first failed read, else 0.
 size_t ReadWhole(int fd, char* p, size_t n, int* error) {
-  AskHugePages(p, n);
+  const bool large = n >= kLarge;
+  if (large) AskHugePages(p, n);
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const size_t count = std::min({kMaxParts, static_cast<size_t>(cores), n / kMinPart});
   const off_t base = count < 2 ? -1 : lseek(fd, 0, SEEK_CUR);
   if (base < 0) {
-    FaultIn(p, n);
+    if (large) FaultIn(p, n);
     return ReadSome(fd, p, n, error);
   }
   // Parts end on 2 MB boundaries of the string, so that no huge page is
