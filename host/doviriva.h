@@ -12,7 +12,8 @@
  * state between calls). Call it from one thread at a time. Independent walks
  * run concurrently in separate processes (the command line's --jobs does
  * that); two threads of one process must not walk at the same time, not even
- * on different buffers.
+ * on different buffers. dv_buffer_from_file reads a file of 64 MB or more on
+ * up to four threads of its own, all ended before it returns.
  *
  * Errors: functions returning int give 0 on success and a negative DV_E_*
  * code on failure; dv_last_error() then describes the failure in one line. */
