@@ -34,6 +34,20 @@ std::string Plural(size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+// Whether some line of text (its line feed aside) holds more than `limit`
+// bytes: from each line start the last line feed within the next limit + 1
+// bytes is the place to go on from, so that a log of short lines is crossed
+// in steps of about `limit` bytes rather than line by line. A CR that ends a
+// line counts here; the exact count below leaves it out.
+bool AnyLineLongerThan(std::string_view text, size_t limit) {
+  for (size_t start = 0; text.size() - start > limit;) {
+    const void* lf = memrchr(text.data() + start, '\n', limit + 1);
+    if (!lf) return true;
+    start = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+  }
+  return false;
+}
+
 // The notes for a log's text as the walk sees it, `nuls` NUL bytes (the
 // first on line `first_nul_line`) having been read as '?'.
 std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t first_nul_line, const LogTask& task) {
@@ -53,8 +67,10 @@ std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t firs
     ++line;
     return true;
   };
-  host::EachLineFeed(text, 0, text.size(), end_line);
-  end_line(text.size());
+  if (AnyLineLongerThan(text, kMaxLineRead)) {
+    host::EachLineFeed(text, 0, text.size(), end_line);
+    end_line(text.size());
+  }
   if (nuls)
     notes.push_back(log + " holds " + Plural(nuls, "NUL byte") + " (first on line " + std::to_string(first_nul_line) +
                     "): binary data, or UTF-16 without a byte-order mark? Each is read as '?'");

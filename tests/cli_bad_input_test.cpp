@@ -87,6 +87,38 @@ TEST_P(CliLogsReadInPart, NoteAndEveryMessage) {
   cli_run::ExpectOutcome(Cli(c.args, c.input), c);
 }
 
+// Lines at the length the parsers read and one byte past it, with and
+// without the CR that ends a line, first, last and among many short lines
+// that together are far longer: the note counts exactly the lines past it.
+TEST_F(CliLogsReadInPart, LongLinesCountedAtTheLimit) {
+  const std::string at(0x7fff, 'x'), past(0x8000, 'y');
+  std::string short_lines;
+  for (int i = 0; i < 20000; ++i) short_lines += "a.c: short line " + std::to_string(i) + "\n";
+  struct {
+    const char* name;
+    std::string log;
+    const char* note;  // "" for none
+  } cases[] = {
+      {"at the limit", at + "\n" + at, ""},
+      {"at the limit with CR", at + "\r\n" + short_lines + at + "\r\n", ""},
+      {"many short lines", short_lines + short_lines, ""},
+      {"one past, last, no line feed", short_lines + past, "1 line longer than 32767 bytes (first: line 20001)"},
+      {"one past, first", past + "\n" + short_lines, "1 line longer than 32767 bytes (first: line 1)"},
+      {"two past among short ones", "a\nb\nc\n" + past + "\n" + short_lines + past + past + "\r\nz",
+       "2 lines longer than 32767 bytes (first: line 4)"},
+  };
+  for (const auto& c : cases) {
+    File("edge.log", c.log);
+    Outcome run = Cli("parse --tool Gcc edge.log");
+    EXPECT_EQ(run.status, 0) << c.name;
+    const bool noted = run.err.find("longer than") != std::string::npos;
+    EXPECT_EQ(noted, *c.note != '\0') << c.name << ": " << run.err;
+    if (*c.note) {
+      EXPECT_NE(run.err.find(c.note), std::string::npos) << c.name << ": " << run.err;
+    }
+  }
+}
+
 // A walk that ends with 0 and this note on standard error.
 cli_run::Case Noted(std::string name, std::string log, std::string out, const std::string& note) {
   return {std::move(name), "parse --tool Gcc " + log, 0, std::move(out), "doviriva: " + note + "\n"};
