@@ -724,6 +724,14 @@ WalkFrame ReadWalkFrame(const Frame& frame, Report* report, LogOutcome* outcome)
   return WalkFrame::kUnknown;
 }
 
+LogOutcome WorkerOutcome(bool has_outcome, const LogOutcome& outcome, const TaskEnd& end, const std::string& walk) {
+  if (has_outcome && end.completed) return outcome;
+  if (end.signal != 0)
+    return {128 + end.signal,
+            walk + " ended by signal " + std::to_string(end.signal) + " (" + strsignal(end.signal) + ")"};
+  return {kExitLost, walk + " ended unexpectedly"};
+}
+
 int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, Output& given) {
   // The progress line, on a terminal; gone when the walks end.
   std::unique_ptr<Progress> progress = Progress::Start(logs.size(), logs.empty() ? "" : logs[0].name);
@@ -796,13 +804,9 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
         }
         if (!logs[i].problem.empty()) {
           note(logs[i].problem_code, logs[i].problem);
-        } else if (s.has_outcome && end.completed) {
-          note(s.outcome.code, s.outcome.problem);
-        } else if (end.signal != 0) {
-          note(128 + end.signal, "the walk of " + logs[i].name + " ended by signal " + std::to_string(end.signal) +
-                                     " (" + strsignal(end.signal) + ")");
         } else {
-          note(kExitLost, "the walk of " + logs[i].name + " ended unexpectedly");
+          const LogOutcome o = WorkerOutcome(s.has_outcome, s.outcome, end, "the walk of " + logs[i].name);
+          note(o.code, o.problem);
         }
       });
   return worst;

@@ -94,6 +94,9 @@ int JobsToRun(int jobs);
 enum class WalkFrame { kBegin, kMessage, kOutcome, kUnknown };
 void SendWalk(const LogTask& log, const LogWalker& walk, FrameWriter& writer);
 WalkFrame ReadWalkFrame(const Frame& frame, Report* report, LogOutcome* outcome);
+// A worker's walk as the parent tells it: the outcome it sent when it
+// completed, else how it ended; `walk` names it ("the walk of a.log").
+LogOutcome WorkerOutcome(bool has_outcome, const LogOutcome& outcome, const TaskEnd& end, const std::string& walk);
 
 // Walks every log: in this process when there is one, else each in a worker
 // process, `jobs` at a time. `out` receives BeginLog, the messages and EndLog

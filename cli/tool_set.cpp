@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -101,16 +100,6 @@ struct ToolWalk {
   TaskEnd end;
 };
 
-// The walk's outcome as WalkLogs tells that of a log: its own, or how its
-// worker ended.
-LogOutcome OutcomeOf(const ToolWalk& walk, const LogTask& log, const Tool& tool) {
-  if (walk.has_outcome && walk.end.completed) return walk.outcome;
-  if (walk.end.signal != 0)
-    return {128 + walk.end.signal, "the " + tool.base + " walk of " + log.name + " ended by signal " +
-                                       std::to_string(walk.end.signal) + " (" + strsignal(walk.end.signal) + ")"};
-  return {kExitLost, "the " + tool.base + " walk of " + log.name + " ended unexpectedly"};
-}
-
 }  // namespace
 
 LogOutcome WalkWithTools(const LogTask& log, const LogWalker& walk, LogEvents& events) {
@@ -178,7 +167,8 @@ LogOutcome WalkWithTools(const LogTask& log, const LogWalker& walk, LogEvents& e
 
   LogOutcome worst;
   for (size_t i = 0; i < count; ++i) {
-    LogOutcome outcome = OutcomeOf(walks[i], log, *log.tools[i]);
+    const LogOutcome outcome = WorkerOutcome(walks[i].has_outcome, walks[i].outcome, walks[i].end,
+                                             "the " + log.tools[i]->base + " walk of " + log.name);
     if (outcome.code > worst.code) worst.code = outcome.code;
     if (worst.problem.empty()) worst.problem = outcome.problem;
   }
@@ -208,10 +198,8 @@ void DetectToolSets(const Tools& tools, int jobs, const LogWalker& walk, std::ve
     const Verdict verdict = Judge(ranking);
     // Gcc, first among equals by design, walks without a note.
     if (log.tool && verdict.level == Verdict::kUnsure && ranking[0].tool != "Gcc") {
-      std::string others;
-      for (const std::string& t : verdict.apart) others += (others.empty() ? "" : ", ") + t;
       std::fprintf(stderr, "doviriva: %s: walked with %s, which could not be told apart from %s\n", shown.c_str(),
-                   ranking[0].tool.c_str(), others.c_str());
+                   ranking[0].tool.c_str(), Join(verdict.apart, ", ").c_str());
     }
   }
 }
