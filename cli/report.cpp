@@ -48,7 +48,8 @@ bool Printable(std::string_view text) {
   return true;
 }
 
-// `text` appended with line breaks as blanks.
+// `text` appended with line breaks as blanks: a gathered message may span
+// lines, and the GNU form keeps one per message.
 void AppendOneLine(std::string& out, std::string_view text) {
   const size_t at = out.size();
   out.append(text);
@@ -68,12 +69,6 @@ std::string JsonValue(const nlohmann::json& value) {
 
 std::string JsonText(const std::optional<std::string>& text) { return text ? JsonValue(*text) : "null"; }
 
-// A gathered message may span lines; the GNU form keeps one per message.
-std::string OneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  return text;
-}
 
 // The length of the well-formed UTF-8 sequence at text[i]; 0 when there is
 // none, with *bad the bytes that one U+FFFD replaces: the longest start of a
@@ -116,15 +111,21 @@ std::string LevelOf(const Report& r) { return r.level.empty() ? Severity(r.resul
 
 namespace {
 
-// Readable(r, true) appended to out.
-void AppendReadableLine(std::string& out, const Report& r) {
+// Readable(r, one_line) appended to out.
+void AppendReadable(std::string& out, const Report& r, bool one_line) {
+  auto append = [&](const std::string& text) {
+    if (one_line)
+      AppendOneLine(out, text);
+    else
+      out += text;
+  };
   const size_t at = out.size();
-  AppendOneLine(out, r.text);
+  append(r.text);
   if (r.code && !r.code->empty()) {
     // The tag, unless the text already ends with it.
     const size_t text_end = out.size();
     out += '[';
-    AppendOneLine(out, *r.code);
+    append(*r.code);
     out += ']';
     const size_t tag = out.size() - text_end;
     const bool tagged = text_end - at >= tag && out.compare(text_end - tag, tag, out, text_end, tag) == 0;
@@ -138,12 +139,8 @@ void AppendReadableLine(std::string& out, const Report& r) {
 }  // namespace
 
 std::string Readable(const Report& r, bool one_line) {
-  std::string out = one_line ? OneLine(r.text) : r.text;
-  if (r.code && !r.code->empty()) {
-    const std::string tag = "[" + (one_line ? OneLine(*r.code) : *r.code) + "]";
-    const bool tagged = out.size() >= tag.size() && out.compare(out.size() - tag.size(), tag.size(), tag) == 0;
-    if (!tagged) out += (out.empty() ? "" : " ") + tag;
-  }
+  std::string out;
+  AppendReadable(out, r, one_line);
   return out;
 }
 
@@ -177,7 +174,7 @@ void AppendGnu(std::string& out, const Report& r, const std::string* file) {
     out += r.level;
   const size_t colon = out.size();
   out += ": ";
-  AppendReadableLine(out, r);
+  AppendReadable(out, r, true);
   if (out.size() == colon + 2) out.resize(colon);
   const std::string_view line(out.data() + at, out.size() - at);
   if (Printable(line)) return;
