@@ -19,7 +19,9 @@ int Parse(const ParseArgs& args, const Tools& tools) {
     logs.push_back(LogToWalk(name, chosen.empty() ? nullptr : chosen[0], standard_input));
     if (chosen.size() > 1) logs.back().tools = chosen;
   }
-  const LogWalker walk = Walker(args.walk);
+  WalkOptions walk_options = args.walk;
+  walk_options.contexts = args.output.format == Format::kSarif;
+  const LogWalker walk = Walker(walk_options);
   if (args.tool.detect) DetectToolSets(tools, jobs, walk, logs, !args.walk.strip_prefix_given);
 
   OutputChoice output = args.output;

@@ -288,7 +288,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
       report.directory = directories.For(report);
       // "a.cpp: In instantiation of ...": the file and no line, a header of
       // what follows (a message line itself goes on "a.cpp:12:").
-      if (report.file && !report.file->empty())
+      if (options.contexts && report.file && !report.file->empty())
         report.new_context = lines.AnyStartsWith(previous_line + 1, report.output_line, *report.file, ": ");
       previous_line = std::max(previous_line, report.output_line);
       events.Message(report);

@@ -27,6 +27,10 @@ struct WalkOptions {
   // --path-map: where a relative name is looked for among several make
   // directories, their names as the map makes them.
   PathMap path_map;
+  // Each report says whether a line between it and the message before it
+  // opens a new context ("a.c: In function ..."): SARIF relates messages by
+  // it. Off, those lines are not read.
+  bool contexts = true;
 };
 
 // One log to walk.
