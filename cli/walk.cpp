@@ -14,6 +14,7 @@
 #include "cli/paths.h"
 #include "cli/text.h"
 #include "cli/tool_set.h"
+#include "cli/writer_thread.h"
 #include "host/doviriva.h"
 #include "host/line_scan.h"
 
@@ -60,10 +61,14 @@ void ApplySettings(const std::vector<std::string>& sets) {
       Fail("--set " + s.as_given + ": " + dv_last_error());
 }
 
+// Receives each report, written in place, and says where the next one goes
+// (its strings keeping their room); null ends the walk.
+using Emit = std::function<Report*(Report&)>;
+
 struct Context {
   const Tool* tool;
-  const std::function<bool(Report&)>* emit;
-  Report report;  // filled anew for each message, its strings keeping their room
+  const Emit* emit;
+  Report* report;
 };
 
 void Assign(std::optional<std::string>& to, const char* from) {
@@ -79,7 +84,7 @@ void Assign(std::optional<std::string>& to, const char* from) {
 // dv_record. Non-zero ends the walk.
 int OnRecord(const dv_record* r, void* user) {
   auto* ctx = static_cast<Context*>(user);
-  Report& report = ctx->report;
+  Report& report = *ctx->report;
   report.tool = ctx->tool->base;
   report.result = r->result;
   Assign(report.file, r->file);
@@ -92,13 +97,14 @@ int OnRecord(const dv_record* r, void* user) {
   report.text = r->text ? r->text : "";
   report.new_context = false;
   report.directory.clear();
-  return (*ctx->emit)(report) ? 0 : 1;
+  ctx->report = (*ctx->emit)(report);
+  return ctx->report ? 0 : 1;
 }
 
-// Walks `output` from its start with `tool`'s parser; `emit` receives each
-// report, and returns false to end the walk there.
-LogOutcome Walk(const Tool& tool, dv_buffer output, const std::function<bool(Report&)>& emit) {
-  Context ctx{&tool, &emit, {}};
+// Walks `output` from its start with `tool`'s parser, the first report
+// written to `first`.
+LogOutcome Walk(const Tool& tool, dv_buffer output, Report* first, const Emit& emit) {
+  Context ctx{&tool, &emit, first};
   int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
   if (rc == DV_OK) return {};
   if (rc == DV_E_STALLED) return {kExitStalled, dv_last_error()};
@@ -282,7 +288,8 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     int32_t offset_line = 1;
     int messages = 0;
     bool named = false;  // a message named a file that looks like one
-    LogOutcome outcome = Walk(*log.tool, output, [&](Report& report) {
+    WriterThread writer(events);
+    LogOutcome outcome = Walk(*log.tool, output, writer.Slot(), [&](Report& report) {
       ++messages;
       named = named || (report.file && PlausibleFileName(*report.file));
       report.directory = directories.For(report);
@@ -291,16 +298,15 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
       if (options.contexts && report.file && !report.file->empty())
         report.new_context = lines.AnyStartsWith(previous_line + 1, report.output_line, *report.file, ": ");
       previous_line = std::max(previous_line, report.output_line);
-      events.Message(report);
       if (text) {
         for (; offset_line < report.output_line && offset < length; ++offset_line) {
           const void* nl = std::memchr(text + offset, '\n', length - offset);
           offset = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text) + 1 : length;
         }
-        events.Position(offset, length);
       }
-      return !events.Stopped();
+      return writer.Add(offset, length);
     });
+    writer.Finish();
     // Nothing found, or only names with the timestamp in them
     // ("[03:04:05] a.c"): the prefix may be why.
     if (!named && outcome.code == 0) {
