@@ -21,6 +21,7 @@
 #include "host/host.h"
 #include "host/make_dirs.h"
 #include "host/message_words.h"
+#include "host/search_ahead.h"
 
 namespace {
 
@@ -425,8 +426,12 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
   int rc = dv_begin(output);
   if (rc != DV_OK) return rc;
   struct EndOfWalk {
-    ~EndOfWalk() { host::EndWalk(); }
+    ~EndOfWalk() {
+      host::internal::AllowSearchAhead(false);
+      host::EndWalk();
+    }
   } end_of_walk;
+  host::internal::AllowSearchAhead(true);
   const char* base = ParserBase(parser);
   if (!base && host::FormatNamed(parser)) return host::WalkFormat(parser, output, callback, user);
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");

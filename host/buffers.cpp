@@ -27,6 +27,7 @@
 
 #include "host/internal.h"
 #include "host/read_file.h"
+#include "host/search_ahead.h"
 
 namespace host::internal {
 
@@ -222,6 +223,7 @@ int16_t DeleteBuffer(BufferHandle buffer) {
   auto& v = list.buffers;
   auto it = std::find_if(v.begin(), v.end(), [&](auto& b) { return b->handle == buffer; });
   if (it == v.end()) return 1;
+  StopSearchAhead();  // helpers may be reading its text
   if (list.current == buffer) {
     BufferHandle next = NextBuffer(1);
     list.current = next == buffer ? 0 : next;

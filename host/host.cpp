@@ -1,12 +1,14 @@
 // The host as a whole: Reset of every mechanism together, and the resource
 // balance read across the string ledger and the saved positions.
 #include "host/internal.h"
+#include "host/search_ahead.h"
 
 using namespace host::internal;
 
 namespace host {
 
 void Reset() {
+  AllowSearchAhead(false);  // before the buffers its helpers read go
   TheBuffers().Reset();
   ThePositions().Reset();
   TheLedger().Reset();

@@ -22,6 +22,7 @@
 
 #include "host/internal.h"
 #include "host/prefilter.h"
+#include "host/search_ahead.h"
 
 using namespace host::internal;
 
@@ -281,7 +282,7 @@ struct Memo {
 };
 
 struct Compiled {
-  std::unique_ptr<RE2> re;
+  std::shared_ptr<const RE2> re;  // shared with the helpers that search ahead
   bool has_mark = false;
   // Plain text, letter case significant, no line feed: searched backward
   // without the engine.
@@ -294,6 +295,10 @@ struct Compiled {
   uint64_t candidates = 0, passed = 0;
   bool dense = false;
   Memo forward, backward;
+  // Forward searches of the walk over one large buffer: past a few, the
+  // pattern is searched ahead (search_ahead.h).
+  uint64_t ahead_buffer = 0;
+  uint32_t ahead_calls = 0;
 };
 
 bool prefilter_on = true;
@@ -325,6 +330,7 @@ Compiled* Compile(const char* pattern, int32_t flags) {
     found = &it->second;
   } else {
     if (cache.size() > 1024) {
+      StopSearchAhead();  // its tables are the cleared patterns'
       cache.clear();
       for (Recent& each : recent) each = Recent{};
     }
@@ -335,7 +341,7 @@ Compiled* Compile(const char* pattern, int32_t flags) {
     opt.set_encoding(RE2::Options::EncodingLatin1);
     opt.set_log_errors(false);
     opt.set_max_mem(64 << 20);
-    c.re = std::make_unique<RE2>(translated, opt);
+    c.re = std::make_shared<const RE2>(translated, opt);
     c.prefilter = Prefilter(shape);
     if (!(key_flags & (kSearchRegex | kSearchIgnoreCase)) && *text && !std::strchr(text, '\n')) {
       c.plain = true;
@@ -352,14 +358,19 @@ Compiled* Compile(const char* pattern, int32_t flags) {
 
 // The engine alone: the leftmost match starting at or after `from` within
 // text[from, to) (anchored: starting at `from`).
-bool Engine(const Compiled& c, std::string_view text, size_t from, size_t to, RE2::Anchor anchor, Hit* hit) {
+template <typename H>
+bool EngineOf(const RE2& re, bool has_mark, std::string_view text, size_t from, size_t to, RE2::Anchor anchor, H* hit) {
   re2::StringPiece sub[2];
-  int n = c.has_mark ? 2 : 1;
-  if (!c.re->Match(re2::StringPiece(text.data(), text.size()), from, to, anchor, sub, n)) return false;
+  int n = has_mark ? 2 : 1;
+  if (!re.Match(re2::StringPiece(text.data(), text.size()), from, to, anchor, sub, n)) return false;
   hit->start = sub[0].data() - text.data();
   hit->end = hit->start + sub[0].size();
-  hit->point = (c.has_mark && sub[1].data()) ? sub[1].data() - text.data() : hit->start;
+  hit->point = (has_mark && sub[1].data()) ? sub[1].data() - text.data() : hit->start;
   return true;
+}
+
+bool Engine(const Compiled& c, std::string_view text, size_t from, size_t to, RE2::Anchor anchor, Hit* hit) {
+  return EngineOf(*c.re, c.has_mark, text, from, to, anchor, hit);
 }
 
 constexpr uint64_t kDenseAfter = 1024;   // candidates seen before judging
@@ -482,13 +493,61 @@ bool Before(Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* hit) 
   return MatchBefore(c, b, limit, floor, hit);
 }
 
+constexpr size_t kAheadText = size_t{16} << 20;  // buffers this large are searched ahead
+constexpr uint32_t kAheadAfter = 64;               // forward searches of a pattern before
+
+// The matches of a line-start, single-line pattern whose start lies in
+// text[begin, end), on a helper thread: MatchAt's candidate lines, each
+// given to the engine anchored at its start.
+PieceSearch LineStarts(const Compiled& c) {
+  return [re = c.re, pre = c.prefilter, has_mark = c.has_mark](std::string_view text, size_t begin, size_t end,
+                                                                 std::vector<AheadHit>* out) {
+    const char* data = text.data();
+    size_t pos = begin;  // a line start
+    while (pos < end) {
+      size_t q = pre.Next(text, pos, end);
+      if (q == Prefilter::npos) break;
+      const void* before = q > pos ? memrchr(data + pos, '\n', q - pos) : nullptr;
+      size_t start = before ? static_cast<const char*>(before) - data + 1 : pos;
+      size_t run_end = q + pre.run_length();
+      const void* lf = run_end < text.size() ? std::memchr(data + run_end, '\n', text.size() - run_end) : nullptr;
+      size_t line_end = lf ? static_cast<const char*>(lf) - data + 1 : text.size();
+      AheadHit h;
+      if (EngineOf(*re, has_mark, text, start, line_end, RE2::ANCHOR_START, &h)) out->push_back(h);
+      pos = line_end;
+    }
+  };
+}
+
+// Searched ahead: a pattern the prefilter serves line by line, over a large
+// buffer, searched forward often enough in this walk.
+bool Ahead(Compiled& c, const Buffer& b, size_t from, Hit* hit, bool* found) {
+  if (b.text.size() < kAheadText || !prefilter_on || c.dense || !c.prefilter.usable() ||
+      !c.prefilter.single_line() || !c.prefilter.line_start() || c.prefilter.exact())
+    return false;
+  if (c.ahead_buffer != b.id) {
+    c.ahead_buffer = b.id;
+    c.ahead_calls = 0;
+  }
+  if (c.ahead_calls < kAheadAfter) {
+    ++c.ahead_calls;
+    return false;
+  }
+  AheadHit h;
+  if (!SearchAheadFind(&c, b.id, b.text, from, [&] { return LineStarts(c); }, &h, found)) return false;
+  if (*found) *hit = {h.start, h.point, h.end};
+  ++prefilter_uses;
+  return true;
+}
+
 bool SearchForward(Compiled& c, const Buffer& b, size_t from, Hit* hit) {
   Memo& m = c.forward;
   if (m.buffer == b.id && from >= m.from && (!m.found || from <= m.hit.start)) {
     *hit = m.hit;
     return m.found;
   }
-  bool found = MatchAt(c, b.text, from, b.text.size(), hit);
+  bool found = false;
+  if (!Ahead(c, b, from, hit, &found)) found = MatchAt(c, b.text, from, b.text.size(), hit);
   m = {b.id, from, found, found ? *hit : Hit{}};
   return found;
 }
