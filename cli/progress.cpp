@@ -60,6 +60,12 @@ std::unique_ptr<Progress> Progress::Start(size_t logs, const std::string& name) 
   if (logs == 0 || !isatty(STDERR_FILENO)) return nullptr;
   std::unique_ptr<Progress> progress(new Progress(logs, name));
   progress->thread_ = std::thread([p = progress.get()] { p->Run(); });
+  {
+    // Until the thread waits under the mutex it may be in the allocator
+    // (starting up), where Hold could not keep it out of a fork's way.
+    std::unique_lock<std::mutex> lock(progress->mutex_);
+    progress->wake_.wait(lock, [p = progress.get()] { return p->running_; });
+  }
   g_shown = progress.get();
   g_owner = getpid();
   pause_progress = PauseShown;
@@ -114,6 +120,8 @@ void Progress::Erase() {
 
 void Progress::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
+  running_ = true;
+  wake_.notify_all();
   if (wake_.wait_until(lock, started_ + kQuietFor, [this] { return stopping_; })) return;
   while (!stopping_) {
     const std::string text = Text();

@@ -55,6 +55,7 @@ class Progress {
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool running_ = false;  // the thread has started and holds or waits on mutex_
   size_t shown_ = 0;  // width of the line on the terminal, 0 when none is
   std::thread thread_;
 };
