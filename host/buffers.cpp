@@ -26,6 +26,8 @@
 #include <cstring>
 
 #include "host/internal.h"
+#include "host/line_scan.h"
+#include "host/parts.h"
 #include "host/read_file.h"
 #include "host/search_ahead.h"
 
@@ -118,9 +120,9 @@ namespace {
 // removed.
 std::string Normalise(std::string text) {
   size_t n = text.size();
-  const char* first_cr = static_cast<const char*>(std::memchr(text.data(), '\r', n));
-  if (first_cr) {
-    size_t out = static_cast<size_t>(first_cr - text.data());
+  const size_t first_cr = host::FindByte(text, '\r');
+  if (first_cr != std::string::npos) {
+    size_t out = first_cr;
     for (size_t i = out; i < n; ++i) {
       if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') continue;
       text[out++] = text[i];
@@ -132,35 +134,42 @@ std::string Normalise(std::string text) {
 }
 
 // The line index: one entry after each line feed. Line feeds are found 64
-// bytes at a time from a bit mask of the bytes that are one (with SSE2,
-// which every x86-64 has), elsewhere by memchr: a log has millions of short
-// lines, and a memchr call per line costs more than the scan itself. Room
-// for a line every 16 bytes is reserved up front; what stays untouched of it
-// costs no memory.
-void IndexLines(Buffer& b) {
-  b.starts.clear();
-  const char* data = b.text.data();
-  const size_t n = b.text.size();
-  b.starts.reserve(n / 16 + 16);
-  b.starts.push_back(0);
-  size_t i = 0;
+// bytes at a time from a bit mask of the bytes that are one (line_scan.h):
+// a log has millions of short lines, and a memchr call per line costs more
+// than the scan itself.
+// The starts of the lines after the line feeds in text[from, to), written
+// from `out` on; where writing ended.
+uint32_t* WriteStarts(std::string_view text, size_t from, size_t to, uint32_t* out) {
+  const char* data = text.data();
+  size_t i = from;
 #ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; i + 64 <= n; i += 64) {
-    const __m128i* p = reinterpret_cast<const __m128i*>(data + i);
-    uint64_t m0 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p), lf)));
-    uint64_t m1 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 1), lf)));
-    uint64_t m2 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 2), lf)));
-    uint64_t m3 = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(p + 3), lf)));
-    for (uint64_t m = m0 | m1 << 16 | m2 << 32 | m3 << 48; m; m &= m - 1)
-      b.starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctzll(m)) + 1));
-  }
+  for (; i + 64 <= to; i += 64)
+    for (uint64_t m = host::line_scan::LineFeedMask(data + i); m; m &= m - 1)
+      *out++ = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctzll(m)) + 1);
 #endif
-  const char* p = data + i;
-  while (const void* nl = std::memchr(p, '\n', n - static_cast<size_t>(p - data))) {
-    p = static_cast<const char*>(nl) + 1;
-    b.starts.push_back(static_cast<uint32_t>(p - data));
-  }
+  for (; i < to; ++i)
+    if (data[i] == '\n') *out++ = static_cast<uint32_t>(i + 1);
+  return out;
+}
+
+// A large text in parts at once: each part's line feeds counted, then each
+// part's starts written into its own stretch of the index.
+void IndexLines(Buffer& b) {
+  const std::string_view text = b.text;
+  const size_t n = text.size();
+  const size_t count = host::PartCount(n);
+  std::vector<size_t> feeds(count);
+  if (count > 1) host::InParts(n, count, [&](size_t i, size_t from, size_t to) { feeds[i] = host::CountLineFeeds(text, from, to); });
+  else feeds[0] = host::CountLineFeeds(text, 0, n);
+  size_t total = 1;
+  for (size_t f : feeds) total += f;
+  b.starts.resize(total);
+  b.starts[0] = 0;
+  std::vector<size_t> at(count, 1);
+  for (size_t i = 1; i < count; ++i) at[i] = at[i - 1] + feeds[i - 1];
+  auto write = [&](size_t i, size_t from, size_t to) { WriteStarts(text, from, to, b.starts.data() + at[i]); };
+  if (count > 1) host::InParts(n, count, write);
+  else write(0, 0, n);
 }
 
 void CheckLineIndex([[maybe_unused]] const Buffer& b) {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "host/line_scan.h"
+#include "host/parts.h"
 
 namespace host {
 namespace {
@@ -55,7 +58,7 @@ std::string FromUtf16(const std::string& raw, bool big_endian) {
 // ESC [ ... final, ESC ] ... BEL or ESC \, and two-byte ESC sequences,
 // removed in place.
 void StripEscapes(std::string& s) {
-  size_t first = s.find('\x1b');
+  size_t first = FindByte(s, '\x1b');
   if (first == std::string::npos) return;
   size_t out = first;
   const size_t n = s.size();
@@ -87,7 +90,7 @@ void StripEscapes(std::string& s) {
 // NUL bytes read as '?': parsers read lines as C strings, and a NUL would
 // end the line there.
 void ReplaceNuls(std::string& s, DecodeNotes* notes) {
-  size_t at = s.find('\0');
+  size_t at = FindByte(s, '\0');
   if (at == std::string::npos) return;
   if (notes) notes->first_nul_line = 1 + static_cast<size_t>(std::count(s.begin(), s.begin() + at, '\n'));
   for (; at != std::string::npos; at = s.find('\0', at + 1)) {
@@ -175,28 +178,66 @@ size_t NodePrefix(const char* p, const char* end) {
 
 }  // namespace
 
+namespace {
+
+// What is cut from the line at p (its end at e): a driver run by another
+// one has both prefixes («     [exec] 1>…»). Either prefix opens with a
+// blank, a bracket or a digit.
+size_t PrefixLength(const char* p, const char* e) {
+  size_t skip = 0;
+  const char first = p < e ? *p : '\n';
+  if (!(first == ' ' || first == '[' || (first >= '0' && first <= '9'))) return 0;
+  for (;;) {
+    size_t more = AntPrefix(p + skip, e);
+    if (!more) more = NodePrefix(p + skip, e);
+    if (!more) return skip;
+    skip += more;
+  }
+}
+
+// The start of the first line with a prefix to cut, or npos; a large text
+// is read in parts at once.
+size_t FirstCut(std::string_view text) {
+  const size_t count = PartCount(text.size());
+  std::vector<size_t> first(count, std::string_view::npos);
+  InParts(text.size(), count, [&](size_t i, size_t b, size_t e) {
+    // The lines that start in [b, e).
+    size_t pos = b;
+    if (b > 0) {
+      const void* lf = std::memchr(text.data() + b - 1, '\n', e - b + 1);
+      if (!lf) return;
+      pos = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+    }
+    auto line = [&](size_t end) {
+      if (pos < e && PrefixLength(text.data() + pos, text.data() + end)) {
+        first[i] = pos;
+        return false;
+      }
+      pos = end;
+      return pos < e;
+    };
+    if (pos < e && EachLineFeed(text, pos, text.size(), [&](size_t lf) { return line(lf + 1); }) && pos < e)
+      line(text.size());
+  });
+  for (size_t at : first)
+    if (at != std::string_view::npos) return at;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 size_t CutDriverPrefixes(std::string& text) {
+  const size_t first = FirstCut(text);
+  if (first == std::string_view::npos) return 0;
   size_t cut_lines = 0;
-  size_t out = 0;
-  size_t pos = 0;
+  size_t out = first;
+  size_t pos = first;
   const size_t n = text.size();
   // Each line [pos, end), its line feed included, moved down over what was
   // cut before it. The scan has read every byte up to `end` when a line is
   // moved, and a move writes only below `end`.
   auto line = [&](size_t end) {
-    // A driver run by another one: both prefixes go («     [exec] 1>…»).
-    // Either prefix opens with a blank, a bracket or a digit.
-    size_t skip = 0;
-    const char first = text[pos];
-    const bool may_cut = first == ' ' || first == '[' || (first >= '0' && first <= '9');
-    while (may_cut) {
-      const char* p = text.data() + pos + skip;
-      const char* e = text.data() + end;
-      size_t more = AntPrefix(p, e);
-      if (!more) more = NodePrefix(p, e);
-      if (!more) break;
-      skip += more;
-    }
+    const size_t skip = PrefixLength(text.data() + pos, text.data() + end);
     if (skip) ++cut_lines;
     size_t kept = end - pos - skip;
     if (out != pos + skip) std::memmove(&text[out], &text[pos + skip], kept);
@@ -204,7 +245,7 @@ size_t CutDriverPrefixes(std::string& text) {
     pos = end;
     return true;
   };
-  EachLineFeed(text, 0, n, [&](size_t lf) { return line(lf + 1); });
+  EachLineFeed(text, first, n, [&](size_t lf) { return line(lf + 1); });
   if (pos < n) line(n);
   text.resize(out);
   return cut_lines;
