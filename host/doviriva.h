@@ -12,8 +12,13 @@
  * state between calls). Call it from one thread at a time. Independent walks
  * run concurrently in separate processes (the command line's --jobs does
  * that); two threads of one process must not walk at the same time, not even
- * on different buffers. dv_buffer_from_file reads a file of 64 MB or more on
- * up to four threads of its own, all ended before it returns.
+ * on different buffers. The library's own threads all end before the call
+ * that starts them returns: dv_buffer_from_file reads a file of 64 MB or
+ * more on up to four; a log of 16 MB or more is loaded (line index, decoding)
+ * in up to four parts at once; dv_walk over such a log searches for the
+ * parser's message lines ahead of it on up to three helpers, which run while
+ * the callback does (the callback itself runs on the calling thread: do not
+ * fork from it).
  *
  * Errors: functions returning int give 0 on success and a negative DV_E_*
  * code on failure; dv_last_error() then describes the failure in one line. */
