@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "host/line_scan.h"
+#include "host/parts.h"
 
 namespace host {
 
@@ -17,36 +19,66 @@ namespace {
 // unbalanced lines linear.
 constexpr int kLeaveSearch = 64;
 
+// Where a word of make's lines stands in the text, and its line.
+struct Mention {
+  size_t at;
+  int32_t line;
+};
+
+// Only the lines that mention a directory can be make's: the word is looked
+// for across the text (its last letter is rare in build output: memchr finds
+// it, the rest of the word is compared behind it), and line feeds are
+// counted up to each mention; a large text in parts at once.
+std::vector<Mention> Mentions(std::string_view text, std::string_view word) {
+  const size_t count = PartCount(text.size());
+  struct Found {
+    std::vector<size_t> at;
+    std::vector<size_t> feeds;  // line feeds in the part before each
+    size_t part_feeds = 0;
+  };
+  std::vector<Found> found(count);
+  InParts(text.size(), count, [&](size_t i, size_t b, size_t e) {
+    Found& f = found[i];
+    size_t counted = b, feeds = 0;
+    // Words that start in [b, e).
+    const size_t last = std::min(text.size(), e + word.size() - 1);
+    for (size_t from = b + word.size() - 1; from < last;) {
+      const void* y = std::memchr(text.data() + from, word.back(), last - from);
+      if (!y) break;
+      const size_t end = static_cast<size_t>(static_cast<const char*>(y) - text.data());
+      const size_t at = end - (word.size() - 1);
+      if (std::memcmp(text.data() + at, word.data(), word.size() - 1) == 0) {
+        feeds += CountLineFeeds(text, counted, at);
+        counted = at;
+        f.at.push_back(at);
+        f.feeds.push_back(feeds);
+      }
+      from = end + 1;
+    }
+    f.part_feeds = feeds + CountLineFeeds(text, counted, e);
+  });
+  std::vector<Mention> out;
+  int32_t line = 1;
+  for (const Found& f : found) {
+    for (size_t k = 0; k < f.at.size(); ++k) out.push_back({f.at[k], line + static_cast<int32_t>(f.feeds[k])});
+    line += static_cast<int32_t>(f.part_feeds);
+  }
+  return out;
+}
+
 }  // namespace
 
 MakeDirectories::MakeDirectories(std::string_view text) {
   static const RE2 kLine(R"(^\S*make(?:\[\d+\])?: (Entering|Leaving) directory [`'"‘](.*)['"’]\s*$)");
   std::vector<std::string> stack;
   int32_t top = -1;  // the name-matched stack, in entries_
-  // Only the lines that mention a directory can be make's: the word is
-  // looked for across the text, and lines are counted up to each hit.
-  constexpr std::string_view kWord = "directory";
-  int32_t line = 1;  // the line that starts at pos
-  size_t pos = 0;
-  while (pos < text.size()) {
-    // Its last letter is rare in build output: memchr finds it, the rest
-    // of the word is compared behind it.
-    const char* hit = nullptr;
-    for (size_t from = pos + kWord.size() - 1; from < text.size();) {
-      const void* y = std::memchr(text.data() + from, kWord.back(), text.size() - from);
-      if (!y) break;
-      const char* candidate = static_cast<const char*>(y) - (kWord.size() - 1);
-      if (std::memcmp(candidate, kWord.data(), kWord.size() - 1) == 0) {
-        hit = candidate;
-        break;
-      }
-      from = static_cast<size_t>(static_cast<const char*>(y) - text.data()) + 1;
-    }
-    if (!hit) break;
-    const size_t at = static_cast<size_t>(hit - text.data());
+  size_t pos = 0;  // the start of the line after the last one read
+  for (const Mention& m : Mentions(text, "directory")) {
+    if (m.at < pos) continue;  // in the line just read
+    const size_t at = m.at;
+    const int32_t line = m.line;
     const void* before = memrchr(text.data() + pos, '\n', at - pos);
     const size_t start = before ? static_cast<size_t>(static_cast<const char*>(before) - text.data()) + 1 : pos;
-    line += static_cast<int32_t>(CountLineFeeds(text, pos, start));
     const void* lf = std::memchr(text.data() + at, '\n', text.size() - at);
     const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
     re2::StringPiece l(text.data() + start, end - start);
@@ -81,7 +113,6 @@ MakeDirectories::MakeDirectories(std::string_view text) {
       }
     }
     pos = end + 1;
-    ++line;
   }
 }
 

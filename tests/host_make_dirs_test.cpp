@@ -1,6 +1,7 @@
 // Directory tracking over make's Entering/Leaving lines.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,53 @@ TEST(MakeDirectories, StackEntryAsStackAtInAnyOrder) {
   }
   for (int k = 0; k < 3000; ++k) check(static_cast<int32_t>(1 + next(401)), static_cast<int32_t>(next(40)));
   EXPECT_GT(dirs.StackAt(300).size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// A log large enough to be scanned in parts: make's lines nested at random,
+// among lines that mention a directory without being make's (two on one
+// line, one at a line's end); each line's directory and stack as a plain
+// stack of the lines above it gives them.
+TEST(MakeDirectories, ALargeLogScannedInParts) {
+  std::mt19937 rng(3);
+  std::string log;
+  std::vector<std::string> stack;
+  std::vector<std::vector<std::string>> stack_at{{}, {}};  // [line]: the stack in force there (line 1 first)
+  while (log.size() < (24u << 20)) {
+    const unsigned pick = rng() % 100;
+    if (pick < 3 && stack.size() < 20) {
+      stack.push_back("/w/d" + std::to_string(rng() % 1000));
+      log += "make[" + std::to_string(stack.size()) + "]: Entering directory '" + stack.back() + "'";
+    } else if (pick < 6 && !stack.empty()) {
+      log += "make[" + std::to_string(stack.size()) + "]: Leaving directory '" + stack.back() + "'";
+      stack.pop_back();
+    } else if (pick < 10) {
+      log += "cd directory; ls directory";
+    } else if (pick < 12) {
+      log += "no such directory";
+    } else {
+      log += "src/a.c:1: error: x" + std::string(rng() % 200, 'q');
+    }
+    log += '\n';
+    stack_at.push_back(stack);  // in force from the next line on
+  }
+  host::MakeDirectories dirs(log);
+  const int32_t lines = static_cast<int32_t>(stack_at.size()) - 1;
+  for (int32_t line = 1; line < lines; ++line) {
+    const std::vector<std::string>& want = stack_at[line];
+    ASSERT_EQ(dirs.At(line), want.empty() ? "" : want.back()) << "line " << line;
+    if (line % 97 == 0) {
+      for (size_t i = 0; i < want.size(); ++i) {
+        const std::string* entry = dirs.StackEntry(line, static_cast<int32_t>(i));
+        ASSERT_NE(entry, nullptr) << "line " << line;
+        ASSERT_EQ(*entry, want[want.size() - 1 - i]) << "line " << line;
+      }
+      ASSERT_EQ(dirs.StackEntry(line, static_cast<int32_t>(want.size())), nullptr);
+    }
+  }
 }
 
 }  // namespace
