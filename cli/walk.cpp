@@ -61,9 +61,10 @@ void ApplySettings(const std::vector<std::string>& sets) {
       Fail("--set " + s.as_given + ": " + dv_last_error());
 }
 
-// Receives each report, written in place, and says where the next one goes
-// (its strings keeping their room); null ends the walk.
-using Emit = std::function<Report*(Report&)>;
+// Receives each report, written in place, with the library's record it was
+// made from, and says where the next one goes (its strings keeping their
+// room); null ends the walk.
+using Emit = std::function<Report*(Report&, const dv_record&)>;
 
 struct Context {
   const Tool* tool;
@@ -97,7 +98,7 @@ int OnRecord(const dv_record* r, void* user) {
   report.text = r->text ? r->text : "";
   report.new_context = false;
   report.directory.clear();
-  ctx->report = (*ctx->emit)(report);
+  ctx->report = (*ctx->emit)(report, *r);
   return ctx->report ? 0 : 1;
 }
 
@@ -289,7 +290,17 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     int messages = 0;
     bool named = false;  // a message named a file that looks like one
     WriterThread writer(events);
-    LogOutcome outcome = Walk(*log.tool, output, writer.Slot(), [&](Report& report) {
+    // Level, code and text are worked out on the writer's thread.
+    struct Deferred {
+      Deferred() { dv_defer_structure(1); }
+      ~Deferred() { dv_defer_structure(0); }
+    } deferred;
+    LogOutcome outcome = Walk(*log.tool, output, writer.Slot(), [&](Report& report, const dv_record& r) {
+      if (!r.level && !r.text) {
+        size_t line_length = 0;
+        const char* line = dv_line_text(output, r.output_line, &line_length);
+        writer.StructureLater(line, line_length);
+      }
       ++messages;
       named = named || (report.file && PlausibleFileName(*report.file));
       report.directory = directories.For(report);

@@ -33,7 +33,7 @@ void Trim(Report& r) {
 }  // namespace
 
 WriterThread::WriterThread(LogEvents& events)
-    : events_(events), positions_(events.WantsPosition()), slots_(kSlots) {
+    : events_(events), positions_(events.WantsPosition()), slots_(kSlots), room_(dv_structured_new()) {
   try {
     thread_ = std::thread([this] { Run(); });
     threaded_ = true;
@@ -49,9 +49,23 @@ WriterThread::~WriterThread() {
     Finish();
   } catch (...) {
   }
+  dv_structured_free(room_);
 }
 
 void WriterThread::Pass(Entry& entry) {
+  if (entry.structure) {
+    Report& r = entry.report;
+    const char *level = nullptr, *code = nullptr, *text = nullptr;
+    dv_structure(room_, r.tool.c_str(), r.result, r.message ? r.message->c_str() : nullptr, entry.line,
+                 entry.line_length, &level, &code, &text);
+    r.level = level ? level : "";
+    if (code)
+      r.code = code;
+    else
+      r.code.reset();
+    r.text = text ? text : "";
+    entry.structure = false;
+  }
   try {
     events_.Message(entry.report);
     if (positions_) events_.Position(entry.done, entry.total);
@@ -104,6 +118,7 @@ void WriterThread::Run() {
       // After a stop or an error the slots only go back.
       Entry& entry = slots_[tail & mask_];
       if (!stopped_.load(std::memory_order_relaxed)) Pass(entry);
+      entry.structure = false;
       Trim(entry.report);
       ++tail;
       if (tail % kWake == 0 || tail == head) {

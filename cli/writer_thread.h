@@ -16,6 +16,7 @@
 
 #include "cli/report.h"
 #include "cli/walk.h"
+#include "host/doviriva.h"
 
 namespace cli {
 
@@ -33,6 +34,15 @@ class WriterThread {
   // positions: the next slot, or null once the events want nothing more
   // (the walk may end; messages added after that are dropped).
   Report* Add(size_t done, size_t total);
+  // Before Add: the slot's report comes without level, code and text (the
+  // library defers them, dv_defer_structure); the writer works them out
+  // from its output line, `line` (which must stay valid until Finish).
+  void StructureLater(const char* line, size_t length) {
+    Entry& e = slots_[head_.load(std::memory_order_relaxed) & mask_];
+    e.structure = true;
+    e.line = line;
+    e.line_length = length;
+  }
   // Waits until every message added has reached the events; what the
   // writer threw is thrown here.
   void Finish();
@@ -41,6 +51,9 @@ class WriterThread {
   struct Entry {
     Report report;
     size_t done = 0, total = 0;
+    bool structure = false;  // level, code and text still to be worked out
+    const char* line = nullptr;
+    size_t line_length = 0;
   };
   static constexpr size_t kSlots = 8192;  // messages in flight at most: memory stays bounded
   static constexpr size_t kWake = 1024;   // the writer is woken every so many messages
@@ -64,6 +77,7 @@ class WriterThread {
   std::condition_variable work_cv_, room_cv_;
   bool ending_ = false;     // under mutex_
   std::exception_ptr error_;
+  dv_structured* room_ = nullptr;  // the writer's answers of dv_structure
   bool threaded_ = false;
   bool finished_ = false;
   std::thread thread_;

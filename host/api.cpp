@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -42,6 +43,7 @@ struct Api {
   std::string tool;
   int result = 0;
   host::Structured structured;
+  bool defer_structure = false;  // dv_defer_structure: records without level, code and text
 };
 
 Api& A() {
@@ -123,6 +125,7 @@ void dv_reset(void) {
   A().output = 0;
   A().result = 0;
   A().tool.clear();
+  A().defer_structure = false;
   host::EndFormatSteps();
   A().notes.clear();
   A().directories.clear();
@@ -415,11 +418,41 @@ void dv_current(dv_record* record) {
   record->output_line = GetLine();
   const int32_t offset = GetOffset();
   SetCurrentBuffer(previous);
+  record->tool = a.tool.empty() ? nullptr : a.tool.c_str();
+  if (a.defer_structure) {
+    record->level = record->code = record->text = nullptr;
+    return;
+  }
   host::Structure(a.tool, a.result, record->message, host::LineAtOffset(a.output, offset), &a.structured);
   record->level = a.structured.level;
   record->code = a.structured.code ? a.structured.code->c_str() : nullptr;
   record->text = a.structured.text.c_str();
-  record->tool = a.tool.empty() ? nullptr : a.tool.c_str();
+}
+
+void dv_defer_structure(int on) { A().defer_structure = on != 0; }
+
+const char* dv_line_text(dv_buffer buffer, int32_t line, size_t* length) {
+  std::string_view at = host::LineText(buffer, line);
+  if (length) *length = at.size();
+  return at.data();
+}
+
+struct dv_structured {
+  host::Structured out;
+};
+
+dv_structured* dv_structured_new(void) { return new (std::nothrow) dv_structured; }
+
+void dv_structured_free(dv_structured* s) { delete s; }
+
+void dv_structure(dv_structured* s, const char* tool, int result, const char* message, const char* line,
+                  size_t line_length, const char** level, const char** code, const char** text) {
+  if (!s) return;
+  host::Structure(tool ? tool : "", result, message, std::string_view(line ? line : "", line ? line_length : 0),
+                  &s->out);
+  if (level) *level = s->out.level;
+  if (code) *code = s->out.code ? s->out.code->c_str() : nullptr;
+  if (text) *text = s->out.text.c_str();
 }
 
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user) {

@@ -323,6 +323,13 @@ std::string_view LineAtOffset(BufferHandle buffer, int32_t offset) {
   const int32_t start = static_cast<int32_t>(b->starts[static_cast<size_t>(line)]);
   return std::string_view(b->text).substr(static_cast<size_t>(start), static_cast<size_t>(b->LineEnd(line) - start));
 }
+std::string_view LineText(BufferHandle buffer, int32_t line) {
+  const Buffer* b = Find(buffer);
+  if (!b || line < 1 || static_cast<size_t>(line) > b->starts.size()) return {};
+  const int32_t start = static_cast<int32_t>(b->starts[static_cast<size_t>(line - 1)]);
+  return std::string_view(b->text.data() + start, static_cast<size_t>(b->LineEnd(line - 1) - start));
+}
+
 std::vector<BufferHandle> Buffers() {
   std::vector<BufferHandle> v;
   for (auto& b : TheBuffers().buffers) v.push_back(b->handle);

@@ -202,6 +202,34 @@ void dv_current(dv_record* record);
 typedef int (*dv_callback)(const dv_record* record, void* user);
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user);
 
+/* The structured message apart from the walk, for a host that works it out
+ * on a thread of its own while the walk goes on. After dv_defer_structure(1)
+ * a parser's record from dv_walk and dv_current has level, code and text
+ * NULL (a data format's keeps its own); dv_structure gives them from the
+ * record's tool, result and message and the text of its output line
+ * (dv_line_text of output_line), exactly as the record would have. Off by
+ * default and after dv_reset. */
+void dv_defer_structure(int on);
+
+/* The text of line `line` (first line 1) of a buffer, without its line feed,
+ * its length in *length; NULL past the last line or for no such buffer.
+ * It stays valid while the buffer lives (a buffer's text never changes). */
+const char* dv_line_text(dv_buffer buffer, int32_t line, size_t* length);
+
+/* The room for dv_structure's answers: one per thread that calls it. */
+typedef struct dv_structured dv_structured;
+dv_structured* dv_structured_new(void);
+void dv_structured_free(dv_structured* room);
+
+/* Level ("error", "warning", "note"; NULL for result 0), code (NULL when
+ * none) and text of the message `message` (NULL: none) that the parser of
+ * `tool` (the record's tool) reported with `result`, `line` (line_length
+ * bytes) its output line. The strings live in `room` until its next use.
+ * Reads nothing a walk changes: any thread may call it at any time, with a
+ * room of its own. */
+void dv_structure(dv_structured* room, const char* tool, int result, const char* message, const char* line,
+                  size_t line_length, const char** level, const char** code, const char** text);
+
 #ifdef __cplusplus
 }
 #endif

@@ -29,6 +29,9 @@ const std::string* BufferText(BufferHandle buffer);  // null when unknown
 // ends; past the end: the last line), without its line feed; empty for an
 // unknown buffer or a negative offset. From the line index.
 std::string_view LineAtOffset(BufferHandle buffer, int32_t offset);
+// The text of line `line` (first line 1) without its line feed; a view
+// without data past the last line or for no such buffer.
+std::string_view LineText(BufferHandle buffer, int32_t line);
 std::vector<BufferHandle> Buffers();
 
 // Directories.

@@ -319,18 +319,20 @@ struct Tables {
     return out;
   }
 
-  // The family of a tool; the last tool asked for is answered first, as a
-  // walk asks for the same one at every message.
+  // The family of a tool; the last tool asked for on this thread is
+  // answered first, as a walk asks for the same one at every message.
   const Compiled* Find(std::string_view tool) const {
-    if (last_found && tool == last_tool) return last_found;
+    thread_local std::string last_tool;
+    thread_local const Compiled* last_found = nullptr;
+    thread_local const Tables* last_tables = nullptr;
+    if (last_tables == this && last_found && tool == last_tool) return last_found;
     auto it = by_tool.find(Lower(tool));
     const Compiled* found = it == by_tool.end() ? nullptr : &families[it->second];
     last_tool = tool;
     last_found = found;
+    last_tables = this;
     return found;
   }
-  mutable std::string last_tool;
-  mutable const Compiled* last_found = nullptr;
 };
 
 const Tables& TheTables() {

@@ -523,3 +523,116 @@ TEST_F(Api, DirectoryStackOfInterleavedSubMakes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Level, code and text as a record carries them, or as dv_structure gives
+// them for a deferred record.
+struct Structured {
+  std::string level, code, text;
+  bool operator==(const Structured&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Structured& s) {
+  return os << "{" << s.level << ", " << s.code << ", " << s.text << "}";
+}
+
+std::string Or(const char* s, const char* none = "<none>") { return s ? s : none; }
+
+// Every parser over every log of the tests and samples: a walk with the
+// structure deferred, each record then structured from its output line,
+// gives what the walk gives otherwise; a data format's records keep theirs.
+TEST_F(Api, DeferredStructureGivesWhatTheRecordGives) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> logs;
+  for (const char* dir : {"tests/data", "samples"})
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(DOVIRIVA_SOURCE_DIR) / dir))
+      if (entry.path().extension() == ".log") logs.push_back(entry.path());
+  std::sort(logs.begin(), logs.end());
+  ASSERT_GE(logs.size(), 100u);
+  struct Walk {
+    dv_buffer out;
+    dv_structured* room;
+    std::vector<Structured> got;
+  };
+  auto direct = [](const dv_record* r, void* user) {
+    EXPECT_NE(r->text, nullptr);
+    static_cast<Walk*>(user)->got.push_back({Or(r->level), Or(r->code), Or(r->text)});
+    return 0;
+  };
+  auto deferred = [](const dv_record* r, void* user) {
+    auto* w = static_cast<Walk*>(user);
+    EXPECT_EQ(r->level, nullptr);
+    EXPECT_EQ(r->text, nullptr);
+    size_t length = 0;
+    const char* line = dv_line_text(w->out, r->output_line, &length);
+    EXPECT_NE(line, nullptr);
+    const char *level = nullptr, *code = nullptr, *text = nullptr;
+    dv_structure(w->room, r->tool, r->result, r->message, line, length, &level, &code, &text);
+    w->got.push_back({Or(level), Or(code), Or(text)});
+    return 0;
+  };
+  size_t messages = 0;
+  for (int i = 0; i < dv_parser_count(); ++i) {
+    const char* parser = dv_parser_name(i);
+    for (const fs::path& log : logs) {
+      // Each walk from a fresh state: some parsers keep theirs from one
+      // walk to the next.
+      dv_reset();
+      Walk plain{dv_buffer_from_file("log", log.c_str(), DV_DECODE | DV_SYSTEM), nullptr, {}};
+      ASSERT_EQ(dv_walk(parser, plain.out, direct, &plain), DV_OK) << parser << " " << log;
+      dv_reset();
+      Walk later{dv_buffer_from_file("log", log.c_str(), DV_DECODE | DV_SYSTEM), dv_structured_new(), {}};
+      dv_defer_structure(1);
+      ASSERT_EQ(dv_walk(parser, later.out, deferred, &later), DV_OK) << parser << " " << log;
+      dv_defer_structure(0);
+      dv_structured_free(later.room);
+      ASSERT_EQ(later.got, plain.got) << parser << " over " << log;
+      messages += plain.got.size();
+    }
+  }
+  EXPECT_GT(messages, 2000u);
+
+  // A data format's records carry their own, deferred or not.
+  dv_reset();
+  const std::string rust = "error[E0425]: cannot find value `x` in this scope\n --> src/main.rs:2:5\n";
+  dv_buffer out = dv_buffer_from_text("rust", rust.data(), rust.size(), 0);
+  dv_defer_structure(1);
+  Walk format{out, nullptr, {}};
+  ASSERT_EQ(dv_walk("Rustc", out, direct, &format), DV_OK) << dv_last_error();
+  dv_defer_structure(0);
+  ASSERT_EQ(format.got.size(), 1u);
+  EXPECT_EQ(format.got[0], (Structured{"error", "E0425", "cannot find value `x` in this scope"}));
+  // dv_reset turns the deferral off.
+  dv_defer_structure(1);
+  dv_reset();
+  const std::string gcc = "a.c:1: warning: w\n";
+  out = dv_buffer_from_text("gcc", gcc.data(), gcc.size(), 0);
+  Walk after_reset{out, nullptr, {}};
+  ASSERT_EQ(dv_walk("Gcc", out, direct, &after_reset), DV_OK);
+  EXPECT_EQ(after_reset.got.size(), 1u);
+}
+
+TEST_F(Api, LineTextOfABuffer) {
+  const std::string text = "first\n\nthird\nlast without a line feed";
+  dv_buffer b = dv_buffer_from_text("lines", text.data(), text.size(), 0);
+  struct Case {
+    int32_t line;
+    const char* want;  // null: none
+  } cases[] = {{0, nullptr}, {-1, nullptr}, {1, "first"}, {2, ""}, {3, "third"}, {4, "last without a line feed"},
+               {5, nullptr}};
+  for (const Case& c : cases) {
+    size_t length = 99;
+    const char* got = dv_line_text(b, c.line, &length);
+    if (!c.want) {
+      EXPECT_EQ(got, nullptr) << c.line;
+      EXPECT_EQ(length, 0u) << c.line;
+    } else {
+      ASSERT_NE(got, nullptr) << c.line;
+      EXPECT_EQ(std::string(got, length), c.want) << c.line;
+    }
+  }
+  EXPECT_EQ(dv_line_text(b + 1000, 1, nullptr), nullptr);
+}
+
+}  // namespace
