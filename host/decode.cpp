@@ -1,5 +1,9 @@
 #include "host/decode.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <re2/re2.h>
 
 #include <algorithm>
@@ -195,6 +199,27 @@ size_t PrefixLength(const char* p, const char* e) {
   }
 }
 
+// The first ']' or '>' at or after `from`, or npos: 64 bytes at a time.
+size_t FindCloser(std::string_view text, size_t from) {
+  const char* data = text.data();
+  size_t i = from;
+#ifdef __SSE2__
+  const __m128i close = _mm_set1_epi8(']'), greater = _mm_set1_epi8('>');
+  for (; i + 64 <= text.size(); i += 64) {
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k));
+      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, greater));
+      m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * k);
+    }
+    if (m) return i + static_cast<size_t>(__builtin_ctzll(m));
+  }
+#endif
+  for (; i < text.size(); ++i)
+    if (data[i] == ']' || data[i] == '>') return i;
+  return std::string_view::npos;
+}
+
 // The start of the first line with a prefix to cut, or npos; a large text
 // is read in parts at once.
 size_t FirstCut(std::string_view text) {
@@ -208,16 +233,22 @@ size_t FirstCut(std::string_view text) {
       if (!lf) return;
       pos = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
     }
-    auto line = [&](size_t end) {
-      if (pos < e && PrefixLength(text.data() + pos, text.data() + end)) {
-        first[i] = pos;
-        return false;
+    // Either prefix ends in ']' or '>': only the lines that hold one are
+    // looked at.
+    while (pos < e) {
+      const size_t q = FindCloser(text, pos);
+      if (q == std::string_view::npos) return;
+      const void* before = q > pos ? memrchr(text.data() + pos, '\n', q - pos) : nullptr;
+      const size_t start = before ? static_cast<size_t>(static_cast<const char*>(before) - text.data()) + 1 : pos;
+      if (start >= e) return;
+      const void* lf = std::memchr(text.data() + q, '\n', text.size() - q);
+      const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1 : text.size();
+      if (PrefixLength(text.data() + start, text.data() + end)) {
+        first[i] = start;
+        return;
       }
       pos = end;
-      return pos < e;
-    };
-    if (pos < e && EachLineFeed(text, pos, text.size(), [&](size_t lf) { return line(lf + 1); }) && pos < e)
-      line(text.size());
+    }
   });
   for (size_t at : first)
     if (at != std::string_view::npos) return at;

@@ -14,7 +14,7 @@ namespace host::internal {
 namespace {
 
 constexpr size_t kPiece = size_t{1} << 21;  // 2 MB of text a piece
-constexpr size_t kAhead = 16;               // pieces the helpers may run ahead of the walk
+constexpr size_t kAhead = 8;                // pieces the helpers may run ahead of the walk
 constexpr size_t kJobs = 4;                 // patterns searched ahead at once
 constexpr unsigned kHelpers = 3;            // threads a pattern at most
 
