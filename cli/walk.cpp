@@ -93,9 +93,14 @@ int OnRecord(const dv_record* r, void* user) {
   report.column = r->column;
   Assign(report.message, r->message);
   report.output_line = r->output_line;
-  report.level = r->level ? r->level : "";
-  Assign(report.code, r->code);
-  report.text = r->text ? r->text : "";
+  // A record whose structure the library deferred gets it on the writer's
+  // thread, which allocates its strings: left alone here, no string goes
+  // back and forth between the threads' heaps.
+  if (r->level || r->text) {
+    report.level = r->level ? r->level : "";
+    Assign(report.code, r->code);
+    report.text = r->text ? r->text : "";
+  }
   report.new_context = false;
   report.directory.clear();
   ctx->report = (*ctx->emit)(report, *r);
