@@ -356,6 +356,10 @@ int dv_begin(dv_buffer output) {
   if (!host::BufferText(output)) return Fail(DV_E_UNKNOWN, "no such buffer");
   A().output = output;
   A().result = 0;
+  // A parser's fields keep their values from one call to the next, not
+  // from one walk to the next: the last message of another log is not this
+  // log's.
+  host::ClearRecord();
   host::EndFormatSteps();
   host::BeginWalk();
   host::SetOutputContext(output);

@@ -58,6 +58,8 @@ struct Record {
   std::string message;
 };
 const Record& CurrentRecord();
+// Empties the record: a walk begins with no field left from the one before.
+void ClearRecord();
 const std::vector<std::string>& ParserList();
 
 // Registry. Exports are looked up in the loaded library, or in the running

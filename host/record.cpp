@@ -53,5 +53,6 @@ void AddErrorInfoName(const char* name) {
 
 namespace host {
 const Record& CurrentRecord() { return TheRecord().record; }
+void ClearRecord() { TheRecord().record = Record{}; }
 const std::vector<std::string>& ParserList() { return TheRecord().parser_list; }
 }  // namespace host

@@ -204,6 +204,21 @@ TEST_F(CliLimitsTest, EveryLogIsWalkedWhenDescriptorsRunShort) {
   EXPECT_EQ(no_pipe.out, "f1.c:1: error: oops\nf2.c:2: error: oops\nf3.c:3: error: oops\n");
   EXPECT_EQ(no_pipe.err,
             "doviriva: cannot start a worker process (Too many open files); walking in this process instead\n");
+
+  // Logs walked one after the other in this process: a log's first message
+  // has none of the fields the last message of the log before it had (the
+  // parser sets no text for «Undefined symbol»).
+  const std::string listing = cli_run::ReadAll(std::filesystem::path(DOVIRIVA_SOURCE_DIR) / "tests/data/detect/2500AD_Z8000.log");
+  File("z1.log", listing);
+  File("z2.log", listing);
+  Outcome one = Cli("parse --tool 2500AD_6502 z1.log");
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_NE(one.out.find("Undefined: error\n"), std::string::npos) << one.out;
+  Outcome in_turn = Shell(
+      "for fd in /proc/$$/fd/*; do n=${fd##*/}; [ $n -gt 2 ] && [ $n != 255 ] && eval \"exec $n>&-\"; done\n"
+      "ulimit -n 4 && exec " + Program() + " parse --tool 2500AD_6502 --jobs 2 z1.log z2.log");
+  EXPECT_EQ(in_turn.status, 0) << in_turn.err;
+  EXPECT_EQ(in_turn.out, one.out + one.out);
 }
 
 // Short of processes, detect still weighs every candidate: the ranking, and

@@ -636,3 +636,25 @@ TEST_F(Api, LineTextOfABuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A walk begins with an empty record: a field the parser leaves unset at a
+// message (2500AD's «Undefined symbol» has no text) is not the last
+// message's of the walk before, over this buffer or another.
+TEST_F(Api, AWalkStartsWithNoFieldOfTheWalkBefore) {
+  const std::string log = std::string(DOVIRIVA_SOURCE_DIR) + "/tests/data/detect/2500AD_Z8000.log";
+  dv_buffer first = dv_buffer_from_file("first", log.c_str(), DV_DECODE | DV_SYSTEM);
+  std::vector<Seen> once;
+  ASSERT_EQ(dv_walk("2500AD_6502", first, Collect, &once), DV_OK) << dv_last_error();
+  ASSERT_EQ(once.size(), 2u);
+  EXPECT_EQ(once[0].message, "<none>");
+  std::vector<Seen> again, other;
+  ASSERT_EQ(dv_walk("2500AD_6502", first, Collect, &again), DV_OK);
+  dv_buffer second = dv_buffer_from_file("second", log.c_str(), DV_DECODE | DV_SYSTEM);
+  ASSERT_EQ(dv_walk("2500AD_6502", second, Collect, &other), DV_OK);
+  EXPECT_EQ(again, once);
+  EXPECT_EQ(other, once);
+}
+
+}  // namespace
