@@ -21,6 +21,7 @@ int Parse(const ParseArgs& args, const Tools& tools) {
   }
   WalkOptions walk_options = args.walk;
   walk_options.contexts = args.output.format == Format::kSarif;
+  if (walk_options.threads == 0) walk_options.threads = ThreadsEach(jobs, logs.size());
   const LogWalker walk = Walker(walk_options);
   if (args.tool.detect) DetectToolSets(tools, jobs, walk, logs, !args.walk.strip_prefix_given);
 

@@ -50,6 +50,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   WalkOptions walk = args.walk;
   if (!walk.exec_dir) walk.exec_dir = dir;
   walk.contexts = output.format == Format::kSarif;
+  if (walk.threads == 0) walk.threads = DefaultJobs();
   dv_set_current_dir(dir.c_str());
   LogTask log;
   log.name = Join(args.command, " ");

@@ -611,6 +611,11 @@ bool DecodeReport(const std::string& payload, Report* report) {
   return true;
 }
 
+int ThreadsEach(int jobs, size_t logs) {
+  const size_t at_once = std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(std::max(jobs, 1)), logs));
+  return std::max(1, DefaultJobs() / static_cast<int>(at_once));
+}
+
 int DefaultJobs() {
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) {

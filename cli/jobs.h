@@ -88,6 +88,10 @@ int DefaultJobs();
 // --jobs: `jobs` itself, DefaultJobs() for 0; a usage error when negative.
 int JobsToRun(int jobs);
 
+// The threads each walk may run when up to `jobs` workers walk `logs` logs
+// at once: the processors shared among the walks, at least 1.
+int ThreadsEach(int jobs, size_t logs);
+
 // A walk in a worker, as frames: SendWalk walks the log in the child and
 // sends its beginning, its messages and its outcome; ReadWalkFrame tells the
 // parent what one of those frames holds.

@@ -173,6 +173,12 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
       ->type_name("NAME[=VALUE]");
   walk.exec_dir_given =
       command->add_option("--exec-dir", walk.exec_dir, "Directory of the last build command (default: current)");
+  command
+      ->add_option("--threads", walk.options.threads,
+                   "Threads each walk of a large log may run at once; 1: one (default: the processors, shared "
+                   "among the logs walked at once)")
+      ->type_name("N")
+      ->check(Count());
   if (output) {
     command->add_option("--format", output->format, "Output format")
         ->capture_default_str()

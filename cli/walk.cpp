@@ -294,7 +294,8 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     int32_t offset_line = 1;
     int messages = 0;
     bool named = false;  // a message named a file that looks like one
-    WriterThread writer(events);
+    dv_set_threads(options.threads);
+    WriterThread writer(events, options.threads != 1);
     // Level, code and text are worked out on the writer's thread.
     struct Deferred {
       Deferred() { dv_defer_structure(1); }

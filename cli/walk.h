@@ -31,6 +31,10 @@ struct WalkOptions {
   // opens a new context ("a.c: In function ..."): SARIF relates messages by
   // it. Off, those lines are not read.
   bool contexts = true;
+  // --threads: threads each walk may run at once (reading, loading in parts,
+  // searching ahead, writing); 1 walks on the one thread. 0: the processors,
+  // shared among the logs walked at once.
+  int threads = 0;
 };
 
 // One log to walk.

@@ -32,15 +32,15 @@ void Trim(Report& r) {
 
 }  // namespace
 
-WriterThread::WriterThread(LogEvents& events)
-    : events_(events), positions_(events.WantsPosition()), slots_(kSlots), room_(dv_structured_new()) {
+WriterThread::WriterThread(LogEvents& events, bool threaded)
+    : events_(events), positions_(events.WantsPosition()), slots_(threaded ? kSlots : 1), room_(dv_structured_new()) {
+  if (!threaded) return;  // one slot, passed on as it is added
   try {
     thread_ = std::thread([this] { Run(); });
     threaded_ = true;
     mask_ = kSlots - 1;
   } catch (const std::system_error&) {
-    // No thread to be had: one slot, passed on as it is added.
-    slots_.resize(1);
+    slots_.resize(1);  // no thread to be had
   }
 }
 

@@ -22,7 +22,9 @@ namespace cli {
 
 class WriterThread {
  public:
-  explicit WriterThread(LogEvents& events);
+  // `threaded` false: the messages go to the events at once, on the
+  // walking thread.
+  explicit WriterThread(LogEvents& events, bool threaded = true);
   ~WriterThread();  // finishes, dropping what the writer threw
   WriterThread(const WriterThread&) = delete;
   WriterThread& operator=(const WriterThread&) = delete;

@@ -202,6 +202,11 @@ void dv_current(dv_record* record);
 typedef int (*dv_callback)(const dv_record* record, void* user);
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user);
 
+/* The most threads a call may run at once, the caller's among them: 1
+ * keeps every call on the calling thread; 0 (the default) allows one per
+ * processor. */
+void dv_set_threads(int threads);
+
 /* The structured message apart from the walk, for a host that works it out
  * on a thread of its own while the walk goes on. After dv_defer_structure(1)
  * a parser's record from dv_walk and dv_current has level, code and text

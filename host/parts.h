@@ -16,11 +16,15 @@ namespace host {
 // Texts smaller than this are passed over at once, on the calling thread.
 constexpr size_t kPartsFrom = size_t{16} << 20;
 
+// The threads a call of the library may run at once, the caller's among
+// them (dv_set_threads; the processors by default): the load passes, the
+// parallel read and search ahead stay within it.
+unsigned ThreadBudget();
+
 // How many parts a pass over n bytes is made in (1 for a small text).
 inline size_t PartCount(size_t n) {
   if (n < kPartsFrom) return 1;
-  const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::min<size_t>(4, cores);
+  return std::min<size_t>(4, ThreadBudget());
 }
 
 // Calls part(i, begin, end) for the `count` parts of [0, n), in byte ranges

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/parts.h"
+
 namespace host::internal {
 
 namespace {
@@ -88,7 +90,7 @@ constexpr size_t kMinPart = 16 * kHugePage;  // 32 MB: a smaller file is read at
 size_t ReadWhole(int fd, char* p, size_t n, int* error) {
   const bool large = n >= kLarge;
   if (large) AskHugePages(p, n);
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = ThreadBudget();
   const size_t count = std::min({kMaxParts, static_cast<size_t>(cores), n / kMinPart});
   const off_t base = count < 2 ? -1 : lseek(fd, 0, SEEK_CUR);
   if (base < 0) {

@@ -21,6 +21,7 @@
 #include <unordered_map>
 
 #include "host/internal.h"
+#include "host/parts.h"
 #include "host/prefilter.h"
 #include "host/search_ahead.h"
 
@@ -520,9 +521,10 @@ PieceSearch LineStarts(const Compiled& c) {
 }
 
 // Searched ahead: a pattern the prefilter serves line by line, over a large
-// buffer, searched forward often enough in this walk.
+// buffer, searched forward often enough in this walk, when a helper thread
+// may run.
 bool Ahead(Compiled& c, const Buffer& b, size_t from, Hit* hit, bool* found) {
-  if (b.text.size() < kAheadText || !prefilter_on || c.dense || !c.prefilter.usable() ||
+  if (b.text.size() < kAheadText || host::ThreadBudget() < 2 || !prefilter_on || c.dense || !c.prefilter.usable() ||
       !c.prefilter.single_line() || !c.prefilter.line_start() || c.prefilter.exact())
     return false;
   if (c.ahead_buffer != b.id) {

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "host/parts.h"
+
 namespace host::internal {
 
 namespace {
@@ -49,7 +51,7 @@ class Job {
       pieces_[i].begin = begins[i];
       pieces_[i].end = i + 1 < count_ ? begins[i + 1] : text.size();
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = ThreadBudget();
     const unsigned helpers = std::min<unsigned>(kHelpers, cores > 1 ? cores - 1 : 0);
     for (unsigned i = 0; i < helpers && count_ > 1; ++i) {
       try {

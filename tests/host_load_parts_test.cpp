@@ -9,12 +9,20 @@
 #include <vector>
 
 #include "host/decode.h"
+#include "host/doviriva.h"
 #include "host/host.h"
 #include "host/parts.h"
 
 namespace {
 
 constexpr size_t kLarge = 20u << 20;  // read in parts
+
+// Four threads, even on a machine of one processor.
+class HostLoadParts : public ::testing::Test {
+ protected:
+  void SetUp() override { dv_set_threads(4); }
+  void TearDown() override { dv_set_threads(0); }
+};
 
 // Lines of a log behind ant's and MSBuild's prefixes, some of them, and
 // lines that look like prefixes and are not; `prefixed` 0 leaves them out.
@@ -36,7 +44,7 @@ std::string Log(size_t size, unsigned prefixed, std::mt19937& rng, std::vector<s
   return t;
 }
 
-TEST(HostLoadParts, DriverPrefixesCutAsLineByLine) {
+TEST_F(HostLoadParts, DriverPrefixesCutAsLineByLine) {
   // The first prefix in the first, a middle and the last part; everywhere;
   // nowhere.
   for (unsigned prefixed : {0u, 3u, 50u}) {
@@ -63,7 +71,7 @@ TEST(HostLoadParts, DriverPrefixesCutAsLineByLine) {
   }
 }
 
-TEST(HostLoadParts, BytesToDecodeFoundWhereverTheyAre) {
+TEST_F(HostLoadParts, BytesToDecodeFoundWhereverTheyAre) {
   std::mt19937 rng(5);
   std::string text(kLarge, 'a');
   const size_t part = text.size() / host::PartCount(text.size());
@@ -92,7 +100,7 @@ TEST(HostLoadParts, BytesToDecodeFoundWhereverTheyAre) {
   EXPECT_TRUE(host::DecodeLog(marked) == want);
 }
 
-TEST(HostLoadParts, LineIndexOfALargeBuffer) {
+TEST_F(HostLoadParts, LineIndexOfALargeBuffer) {
   std::mt19937 rng(9);
   std::vector<std::string> lines;
   std::string text = Log(kLarge, 3, rng, &lines);

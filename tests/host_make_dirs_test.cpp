@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/doviriva.h"
 #include "host/make_dirs.h"
 
 namespace {
@@ -137,6 +138,7 @@ namespace {
 // line, one at a line's end); each line's directory and stack as a plain
 // stack of the lines above it gives them.
 TEST(MakeDirectories, ALargeLogScannedInParts) {
+  dv_set_threads(4);  // in parts even on a machine of one processor
   std::mt19937 rng(3);
   std::string log;
   std::vector<std::string> stack;
@@ -173,6 +175,7 @@ TEST(MakeDirectories, ALargeLogScannedInParts) {
       ASSERT_EQ(dirs.StackEntry(line, static_cast<int32_t>(want.size())), nullptr);
     }
   }
+  dv_set_threads(0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/doviriva.h"
 #include "host/host.h"
 #include "host/search_ahead.h"
 
@@ -68,11 +69,13 @@ class HostSearchAhead : public ::testing::Test {
  protected:
   void SetUp() override {
     host::Reset();
+    dv_set_threads(4);  // helpers even on a machine of one processor
     std::mt19937 rng(7);
     text_ = Log(20u << 20, rng);
   }
   void TearDown() override {
     AllowSearchAhead(false);
+    dv_set_threads(0);
     host::Reset();
   }
   std::string text_;

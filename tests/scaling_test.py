@@ -84,10 +84,12 @@ class Log:
 def walk(doviriva, tool, args, log, workdir):
     """Processor seconds of one walk (None past the limit) and the lines it
     printed. Processor time rather than wall time: the machine may be busy
-    with other work."""
+    with other work. On one thread: a large log is otherwise loaded and
+    searched on several, whose processor time is not that of the smaller
+    logs."""
     out = os.path.join(workdir, "out")
     with open(out, "wb") as f:
-        child = subprocess.Popen([doviriva, "parse", "--tool", tool, *args, log], cwd=workdir, stdout=f,
+        child = subprocess.Popen([doviriva, "parse", "--tool", tool, "--threads", "1", *args, log], cwd=workdir, stdout=f,
                                  stderr=subprocess.DEVNULL)
         deadline = time.monotonic() + LIMIT
         while True:
