@@ -17,9 +17,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -137,39 +134,32 @@ std::string Normalise(std::string text) {
 // bytes at a time from a bit mask of the bytes that are one (line_scan.h):
 // a log has millions of short lines, and a memchr call per line costs more
 // than the scan itself.
-// The starts of the lines after the line feeds in text[from, to), written
-// from `out` on; where writing ended.
-uint32_t* WriteStarts(std::string_view text, size_t from, size_t to, uint32_t* out) {
-  const char* data = text.data();
-  size_t i = from;
-#ifdef __SSE2__
-  for (; i + 64 <= to; i += 64)
-    for (uint64_t m = host::line_scan::LineFeedMask(data + i); m; m &= m - 1)
-      *out++ = static_cast<uint32_t>(i + static_cast<size_t>(__builtin_ctzll(m)) + 1);
-#endif
-  for (; i < to; ++i)
-    if (data[i] == '\n') *out++ = static_cast<uint32_t>(i + 1);
-  return out;
-}
-
-// A large text in parts at once: each part's line feeds counted, then each
-// part's starts written into its own stretch of the index.
 void IndexLines(Buffer& b) {
   const std::string_view text = b.text;
   const size_t n = text.size();
   const size_t count = host::PartCount(n);
-  std::vector<size_t> feeds(count);
-  if (count > 1) host::InParts(n, count, [&](size_t i, size_t from, size_t to) { feeds[i] = host::CountLineFeeds(text, from, to); });
-  else feeds[0] = host::CountLineFeeds(text, 0, n);
-  size_t total = 1;
-  for (size_t f : feeds) total += f;
-  b.starts.resize(total);
-  b.starts[0] = 0;
-  std::vector<size_t> at(count, 1);
-  for (size_t i = 1; i < count; ++i) at[i] = at[i - 1] + feeds[i - 1];
-  auto write = [&](size_t i, size_t from, size_t to) { WriteStarts(text, from, to, b.starts.data() + at[i]); };
-  if (count > 1) host::InParts(n, count, write);
-  else write(0, 0, n);
+  b.starts.assign(1, 0);
+  if (count == 1) {
+    b.starts.reserve(n / 16 + 16);  // what stays untouched of it costs no memory
+    host::EachLineFeed(text, 0, n, [&](size_t lf) {
+      b.starts.push_back(static_cast<uint32_t>(lf + 1));
+      return true;
+    });
+    return;
+  }
+  // A large text in parts at once: each part's line feeds counted, then each
+  // part's starts written into its own stretch of the index.
+  std::vector<size_t> at(count + 1, 1);
+  host::InParts(n, count, [&](size_t i, size_t from, size_t to) { at[i + 1] = host::CountLineFeeds(text, from, to); });
+  for (size_t i = 1; i <= count; ++i) at[i] += at[i - 1];
+  b.starts.resize(at[count]);
+  host::InParts(n, count, [&](size_t i, size_t from, size_t to) {
+    uint32_t* out = b.starts.data() + at[i];
+    host::EachLineFeed(text, from, to, [&](size_t lf) {
+      *out++ = static_cast<uint32_t>(lf + 1);
+      return true;
+    });
+  });
 }
 
 void CheckLineIndex([[maybe_unused]] const Buffer& b) {

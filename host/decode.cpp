@@ -223,36 +223,30 @@ size_t FindCloser(std::string_view text, size_t from) {
 // The start of the first line with a prefix to cut, or npos; a large text
 // is read in parts at once.
 size_t FirstCut(std::string_view text) {
-  const size_t count = PartCount(text.size());
-  std::vector<size_t> first(count, std::string_view::npos);
-  InParts(text.size(), count, [&](size_t i, size_t b, size_t e) {
+  return FirstInParts(text.size(), [&](size_t b, size_t e) -> size_t {
+    constexpr size_t npos = std::string_view::npos;
     // The lines that start in [b, e).
     size_t pos = b;
     if (b > 0) {
       const void* lf = std::memchr(text.data() + b - 1, '\n', e - b + 1);
-      if (!lf) return;
+      if (!lf) return npos;
       pos = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
     }
     // Either prefix ends in ']' or '>': only the lines that hold one are
     // looked at.
     while (pos < e) {
       const size_t q = FindCloser(text, pos);
-      if (q == std::string_view::npos) return;
+      if (q == npos) return npos;
       const void* before = q > pos ? memrchr(text.data() + pos, '\n', q - pos) : nullptr;
       const size_t start = before ? static_cast<size_t>(static_cast<const char*>(before) - text.data()) + 1 : pos;
-      if (start >= e) return;
+      if (start >= e) return npos;
       const void* lf = std::memchr(text.data() + q, '\n', text.size() - q);
       const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1 : text.size();
-      if (PrefixLength(text.data() + start, text.data() + end)) {
-        first[i] = start;
-        return;
-      }
+      if (PrefixLength(text.data() + start, text.data() + end)) return start;
       pos = end;
     }
+    return npos;
   });
-  for (size_t at : first)
-    if (at != std::string_view::npos) return at;
-  return std::string_view::npos;
 }
 
 }  // namespace

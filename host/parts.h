@@ -49,19 +49,26 @@ void InParts(size_t n, size_t count, Part&& part) {
   for (std::thread& t : threads) t.join();
 }
 
+// The first of what first(begin, end) finds in the parts of [0, n) (npos
+// when it finds nothing in its part), the parts searched at once; npos
+// when no part holds one.
+template <class First>
+size_t FirstInParts(size_t n, First&& first) {
+  const size_t count = PartCount(n);
+  std::vector<size_t> found(count, std::string_view::npos);
+  InParts(n, count, [&](size_t i, size_t b, size_t e) { found[i] = first(b, e); });
+  for (size_t at : found)
+    if (at != std::string_view::npos) return at;
+  return std::string_view::npos;
+}
+
 // The first place of byte c in text, or npos: memchr, over a large text in
 // parts at once.
 inline size_t FindByte(std::string_view text, char c) {
-  const size_t count = PartCount(text.size());
-  if (count == 1) return text.find(c);
-  std::vector<size_t> first(count, std::string_view::npos);
-  InParts(text.size(), count, [&](size_t i, size_t b, size_t e) {
+  return FirstInParts(text.size(), [&](size_t b, size_t e) {
     const void* at = std::memchr(text.data() + b, c, e - b);
-    if (at) first[i] = static_cast<size_t>(static_cast<const char*>(at) - text.data());
+    return at ? static_cast<size_t>(static_cast<const char*>(at) - text.data()) : std::string_view::npos;
   });
-  for (size_t at : first)
-    if (at != std::string_view::npos) return at;
-  return std::string_view::npos;
 }
 
 }  // namespace host

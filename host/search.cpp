@@ -374,6 +374,27 @@ bool Engine(const Compiled& c, std::string_view text, size_t from, size_t to, RE
   return EngineOf(*c.re, c.has_mark, text, from, to, anchor, hit);
 }
 
+// The line of a candidate run at q, the search at pos and bounded by to:
+// its start (pos when it began before pos), whether that is a line's start,
+// and its end with its line feed (to when it has none before to).
+struct CandidateLine {
+  size_t start, end;
+  bool line_start, has_lf;
+};
+
+CandidateLine LineOfRun(std::string_view text, size_t pos, size_t q, size_t run_length, size_t to) {
+  const char* data = text.data();
+  const void* before = q > pos ? memrchr(data + pos, '\n', q - pos) : nullptr;
+  CandidateLine line;
+  line.start = before ? static_cast<const char*>(before) - data + 1 : pos;
+  line.line_start = before || pos == 0 || data[pos - 1] == '\n';
+  const size_t run_end = q + run_length;
+  const void* lf = run_end < to ? std::memchr(data + run_end, '\n', to - run_end) : nullptr;
+  line.end = lf ? static_cast<const char*>(lf) - data + 1 : to;
+  line.has_lf = lf != nullptr;
+  return line;
+}
+
 constexpr uint64_t kDenseAfter = 1024;   // candidates seen before judging
 constexpr uint64_t kDenseBytes = 64;     // bytes passed per candidate below which the engine alone is as quick
 
@@ -404,7 +425,6 @@ bool MatchAt(Compiled& c, std::string_view text, size_t from, size_t to, Hit* hi
     if (pre.Next(text, from, to) == Prefilter::npos) return false;
     return Engine(c, text, from, to, RE2::UNANCHORED, hit);
   }
-  const char* data = text.data();
   size_t pos = from;
   uint64_t lines = 0;
   bool found = false;
@@ -412,21 +432,15 @@ bool MatchAt(Compiled& c, std::string_view text, size_t from, size_t to, Hit* hi
     size_t q = pre.Next(text, pos, to);
     if (q == Prefilter::npos) break;
     ++lines;
-    // The candidate's line, cut to [pos, to).
-    const void* before = q > pos ? memrchr(data + pos, '\n', q - pos) : nullptr;
-    size_t start = before ? static_cast<const char*>(before) - data + 1 : pos;
-    bool line_start = before || pos == 0 || data[pos - 1] == '\n';
-    size_t run_end = q + pre.run_length();
-    const void* lf = run_end < to ? std::memchr(data + run_end, '\n', to - run_end) : nullptr;
-    size_t end = lf ? static_cast<const char*>(lf) - data + 1 : to;  // with its line feed
+    const CandidateLine line = LineOfRun(text, pos, q, pre.run_length(), to);
     if (pre.line_start()) {
       // Every match starts at a line start: this line's or none.
-      found = line_start && Engine(c, text, start, end, RE2::ANCHOR_START, hit);
+      found = line.line_start && Engine(c, text, line.start, line.end, RE2::ANCHOR_START, hit);
     } else {
-      found = Engine(c, text, start, end, RE2::UNANCHORED, hit);
+      found = Engine(c, text, line.start, line.end, RE2::UNANCHORED, hit);
     }
-    if (found || !lf) break;
-    pos = end;
+    if (found || !line.has_lf) break;
+    pos = line.end;
   }
   c.candidates += lines;
   c.passed += (found ? hit->start : to) - from;
@@ -503,19 +517,14 @@ constexpr uint32_t kAheadAfter = 64;               // forward searches of a patt
 PieceSearch LineStarts(const Compiled& c) {
   return [re = c.re, pre = c.prefilter, has_mark = c.has_mark](std::string_view text, size_t begin, size_t end,
                                                                  std::vector<AheadHit>* out) {
-    const char* data = text.data();
     size_t pos = begin;  // a line start
     while (pos < end) {
       size_t q = pre.Next(text, pos, end);
       if (q == Prefilter::npos) break;
-      const void* before = q > pos ? memrchr(data + pos, '\n', q - pos) : nullptr;
-      size_t start = before ? static_cast<const char*>(before) - data + 1 : pos;
-      size_t run_end = q + pre.run_length();
-      const void* lf = run_end < text.size() ? std::memchr(data + run_end, '\n', text.size() - run_end) : nullptr;
-      size_t line_end = lf ? static_cast<const char*>(lf) - data + 1 : text.size();
+      const CandidateLine line = LineOfRun(text, pos, q, pre.run_length(), text.size());
       AheadHit h;
-      if (EngineOf(*re, has_mark, text, start, line_end, RE2::ANCHOR_START, &h)) out->push_back(h);
-      pos = line_end;
+      if (EngineOf(*re, has_mark, text, line.start, line.end, RE2::ANCHOR_START, &h)) out->push_back(h);
+      pos = line.end;
     }
   };
 }
