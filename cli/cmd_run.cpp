@@ -49,7 +49,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   // Relative names in the output are relative to where the command ran.
   WalkOptions walk = args.walk;
   if (!walk.exec_dir) walk.exec_dir = dir;
-  walk.contexts = output.format == Format::kSarif;
+  walk.contexts = output.format == OutputKind::kSarif;
   if (walk.threads == 0) walk.threads = DefaultJobs();
   dv_set_current_dir(dir.c_str());
   LogTask log;

@@ -23,13 +23,13 @@ struct Named {
   E value;
 };
 
-constexpr Named<Format> kFormats[] = {{"gnu", Format::kGnu},
-                                      {"json", Format::kJson},
-                                      {"sarif", Format::kSarif},
-                                      {"github", Format::kGithub},
-                                      {"checkstyle", Format::kCheckstyle},
-                                      {"codeclimate", Format::kCodeClimate},
-                                      {"rdjsonl", Format::kRdjsonl}};
+constexpr Named<OutputKind> kFormats[] = {{"gnu", OutputKind::kGnu},
+                                      {"json", OutputKind::kJson},
+                                      {"sarif", OutputKind::kSarif},
+                                      {"github", OutputKind::kGithub},
+                                      {"checkstyle", OutputKind::kCheckstyle},
+                                      {"codeclimate", OutputKind::kCodeClimate},
+                                      {"rdjsonl", OutputKind::kRdjsonl}};
 constexpr Named<PathStyle> kPathStyles[] = {{"as-is", PathStyle::kAsIs},
                                             {"native", PathStyle::kNative},
                                             {"relative", PathStyle::kRelative},

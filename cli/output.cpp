@@ -13,7 +13,7 @@
 
 namespace cli {
 
-namespace formats {
+namespace outputs {
 
 void Writer::Write(const std::string& text) {
   if (error_ || text.empty()) return;
@@ -25,7 +25,7 @@ void Writer::Flush() {
   if (std::fflush(out_) != 0) error_ = errno ? errno : EIO;
 }
 
-}  // namespace formats
+}  // namespace outputs
 
 namespace {
 
@@ -66,7 +66,7 @@ class LineOutput : public Output {
  private:
   bool json_;
   OutputOptions options_;
-  formats::Writer writer_;
+  outputs::Writer writer_;
   std::string log_ = "-";
   std::string line_;  // the line being written, its room kept from one to the next
 };
@@ -125,33 +125,33 @@ std::string Count(int n, const char* what) {
 }
 
 // The format alone, without counting.
-std::unique_ptr<Output> MakeFormat(Format format, const OutputOptions& options, std::FILE* out) {
+std::unique_ptr<Output> MakeWriter(OutputKind format, const OutputOptions& options, std::FILE* out) {
   std::unique_ptr<Output> written;
   switch (format) {
-    case Format::kGnu: written = std::make_unique<LineOutput>(false, options, out); break;
-    case Format::kJson: written = std::make_unique<LineOutput>(true, options, out); break;
-    case Format::kSarif: written = formats::MakeSarif(options, out); break;
-    case Format::kGithub: written = formats::MakeGithub(options, out); break;
-    case Format::kCheckstyle: written = formats::MakeCheckstyle(options, out); break;
-    case Format::kCodeClimate: written = formats::MakeCodeClimate(options, out); break;
-    case Format::kRdjsonl: written = formats::MakeRdjsonl(options, out); break;
+    case OutputKind::kGnu: written = std::make_unique<LineOutput>(false, options, out); break;
+    case OutputKind::kJson: written = std::make_unique<LineOutput>(true, options, out); break;
+    case OutputKind::kSarif: written = outputs::MakeSarif(options, out); break;
+    case OutputKind::kGithub: written = outputs::MakeGithub(options, out); break;
+    case OutputKind::kCheckstyle: written = outputs::MakeCheckstyle(options, out); break;
+    case OutputKind::kCodeClimate: written = outputs::MakeCodeClimate(options, out); break;
+    case OutputKind::kRdjsonl: written = outputs::MakeRdjsonl(options, out); break;
   }
   return written;
 }
 
 }  // namespace
 
-std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, std::FILE* out) {
-  return std::make_unique<Counting>(MakeFormat(format, options, out), options.source_given);
+std::unique_ptr<Output> MakeOutput(OutputKind format, const OutputOptions& options, std::FILE* out) {
+  return std::make_unique<Counting>(MakeWriter(format, options, out), options.source_given);
 }
 
 PathStyle PathsOf(const OutputChoice& choice) {
   if (choice.paths) return *choice.paths;
   switch (choice.format) {
-    case Format::kSarif:
-    case Format::kCheckstyle:
-    case Format::kCodeClimate:
-    case Format::kRdjsonl: return PathStyle::kRelative;
+    case OutputKind::kSarif:
+    case OutputKind::kCheckstyle:
+    case OutputKind::kCodeClimate:
+    case OutputKind::kRdjsonl: return PathStyle::kRelative;
     default: return PathStyle::kNative;
   }
 }

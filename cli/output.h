@@ -13,7 +13,7 @@
 
 namespace cli {
 
-enum class Format { kGnu, kJson, kSarif, kGithub, kCheckstyle, kCodeClimate, kRdjsonl };
+enum class OutputKind { kGnu, kJson, kSarif, kGithub, kCheckstyle, kCodeClimate, kRdjsonl };
 
 // --fail-on: exit 1 after a walk that found an error, or a warning or an
 // error. Levels count, not results: a note never fails.
@@ -21,7 +21,7 @@ enum class FailOn { kNever, kWarning, kError };
 
 // What parse and run print, and when the messages fail the command.
 struct OutputChoice {
-  Format format = Format::kGnu;
+  OutputKind format = OutputKind::kGnu;
   // --paths; none: relative for the formats read on another machine (SARIF,
   // checkstyle, codeclimate, rdjsonl), native for the others.
   std::optional<PathStyle> paths;
@@ -106,7 +106,7 @@ class Output {
 // The output of one invocation in `format`; it counts what passes (tally)
 // and, once per tool, tells on standard error how a message with a line and
 // no file gets its file (unless options.source_given).
-std::unique_ptr<Output> MakeOutput(Format format, const OutputOptions& options, std::FILE* out);
+std::unique_ptr<Output> MakeOutput(OutputKind format, const OutputOptions& options, std::FILE* out);
 
 // The output of parse and run: on standard output, names relative to the
 // current directory, only the messages new since the baseline when one is
@@ -129,8 +129,8 @@ bool FailOnHit(FailOn fail_on, const Tally& tally);
 // unchanged since the baseline", the counts before it being of new messages.
 std::string SummaryLine(const Tally& tally);
 
-// The format pieces behind MakeOutput (cli/output.cpp, cli/formats_*.cpp).
-namespace formats {
+// The format pieces behind MakeOutput (cli/output.cpp, cli/output_*.cpp).
+namespace outputs {
 
 // Writes to a stream and remembers the first failure.
 class Writer {
@@ -156,6 +156,6 @@ std::unique_ptr<Output> MakeCheckstyle(const OutputOptions& options, std::FILE* 
 std::unique_ptr<Output> MakeCodeClimate(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeRdjsonl(const OutputOptions& options, std::FILE* out);
 
-}  // namespace formats
+}  // namespace outputs
 
 }  // namespace cli

@@ -33,7 +33,7 @@ struct SarifReports {
   Outcome github;  // GitHub code scanning's rules
 };
 
-class CliFormatsTest : public cli_run::EchoSuite {
+class CliOutputsTest : public cli_run::EchoSuite {
  protected:
   static std::string Proj() { return dir_.string() + "/proj"; }
 
@@ -142,7 +142,7 @@ void ExpectValidSarif(const SarifReports& reports) {
   EXPECT_GT(notes, 0) << reports.sarif.out;
 }
 
-TEST_F(CliFormatsTest, SarifCarriesEveryRecordAndPassesTheValidator) {
+TEST_F(CliOutputsTest, SarifCarriesEveryRecordAndPassesTheValidator) {
   File("e.log", RecordLog());
   Outcome run = Echo("--format sarif e.log");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -207,7 +207,7 @@ TEST_F(CliFormatsTest, SarifCarriesEveryRecordAndPassesTheValidator) {
 // Code scanning follows an alert from run to run by its fingerprint: lines
 // that move (a line added above) keep it; another text, kind or file does
 // not; the same message twice in a file is told apart by its count.
-TEST_F(CliFormatsTest, SarifFingerprintsStayWhenLinesMove) {
+TEST_F(CliOutputsTest, SarifFingerprintsStayWhenLinesMove) {
   File("before.log", "src/a.c|10|2|1|unused x\nsrc/a.c|20|0|2|bad y\nsrc/a.c|30|0|2|bad y\nsrc/b.c|20|0|2|bad y\n");
   File("after.log",
        "src/a.c|11|2|1|unused x\nsrc/a.c|5|0|1|new one\nsrc/a.c|21|0|2|bad y\nsrc/a.c|31|0|2|bad y\n"
@@ -242,7 +242,7 @@ TEST_F(CliFormatsTest, SarifFingerprintsStayWhenLinesMove) {
 
 // The validator's GitHub rules do read our document: without its locations
 // it is rejected, as code scanning rejects it.
-TEST_F(CliFormatsTest, SarifValidatorGithubRulesWantLocations) {
+TEST_F(CliOutputsTest, SarifValidatorGithubRulesWantLocations) {
   File("e.log", RecordLog());
   Outcome run = Echo("--format sarif e.log");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -256,7 +256,7 @@ TEST_F(CliFormatsTest, SarifValidatorGithubRulesWantLocations) {
   for (const std::string& line : problems) EXPECT_NE(line.find("'locations'"), std::string::npos) << line;
 }
 
-TEST_F(CliFormatsTest, SarifOfLogsWithoutMessagesIsAValidLog) {
+TEST_F(CliOutputsTest, SarifOfLogsWithoutMessagesIsAValidLog) {
   File("quiet.log", "nothing to see\n");
   Outcome run = Echo("--format sarif quiet.log");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -270,7 +270,7 @@ TEST_F(CliFormatsTest, SarifOfLogsWithoutMessagesIsAValidLog) {
 }
 
 // A real gcc log through the real parser: the shipped sample.
-TEST_F(CliFormatsTest, SarifOfTheShippedGccLogPassesTheValidator) {
+TEST_F(CliOutputsTest, SarifOfTheShippedGccLogPassesTheValidator) {
   Outcome run = Cli("parse --tool Gcc --format sarif '" DOVIRIVA_SOURCE_DIR "/samples/gcc-build.log'");
   ASSERT_EQ(run.status, 0) << run.err;
   File("gcc.sarif", run.out);
@@ -291,7 +291,7 @@ TEST_F(CliFormatsTest, SarifOfTheShippedGccLogPassesTheValidator) {
 // in one document that both validator modes pass: every result located, one
 // rule per kind of message, codes as the compiler printed them, notes as
 // notes and related to the message they explain.
-TEST_F(CliFormatsTest, SarifOfTheRealCompilerLogsPassesTheValidator) {
+TEST_F(CliOutputsTest, SarifOfTheRealCompilerLogsPassesTheValidator) {
   const std::string real = DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/";
   Outcome run = Cli("parse --tool Gcc --format sarif '" + real + "'*.log");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -354,7 +354,7 @@ TEST_F(CliFormatsTest, SarifOfTheRealCompilerLogsPassesTheValidator) {
 // Files below the starting directory are named relative to it in SARIF and
 // checkstyle unless --paths says otherwise; the line formats keep the name
 // as the tool wrote it.
-TEST_F(CliFormatsTest, SarifAndCheckstyleNameFilesRelativeByDefault) {
+TEST_F(CliOutputsTest, SarifAndCheckstyleNameFilesRelativeByDefault) {
   File("abs.log", dir_.string() + "/src/abs.c|4|0|2|m\n");
   auto sarif_uri = [](const std::string& options) {
     Outcome run = Echo("--format sarif " + options + " abs.log");
@@ -371,7 +371,7 @@ TEST_F(CliFormatsTest, SarifAndCheckstyleNameFilesRelativeByDefault) {
 
 // The logs of one invocation share one document; the logs of one tool one
 // run, in the order of the logs.
-TEST_F(CliFormatsTest, ManyLogsMakeOneSarifRunAndOneCheckstyleDocument) {
+TEST_F(CliOutputsTest, ManyLogsMakeOneSarifRunAndOneCheckstyleDocument) {
   File("one.log", "src/a.c|1|0|2|first\nsrc/b.c|2|0|1|second\n");
   File("two.log", "src/a.c|3|0|1|third\n");
   Outcome sarif = Echo("--format sarif one.log two.log");
@@ -405,7 +405,7 @@ TEST_F(CliFormatsTest, ManyLogsMakeOneSarifRunAndOneCheckstyleDocument) {
 
 // --tool auto: each log walks with its own tool, and the SARIF log gets one
 // run per tool, in the order the tools first appear.
-TEST_F(CliFormatsTest, AutoToolMakesOneSarifRunPerTool) {
+TEST_F(CliOutputsTest, AutoToolMakesOneSarifRunPerTool) {
   File("watcom.log", "foo.c(7): Warning! W201: unreachable code\nfoo.c(9) : Error! E1009: bad: thing\n");
   File("gcc.log", "src/x.c:3:4: error: late\n");
   Outcome run = Cli("parse --tool auto --format sarif '" DOVIRIVA_SOURCE_DIR
@@ -438,7 +438,7 @@ TEST_F(CliFormatsTest, AutoToolMakesOneSarifRunPerTool) {
 
 // Each log has its own make directories, also when the logs walk in worker
 // processes.
-TEST_F(CliFormatsTest, MakeDirectoriesOfManyLogs) {
+TEST_F(CliOutputsTest, MakeDirectoriesOfManyLogs) {
   File("m1.log", "make: Entering directory '" + dir_.string() + "/one'\na.c|1|0|2|m\n");
   File("m2.log", "b.c|2|0|2|m\nmake: Entering directory '" + dir_.string() + "/two/sub'\nc.c|3|0|2|m\n");
   for (const char* jobs : {"--jobs 1", "--jobs 2"}) {
@@ -452,7 +452,7 @@ TEST_F(CliFormatsTest, MakeDirectoriesOfManyLogs) {
 // The real clang log in the line formats: each level and code as clang
 // printed it, a note as a notice and as checkstyle's info, the code as
 // checkstyle's source.
-TEST_F(CliFormatsTest, RealClangLogInTheLineFormats) {
+TEST_F(CliOutputsTest, RealClangLogInTheLineFormats) {
   const std::string log = "'" DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/clang-c.log'";
   struct Case {
     std::string format, out;
@@ -508,7 +508,7 @@ TEST_F(CliFormatsTest, RealClangLogInTheLineFormats) {
   EXPECT_EQ(Cli("parse --tool Watcom watcom.log").out, "foo.c:7: warning: unreachable code [W201]\n");
 }
 
-TEST_F(CliFormatsTest, GithubWorkflowCommandsEscapePropertiesAndData) {
+TEST_F(CliOutputsTest, GithubWorkflowCommandsEscapePropertiesAndData) {
   File("e.log", RecordLog());
   Outcome run = Echo("--format github e.log");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -536,7 +536,7 @@ for f in root.getElementsByTagName("file"):
 print(json.dumps(out))
 )py";
 
-TEST_F(CliFormatsTest, CheckstyleIsWellFormedAndKeepsEveryRecord) {
+TEST_F(CliOutputsTest, CheckstyleIsWellFormedAndKeepsEveryRecord) {
   File("e.log", RecordLog());
   Outcome run = Echo("--format checkstyle e.log");
   ASSERT_EQ(run.status, 0) << run.err;
@@ -585,7 +585,7 @@ TEST_F(CliFormatsTest, CheckstyleIsWellFormedAndKeepsEveryRecord) {
   EXPECT_EQ(got.at("files"), want) << got.at("files").dump(1);
 }
 
-TEST_F(CliFormatsTest, JsonKeepsTheRecordAndAddsTheResolvedName) {
+TEST_F(CliOutputsTest, JsonKeepsTheRecordAndAddsTheResolvedName) {
   File("e.log", RecordLog());
   File("read.py", "import json, sys\nfor line in open(sys.argv[1], encoding='utf-8'):\n"
                   "    o = json.loads(line)\n    print(json.dumps([o['file'], o.get('resolved_file')]))\n");
@@ -622,7 +622,7 @@ TEST_F(CliFormatsTest, JsonKeepsTheRecordAndAddsTheResolvedName) {
 // File names in every style, with make's directory stack: nested
 // directories, a directory outside the starting one, names that climb out
 // with "..", absolute names below and outside the starting directory.
-TEST_F(CliFormatsTest, PathStylesResolveAgainstMakeDirectories) {
+TEST_F(CliOutputsTest, PathStylesResolveAgainstMakeDirectories) {
   const std::string d = dir_.string();
   File("paths.log", "make: Entering directory '" + d + "/proj'\n" +            // 1
                         "a.c|1|0|2|m\n" +                                       // 2
@@ -666,7 +666,7 @@ TEST_F(CliFormatsTest, PathStylesResolveAgainstMakeDirectories) {
 
 // Without make's lines, relative names are relative to --exec-dir, the
 // directory the build ran in.
-TEST_F(CliFormatsTest, ExecDirIsTheBaseWithoutMakeDirectories) {
+TEST_F(CliOutputsTest, ExecDirIsTheBaseWithoutMakeDirectories) {
   File("plain.log", "a.c|1|0|2|m\n");
   std::filesystem::create_directories(dir_ / "build");
   struct Case {
@@ -685,10 +685,10 @@ TEST_F(CliFormatsTest, ExecDirIsTheBaseWithoutMakeDirectories) {
   }
 }
 
-class CliFailOn : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {
+class CliFailOn : public CliOutputsTest, public ::testing::WithParamInterface<cli_run::Case> {
  protected:
   void SetUp() override {
-    CliFormatsTest::SetUp();
+    CliOutputsTest::SetUp();
     File("warnings.log", "a.c|1|0|1|w\n");
     File("errors.log", "a.c|1|0|1|w\na.c|2|0|2|e\n");
     File("clean.log", "nothing here\n");
@@ -715,10 +715,10 @@ const cli_run::Case kFailOn[] = {
 TABLE_TESTS(CliFormats, CliFailOn, kFailOn);
 
 // Levels count, not results: a note never fails a build.
-class CliFailOnNotes : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {
+class CliFailOnNotes : public CliOutputsTest, public ::testing::WithParamInterface<cli_run::Case> {
  protected:
   void SetUp() override {
-    CliFormatsTest::SetUp();
+    CliOutputsTest::SetUp();
     File("warning_and_note.log", "a.c:3:5: warning: unused x [-Wunused-variable]\na.c:1:1: note: declared here\n");
     File("note.log", "a.c:1:1: note: only a note\n");
   }
@@ -738,7 +738,7 @@ TABLE_TESTS(CliFormats, CliFailOnNotes, kFailOnNotes);
 
 // run: --fail-on can fail a build that succeeded; a failed build keeps its
 // own status.
-class CliFailOnWithRun : public CliFormatsTest, public ::testing::WithParamInterface<cli_run::Case> {};
+class CliFailOnWithRun : public CliOutputsTest, public ::testing::WithParamInterface<cli_run::Case> {};
 
 TEST_P(CliFailOnWithRun, SetsTheExitStatus) {
   cli_run::ExpectOutcome(Cli("run --library ./echo.so --tool Echo " + GetParam().args), GetParam());
@@ -753,7 +753,7 @@ const cli_run::Case kFailOnWithRun[] = {
 
 TABLE_TESTS(CliFormats, CliFailOnWithRun, kFailOnWithRun);
 
-TEST_F(CliFormatsTest, SummaryLineOnATerminal) {
+TEST_F(CliOutputsTest, SummaryLineOnATerminal) {
   File("mixed.log", "a.c|1|0|2|e\nb.c|2|0|2|e\nc.c|3|0|2|e\nd.c|4|0|1|w\n");
   File("one.log", "a.c|1|0|2|e\n");
   File("clean.log", "nothing\n");
@@ -781,7 +781,7 @@ TEST_F(CliFormatsTest, SummaryLineOnATerminal) {
   EXPECT_EQ(Echo("mixed.log").err, "");
 }
 
-TEST_F(CliFormatsTest, HelpVersionAndManPage) {
+TEST_F(CliOutputsTest, HelpVersionAndManPage) {
   Outcome version = Cli("--version");
   EXPECT_EQ(version.status, 0);
   std::smatch m;
@@ -821,7 +821,7 @@ TEST_F(CliFormatsTest, HelpVersionAndManPage) {
 }
 
 // cmake --install puts the man page into man1 under the prefix.
-TEST_F(CliFormatsTest, InstallPutsTheManPageInPlace) {
+TEST_F(CliOutputsTest, InstallPutsTheManPageInPlace) {
   const fs::path build = fs::path(cli_run::kProgram).parent_path();
   Outcome install = cli_run::Shell(dir_, "cmake --install " + Quote(build.string()) + " --prefix " +
                                          Quote((dir_ / "prefix").string()));

@@ -19,7 +19,7 @@
 #define DOVIRIVA_HOMEPAGE "https://doviriva.invalid/"
 #endif
 
-namespace cli::formats {
+namespace cli::outputs {
 
 namespace {
 
@@ -270,4 +270,4 @@ std::unique_ptr<Output> MakeSarif(const OutputOptions& options, std::FILE* out) 
   return std::make_unique<SarifOutput>(options, out);
 }
 
-}  // namespace cli::formats
+}  // namespace cli::outputs

@@ -6,7 +6,7 @@
 #include "cli/fingerprint.h"
 #include "cli/output.h"
 
-namespace cli::formats {
+namespace cli::outputs {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::unique_ptr<Output> MakeCodeClimate(const OutputOptions& options, std::FILE*
   return std::make_unique<CodeClimateOutput>(options, out);
 }
 
-}  // namespace cli::formats
+}  // namespace cli::outputs

@@ -3,7 +3,7 @@
 // runner reads them.
 #include "cli/output.h"
 
-namespace cli::formats {
+namespace cli::outputs {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::unique_ptr<Output> MakeGithub(const OutputOptions& options, std::FILE* out)
   return std::make_unique<GithubOutput>(options, out);
 }
 
-}  // namespace cli::formats
+}  // namespace cli::outputs

@@ -3,7 +3,7 @@
 // note), source doviriva.<Tool>[.<code>].
 #include "cli/output.h"
 
-namespace cli::formats {
+namespace cli::outputs {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::unique_ptr<Output> MakeCheckstyle(const OutputOptions& options, std::FILE* 
   return std::make_unique<CheckstyleOutput>(options, out);
 }
 
-}  // namespace cli::formats
+}  // namespace cli::outputs

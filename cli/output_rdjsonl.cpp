@@ -6,7 +6,7 @@
 
 #include "cli/output.h"
 
-namespace cli::formats {
+namespace cli::outputs {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::unique_ptr<Output> MakeRdjsonl(const OutputOptions& options, std::FILE* out
   return std::make_unique<RdjsonlOutput>(options, out);
 }
 
-}  // namespace cli::formats
+}  // namespace cli::outputs
