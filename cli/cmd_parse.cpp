@@ -20,7 +20,7 @@ int Parse(const ParseArgs& args, const Tools& tools) {
     if (chosen.size() > 1) logs.back().tools = chosen;
   }
   WalkOptions walk_options = args.walk;
-  walk_options.contexts = args.output.format == OutputKind::kSarif;
+  walk_options.contexts = args.output.format == OutputKind::kSarif || args.output.new_context_field;
   if (walk_options.threads == 0) walk_options.threads = ThreadsEach(jobs, logs.size());
   const LogWalker walk = Walker(walk_options);
   if (args.tool.detect) DetectToolSets(tools, jobs, walk, logs, !args.walk.strip_prefix_given);

@@ -27,7 +27,15 @@ struct UsageError {
 inline void (*pause_progress)(bool pause) = nullptr;
 
 // "doviriva: <message>" on standard error; returns `code`.
+// Set by a host that runs the commands in its own process (cli/library.cpp):
+// the lines meant for standard error go to it instead, "doviriva: " and all.
+inline void (*standard_error_sink)(const std::string& line) = nullptr;
+
 inline int Complain(const std::string& message, int code) {
+  if (standard_error_sink) {
+    standard_error_sink("doviriva: " + message);
+    return code;
+  }
   if (pause_progress) pause_progress(true);
   std::fprintf(stderr, "doviriva: %s\n", message.c_str());
   std::fflush(stderr);

@@ -84,6 +84,7 @@ std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t firs
 }  // namespace
 
 const std::string* StandardInput::Text() {
+  if (given) return given;
   if (!read_ && !ReadAll(STDIN_FILENO, &text_))
     Fail(std::string("cannot read the log from standard input: ") + std::strerror(errno));
   read_ = true;

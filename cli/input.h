@@ -16,6 +16,10 @@ constexpr size_t kMaxLineRead = 0x7fff;
 // walks the same text.
 class StandardInput {
  public:
+  // A host running the commands in its own process gives the text that
+  // stands for standard input here (cli/library.cpp); null: fd 0 is read.
+  static inline const std::string* given = nullptr;
+
   // A usage error when it cannot be read.
   const std::string* Text();
 

@@ -50,6 +50,7 @@ class LineOutput : public Output {
     std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
     if (json_) {
       line_ = FormatJson(report, log_, &file);
+      if (options_.new_context_field && report.new_context) line_.insert(line_.size() - 1, ", \"new_context\": true");
     } else {
       line_.clear();
       if (options_.name_tools)
@@ -162,6 +163,7 @@ std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given
   options.source_given = source_given;
   options.path_map = choice.path_map;
   options.name_tools = choice.name_tools;
+  options.new_context_field = choice.new_context_field;
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
   if (choice.baseline.empty()) return MakeOutput(choice.format, options, stdout);
@@ -177,7 +179,7 @@ int FinishOutput(Output& out, FailOn fail_on, int code) {
   if (int error = out.write_error(); error != 0 && error != EPIPE)
     code = Complain(std::string("cannot write the output: ") + std::strerror(error), std::max(code, kExitUsage));
   const Tally tally = out.tally();
-  if (isatty(STDERR_FILENO)) std::fprintf(stderr, "%s\n", SummaryLine(tally).c_str());
+  if (isatty(STDERR_FILENO) && !standard_error_sink) std::fprintf(stderr, "%s\n", SummaryLine(tally).c_str());
   if (code == kExitOk && FailOnHit(fail_on, tally)) return kExitFound;
   return code;
 }

@@ -35,6 +35,10 @@ struct OutputChoice {
   // A log is walked with several tools: the gnu and github lines name the
   // tool of each message.
   bool name_tools = false;
+  // JSON lines say "new_context": true for a message that opens a new
+  // context, so that another format can be written from them as from the
+  // walk (the library's callers, cli/library.cpp; the program never does).
+  bool new_context_field = false;
 };
 
 // The file name style `choice` asks for.
@@ -55,6 +59,7 @@ struct OutputOptions {
   bool source_given = false;
   // The gnu and github lines name each message's tool (OutputChoice).
   bool name_tools = false;
+  bool new_context_field = false;  // OutputChoice
 };
 
 // Messages against a baseline: new since it, in it and still there, in it

@@ -76,7 +76,7 @@ void AddFormats(const std::vector<std::string>& format_dirs) {
     if (dv_add_formats(dir.c_str()) != DV_OK) Fail(std::string("DOVIRIVA_FORMATS: ") + dv_last_error());
   for (const std::string& dir : format_dirs)
     if (dv_add_formats(dir.c_str()) != DV_OK) Fail(std::string("--formats: ") + dv_last_error());
-  for (int i = 0; dv_format_note(i); ++i) std::fprintf(stderr, "doviriva: note: %s\n", dv_format_note(i));
+  for (int i = 0; dv_format_note(i); ++i) Complain(std::string("note: ") + dv_format_note(i), kExitOk);
 }
 
 bool Holds(const std::string& text, const std::string& part) { return Lower(text).find(Lower(part)) != std::string::npos; }
