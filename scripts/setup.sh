@@ -23,6 +23,9 @@ packages=(
   groff-base          # the man page test
   nodejs              # runs npm, which installs the SARIF validator
   clang libclang-rt-14-dev  # libFuzzer for the walk fuzzer
+  python3-pytest python3-pandas  # the Python package's tests, to_frame
+  python3-dask python3-distributed  # doviriva.dask and its cluster test
+  python3-venv python3-setuptools python3-pip  # installing the Python package (README)
 )
 
 # The SARIF validator the output tests run, pinned, installed with npm into

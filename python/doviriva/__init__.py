@@ -15,7 +15,7 @@ from __future__ import annotations
 import json
 import logging
 import os
-from dataclasses import asdict, dataclass, field
+from dataclasses import dataclass, field
 from typing import Any, Iterable, Iterator, Mapping, Optional, Sequence, Union
 
 from . import _library
@@ -63,7 +63,7 @@ class WalkStopped(DovirivaError):
         self.messages = messages
 
 
-@dataclass(frozen=True)
+@dataclass(frozen=True, slots=True)
 class Message:
     """One message: as the tool's reader reported it (result, file, line,
     column, message, output_line), as a person reads it (level, code, text),
@@ -279,21 +279,26 @@ def walk(
     else:
         args += [log_name]
     outcome = _library.call(args, data)
-    messages = [Message.from_json(json.loads(line)) for line in outcome.output.splitlines() if line.strip()]
-    if data is not None and log_name != "-":
-        messages = [_renamed(m, log_name) for m in messages]
+    renamed = log_name if data is not None and log_name != "-" else None
     if outcome.code == 3:
+        messages = list(_messages(outcome.output, renamed))
         raise WalkStopped(_problem(outcome, "the walk"), outcome.code, outcome.notes, messages)
     if outcome.code not in (0, 1):
         raise DovirivaError(_problem(outcome, "the walk"), outcome.code, outcome.notes)
     _notes(outcome.notes)
-    return iter(messages)
+    return _messages(outcome.output, renamed)
 
 
-def _renamed(message: Message, log: str) -> Message:
-    values = asdict(message)
-    values["log"] = log
-    return Message(**values)
+def _messages(output: bytes, log: Optional[str]) -> Iterator[Message]:
+    """The messages of a walk's JSON lines, made as they are asked for."""
+    loads = json.loads
+    for line in output.splitlines():
+        if not line:
+            continue
+        item = loads(line)
+        if log is not None:
+            item["log"] = log
+        yield Message.from_json(item)
 
 
 def detect(
