@@ -299,12 +299,22 @@ namespace {
 // The registrations that are not parsers, in order. Parser names are
 // compared in upper case, through one set rather than every registration
 // against every parser.
-std::vector<const host::Registration*> Settings() {
+const std::vector<const host::Registration*>& Settings() {
+  // Worked out again only when the registrations or the parsers have
+  // changed since (the library's _INIT registers them once).
+  static uint64_t known_generation = UINT64_MAX;
+  static size_t known_parsers = 0;
+  static std::vector<const host::Registration*> out;
+  const std::vector<host::Registration>& registered = host::Registrations();
+  const uint64_t generation = host::RegistrationsGeneration();
+  if (generation == known_generation && A().exports.size() == known_parsers) return out;
   std::unordered_set<std::string> parsers;
   for (const std::string& function : A().exports) parsers.insert(function);
-  std::vector<const host::Registration*> out;
-  for (const host::Registration& r : host::Registrations())
+  out.clear();
+  for (const host::Registration& r : registered)
     if (!parsers.count(ExportName(r.name))) out.push_back(&r);
+  known_generation = generation;
+  known_parsers = A().exports.size();
   return out;
 }
 
@@ -326,7 +336,7 @@ extern "C" {
 int dv_setting_count(void) { return static_cast<int>(Settings().size()); }
 
 const char* dv_setting_name(int index) {
-  auto settings = Settings();
+  const auto& settings = Settings();
   return index >= 0 && index < static_cast<int>(settings.size()) ? settings[index]->name.c_str() : nullptr;
 }
 

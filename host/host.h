@@ -70,6 +70,9 @@ struct Registration {
   std::string prototype, result_type, name, arg_type;
 };
 const std::vector<Registration>& Registrations();
+// Counts every change to the registrations: what is worked out from them
+// holds while it stays the same.
+uint64_t RegistrationsGeneration();
 const Registration* FindRegistration(const std::string& name);  // case ignored
 // Calls a registered function with text arguments converted to its
 // argument type. False with *error set when it cannot be called.

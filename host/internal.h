@@ -139,6 +139,9 @@ struct Registry {
   // parser again and again.
   std::string last_name;
   size_t last_index = SIZE_MAX;
+  // Counts every change to `registrations`: what is worked out from them
+  // (the settings' list) is kept until it moves.
+  uint64_t generation = 0;
 
   void Reset();
   void CheckInvariants() const;

@@ -41,6 +41,7 @@ Registry& TheRegistry() {
 }
 
 void Registry::Reset() {
+  ++generation;
   registrations.clear();
   index.clear();
   resolved.clear();
@@ -134,6 +135,7 @@ void RegisterFunction(const char* prototype) {
   std::string key = Upper(r.name);
   reg.index.emplace(key, reg.registrations.size());
   reg.registrations.push_back(r);
+  ++reg.generation;
   reg.resolved.push_back(nullptr);
   assert(reg.resolved.size() == reg.registrations.size() && "a registration without its resolved slot");
   assert(Upper(reg.registrations[reg.index.at(key)].name) == key && "the index names another function");
@@ -174,6 +176,7 @@ void* LookupExport(const std::string& upper_name) {
 }
 
 const std::vector<Registration>& Registrations() { return TheRegistry().registrations; }
+uint64_t RegistrationsGeneration() { return TheRegistry().generation; }
 
 const Registration* FindRegistration(const std::string& name) {
   size_t i = FindIndex(name);
