@@ -14,6 +14,7 @@ logs walked again elsewhere by the scheduler.
 """
 from __future__ import annotations
 
+import uuid
 from typing import Any, NamedTuple, Optional, Sequence, Union
 
 import dask
@@ -83,6 +84,12 @@ def walk_one(path: str, tool: str = "auto", **options: Any) -> dict[str, Any]:
     }
 
 
+def _walk_task(path: str, tool: str, call: str, options: dict[str, Any]) -> dict[str, Any]:
+    """walk_one as a task of one call (`call` makes its key its own)."""
+    del call
+    return walk_one(path, tool, **options)
+
+
 def _messages_frame(walked: list[dict[str, Any]]) -> pandas.DataFrame:
     rows = [row for one in walked for row in one["rows"]]
     frame = pandas.DataFrame(rows, columns=list(_MESSAGE_META.columns))
@@ -118,7 +125,9 @@ def walk_logs(
         paths = [str(p) for p in logs]
         partitions = max(1, (len(paths) + logs_per_task - 1) // logs_per_task)
         bag = db.from_sequence(paths, npartitions=partitions)
-    walked = bag.map(walk_one, tool, **options)
+    # Each call walks anew: the logs may have changed since an earlier call
+    # on the same paths, whose results the cluster may still hold.
+    walked = bag.map(_walk_task, tool, uuid.uuid4().hex, options)
     walked = client.persist(walked) if client is not None else walked.persist()
     delayed = walked.to_delayed()
     messages = dd.from_delayed([dask.delayed(_messages_frame)(d) for d in delayed], meta=_MESSAGE_META)

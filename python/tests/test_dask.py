@@ -102,3 +102,16 @@ def test_a_worker_killed_mid_run_loses_no_log(cluster, tmp_path: Path) -> None:
     while len(cluster.scheduler_info()["workers"]) < 2 and time.time() < deadline:
         time.sleep(0.2)
     assert victim not in cluster.run(os.getpid).values()
+
+
+def test_a_second_call_walks_the_logs_anew(cluster, tmp_path: Path) -> None:
+    log = tmp_path / "changing.log"
+    log.write_text("a.c:1:1: error: first\n")
+    # The first call's results stay on the cluster while the second runs.
+    held = doviriva.dask.walk_logs([str(log)], cluster, tool="gcc")
+    first, _ = doviriva.dask.compute(held, cluster)
+    log.write_text("a.c:2:1: error: second\na.c:3:1: warning: third\n")
+    second, _ = doviriva.dask.compute(doviriva.dask.walk_logs([str(log)], cluster, tool="gcc"), cluster)
+    assert list(first["text"]) == ["first"]
+    assert list(second["text"]) == ["second", "third"]
+    del held
