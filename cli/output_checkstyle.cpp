@@ -1,6 +1,8 @@
 // Checkstyle XML: one document per invocation, the messages grouped by file
 // in the order the files first appear; severity error, warning or info (a
 // note), source doviriva.<Tool>[.<code>].
+#include <unordered_map>
+
 #include "cli/output.h"
 
 namespace cli::outputs {
@@ -57,17 +59,22 @@ class CheckstyleOutput : public Output {
     std::string source = "doviriva." + report.tool;
     if (report.code && !report.code->empty()) source += "." + *report.code;
     error += " source=\"" + XmlEscape(source) + "\"/>\n";
-    size_t i = 0;
-    while (i < files_.size() && files_[i].name != file) ++i;
-    if (i == files_.size()) files_.push_back({file, ""});
-    files_[i].errors += error;
+    auto [at, fresh] = index_.try_emplace(file, files_.size());
+    if (fresh) files_.push_back({file, ""});
+    files_[at->second].errors += error;
   }
 
   void Finish() override {
-    std::string doc = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<checkstyle version=\"4.3\">\n";
-    for (const File& f : files_) doc += "  <file name=\"" + XmlEscape(f.name) + "\">\n" + f.errors + "  </file>\n";
-    doc += "</checkstyle>\n";
-    writer_.Write(doc);
+    // File by file, each let go once written: the document is never held
+    // whole beside the messages.
+    writer_.Write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<checkstyle version=\"4.3\">\n");
+    for (File& f : files_) {
+      writer_.Write("  <file name=\"" + XmlEscape(f.name) + "\">\n");
+      writer_.Write(f.errors);
+      writer_.Write("  </file>\n");
+      std::string().swap(f.errors);
+    }
+    writer_.Write("</checkstyle>\n");
     writer_.Flush();
   }
 
@@ -81,7 +88,8 @@ class CheckstyleOutput : public Output {
   OutputOptions options_;
   Writer writer_;
   std::string log_ = "<stdin>";
-  std::vector<File> files_;
+  std::vector<File> files_;                        // in the order they first appear
+  std::unordered_map<std::string, size_t> index_;  // a file's name -> its place in files_
 };
 
 }  // namespace

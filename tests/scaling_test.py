@@ -40,6 +40,11 @@ FLOOR = 0.25     # seconds: a 16 MB walk quicker than this passes
 LIMIT = 60       # seconds: a walk longer than this fails
 FILLER = b" lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor"
 FORMATS = ("json", "sarif", "github", "checkstyle")
+# The documents that gather messages by file, over a log whose every message
+# is in a file of its own (the numbers raised make the names differ).
+BY_FILE = ("checkstyle", "sarif", "codeclimate")
+FILES_SAMPLE = b"\n".join(
+    b"src/unit%04d.c:%d:5: warning: unused variable 'v%d' [-Wunused-variable]" % (i, i + 1, i) for i in range(1, 33))
 
 
 def pad(line, length):
@@ -162,14 +167,16 @@ def tool_rows(doviriva, tool, logs, args_path):
             sample += f.read().rstrip(b"\n") + b"\n"
     sample = sample.rstrip(b"\n")
     args = shlex.split(open(args_path).read()) if args_path and os.path.exists(args_path) else []
-    cases = [(args, length, tool) for length in LINE_LENGTHS]
+    cases = [(args, length, tool, sample) for length in LINE_LENGTHS]
     if tool == "Gcc":
-        cases += [(args + ["--format", fmt], length, "Gcc " + fmt) for fmt in FORMATS for length in (0, 4 << 10)]
+        cases += [(args + ["--format", fmt], length, "Gcc " + fmt, sample) for fmt in FORMATS
+                  for length in (0, 4 << 10)]
+        cases += [(args + ["--format", fmt], 0, "Gcc " + fmt + " files", FILES_SAMPLE) for fmt in BY_FILE]
     rows = []
-    for case_args, length, label in cases:
-        row = measure(doviriva, tool, case_args, sample, length, label)
+    for case_args, length, label, text in cases:
+        row = measure(doviriva, tool, case_args, text, length, label)
         if not row["ok"]:  # once more: a walk that is worse than linear stays so
-            row = measure(doviriva, tool, case_args, sample, length, label)
+            row = measure(doviriva, tool, case_args, text, length, label)
         rows.append(row)
     return rows
 
