@@ -370,6 +370,9 @@ int dv_begin(dv_buffer output) {
   // from one walk to the next: the last message of another log is not this
   // log's.
   host::ClearRecord();
+  // Nor does it see what a parser kept from the last walk (a line half
+  // reported, a listing's include directories).
+  host::ResetLibraryState();
   host::EndFormatSteps();
   host::BeginWalk();
   host::SetOutputContext(output);

@@ -66,6 +66,9 @@ const std::vector<std::string>& ParserList();
 // program when none was loaded.
 bool LoadLibrary(const std::string& path, std::string* error);
 void* LookupExport(const std::string& upper_name);
+// Clears the state the loaded libraries keep between calls (AddWalkReset):
+// a walk begins from the state a fresh process has, the settings aside.
+void ResetLibraryState();
 struct Registration {
   std::string prototype, result_type, name, arg_type;
 };

@@ -147,6 +147,9 @@ struct Registry {
   void CheckInvariants() const;
 };
 Registry& TheRegistry();
+// The functions loaded libraries handed in to clear their state when a walk
+// begins (AddWalkReset); kept over Reset, as the libraries stay loaded.
+std::vector<void (*)()>& WalkResets();
 
 // --- directories and file look-ups (files.cpp) -------------------------------
 

@@ -92,6 +92,12 @@ char* GetEnvVar(const char* name);                         // null when unset
 void RegisterFunction(const char* prototype);
 intptr_t CallFunction(const char* name);
 int16_t ArgCount(void);
+// A loaded library whose functions keep state from one call to the next
+// hands the host the function that clears that state; the host calls it
+// whenever a walk begins, so that no walk sees what an earlier one left.
+// A library withdraws it when it is unloaded.
+void AddWalkReset(void (*reset)(void));
+void RemoveWalkReset(void (*reset)(void));
 
 // --- messages ------------------------------------------------------------------
 void ShowMessage(int16_t mode, const char* format, ...);

@@ -40,6 +40,13 @@ Registry& TheRegistry() {
   return registry;
 }
 
+std::vector<void (*)()>& WalkResets() {
+  // Never destroyed: a library unloaded at exit withdraws its function after
+  // this library's own statics may have gone.
+  static auto* resets = new std::vector<void (*)()>;
+  return *resets;
+}
+
 void Registry::Reset() {
   ++generation;
   registrations.clear();
@@ -148,6 +155,15 @@ intptr_t CallFunction(const char* name) {
   return result;
 }
 
+void AddWalkReset(void (*reset)(void)) {
+  if (reset) host::internal::WalkResets().push_back(reset);
+}
+
+void RemoveWalkReset(void (*reset)(void)) {
+  auto& resets = host::internal::WalkResets();
+  resets.erase(std::remove(resets.begin(), resets.end(), reset), resets.end());
+}
+
 int16_t ArgCount(void) {
   const auto& counts = TheRegistry().arg_counts;
   return counts.empty() ? 0 : counts.back();
@@ -168,6 +184,10 @@ bool LoadLibrary(const std::string& path, std::string* error) {
   std::fill(reg.resolved.begin(), reg.resolved.end(), nullptr);  // exports of the new library
   reg.CheckInvariants();
   return true;
+}
+
+void ResetLibraryState() {
+  for (void (*reset)() : internal::WalkResets()) reset();
 }
 
 void* LookupExport(const std::string& upper_name) {

@@ -14,6 +14,17 @@ std::vector<void (*)()>& Resets() {
   static std::vector<void (*)()> resets;
   return resets;
 }
+std::vector<void (*)()>& SettingResets() {
+  static std::vector<void (*)()> resets;
+  return resets;
+}
+
+// The host clears the walk state as each walk begins, for as long as this
+// library is loaded.
+struct WalkResetHook {
+  WalkResetHook() { AddWalkReset(&ResetWalk); }
+  ~WalkResetHook() { RemoveWalkReset(&ResetWalk); }
+} g_walk_reset_hook;
 }  // namespace
 
 void HoldString(char** slot) { Slots().push_back(slot); }
@@ -27,8 +38,15 @@ long HeldStrings() {
 
 void OnReset(void (*reset)()) { Resets().push_back(reset); }
 
-void ResetAll() {
+void OnResetSettings(void (*reset)()) { SettingResets().push_back(reset); }
+
+void ResetWalk() {
   for (auto* reset : Resets()) reset();
+}
+
+void ResetAll() {
+  ResetWalk();
+  for (auto* reset : SettingResets()) reset();
 }
 
 }  // namespace state

@@ -33,12 +33,14 @@ void ReleaseIncludeDirs() {
 }
 
 void ResetAsm80State() {
-  Asm80DebugFlag = 1;
   ReleaseIncludeDirs();
   MacroLineOffset = 0;
   MacroIteration = 0;
 }
 DOVIRIVA_STATE_RESET(ResetAsm80State);
+
+void ResetAsm80Debug() { Asm80DebugFlag = 1; }
+DOVIRIVA_SETTING_RESET(ResetAsm80Debug);
 
 // A debug message; with wait, followed by a wait for a key.
 template <typename... Args>

@@ -19,12 +19,14 @@ char LastCopybookPath[kPathSize] = "";   // empty until a copybook is reported
 
 DOVIRIVA_STATE(&CopybookExt);
 
-void ResetCopybookState() {
+void ResetCopybookState() { LastCopybookPath[0] = '\0'; }
+DOVIRIVA_STATE_RESET(ResetCopybookState);
+
+void ResetCopybookExt() {
   FreeString(CopybookExt);
   CopybookExt = nullptr;
-  LastCopybookPath[0] = '\0';
 }
-DOVIRIVA_STATE_RESET(ResetCopybookState);
+DOVIRIVA_SETTING_RESET(ResetCopybookExt);
 
 // Remembers the path of the copybook just reported. A path that does not
 // fit the field is not stored in part: the field is emptied, so that no

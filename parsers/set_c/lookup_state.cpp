@@ -18,11 +18,14 @@ char* g_lod_saved_message = nullptr;  // message of the ERROR line being listed
 int16_t g_lod_module_count = 0;       // module lines reported; 0 = no list in progress
 
 void ResetLod() {
-  FreeString(g_lod_ext);
-  g_lod_ext = nullptr;
   FreeString(g_lod_saved_message);
   g_lod_saved_message = nullptr;
   g_lod_module_count = 0;
+}
+
+void ResetLodExt() {
+  FreeString(g_lod_ext);
+  g_lod_ext = nullptr;
 }
 
 constexpr const char* kLodErrorLine = "^ERROR:?[ \t]+\\([0-9]+\\)";
@@ -40,6 +43,7 @@ bool IsLodModuleLine(const char* line) {
 DOVIRIVA_STATE(&g_lod_ext);
 DOVIRIVA_STATE(&g_lod_saved_message);
 DOVIRIVA_STATE_RESET(ResetLod);
+DOVIRIVA_SETTING_RESET(ResetLodExt);
 
 extern "C" int16_t LODSETEXT(const char* extension) {
   // A macro call without an argument sets the empty extension.

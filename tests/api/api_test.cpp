@@ -658,3 +658,66 @@ TEST_F(Api, AWalkStartsWithNoFieldOfTheWalkBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<Seen> WalkText(const char* parser, const std::string& name, const std::string& log, int stop_after = 0) {
+  dv_buffer out = dv_buffer_from_text(name.c_str(), log.data(), log.size(), DV_SYSTEM);
+  struct Walked {
+    std::vector<Seen> seen;
+    int stop_after;
+  } w{{}, stop_after};
+  auto keep = [](const dv_record* r, void* user) {
+    auto* walked = static_cast<Walked*>(user);
+    Collect(r, &walked->seen);
+    return walked->stop_after > 0 && static_cast<int>(walked->seen.size()) >= walked->stop_after ? 1 : 0;
+  };
+  EXPECT_EQ(dv_walk(parser, out, keep, &w), DV_OK) << dv_last_error();
+  return w.seen;
+}
+
+// What a parser keeps between calls belongs to one walk: log A walked with
+// MapInfo and stopped after its first sentence leaves two sentences behind,
+// and the walk of log B, after a reset or without one, reports B's only.
+TEST_F(Api, AWalkStartsFromCleanParserState) {
+  const std::string a = "(a.mb:3) First. Second. Third.\n";
+  const std::string b = "(b.mb:5) Only.\n";
+  const std::vector<Seen> b_alone = {{2, "b.mb", 5, 0, "Only.", 1}};
+  for (bool reset_between : {true, false}) {
+    SCOPED_TRACE(reset_between ? "dv_reset between" : "no reset between");
+    dv_reset();
+    EXPECT_EQ(WalkText("MapInfo", "a.log", a, 1), (std::vector<Seen>{{2, "a.mb", 3, 0, "First.", 1}}));
+    if (reset_between) dv_reset();
+    EXPECT_EQ(WalkText("MapInfo", "b.log", b), b_alone);
+  }
+  // Step by step: dv_begin starts afresh as dv_walk does.
+  dv_buffer first = dv_buffer_from_text("a.log", a.data(), a.size(), DV_SYSTEM);
+  dv_buffer second = dv_buffer_from_text("b.log", b.data(), b.size(), DV_SYSTEM);
+  int result = 0;
+  ASSERT_EQ(dv_begin(first), DV_OK);
+  ASSERT_EQ(dv_next("MapInfo", &result), DV_OK);
+  ASSERT_EQ(dv_begin(second), DV_OK);
+  ASSERT_EQ(dv_next("MapInfo", &result), DV_OK);
+  ASSERT_EQ(result, 2);
+  dv_record r;
+  dv_current(&r);
+  EXPECT_STREQ(r.file, "b.mb");
+  EXPECT_STREQ(r.message, "Only.");
+}
+
+// Lod180 lists an error's modules over several calls: a walk stopped inside
+// the list does not hand the rest of it, nor its message, to the next walk.
+// Its extension is a setting: it holds for every walk until set again.
+TEST_F(Api, SettingsOutliveTheWalkStateDoesNot) {
+  const std::string a = "ERROR (1) A\nh\n-\nm1 f1\nm2 f2\n";
+  const std::string b = "ERROR (2) B\nh\n-\nm9 f9\n";
+  ASSERT_EQ(dv_set("LodSetExt", "lst"), DV_OK);
+  EXPECT_EQ(WalkText("Lod180", "a.log", a, 1), (std::vector<Seen>{{2, "f1.lst", 0, 0, "A m1", 4}}));
+  EXPECT_EQ(WalkText("Lod180", "b.log", b), (std::vector<Seen>{{2, "f9.lst", 0, 0, "B m9", 4}}));
+  dv_reset();
+  EXPECT_EQ(WalkText("Lod180", "b.log", b), (std::vector<Seen>{{2, "f9.lst", 0, 0, "B m9", 4}}));
+  ASSERT_EQ(dv_set("LodSetExt", "src"), DV_OK);
+  EXPECT_EQ(WalkText("Lod180", "b.log", b), (std::vector<Seen>{{2, "f9.src", 0, 0, "B m9", 4}}));
+}
+
+}  // namespace
