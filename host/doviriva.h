@@ -180,6 +180,9 @@ const char* dv_format_note(int index);
  * dv_next calls the parser once and stores its result (0 = no further
  * message) in *result; dv_current gives the record after a result of 1/2,
  * that result included (0 before the first call of a walk).
+ * A walk begins from the parser state of a fresh process: what a parser
+ * kept from an earlier walk (a line half reported, a list in progress) is
+ * gone, while the settings (dv_set) stay as set.
  * Until the walk ends (a result of 0, an error, dv_begin or dv_reset),
  * parsers that look source files up by name see each directory as it was
  * the first time the walk looked there. */
