@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/errors.h"
-#include "host/line_scan.h"
+#include "common/line_scan.h"
 
 namespace cli {
 
@@ -68,7 +68,7 @@ std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t firs
     return true;
   };
   if (AnyLineLongerThan(text, kMaxLineRead)) {
-    host::EachLineFeed(text, 0, text.size(), end_line);
+    common::EachLineFeed(text, 0, text.size(), end_line);
     end_line(text.size());
   }
   if (nuls)

@@ -16,7 +16,7 @@
 #include "cli/tool_set.h"
 #include "cli/writer_thread.h"
 #include "host/doviriva.h"
-#include "host/line_scan.h"
+#include "common/line_scan.h"
 
 namespace cli {
 
@@ -141,7 +141,7 @@ class LineCursor {
       pos_ = end + 1;
       return ++line_ < to;
     };
-    if (line_ < to && pos_ < text_.size() && host::EachLineFeed(text_, pos_, text_.size(), end_line) &&
+    if (line_ < to && pos_ < text_.size() && common::EachLineFeed(text_, pos_, text_.size(), end_line) &&
         line_ < to && pos_ < text_.size())
       end_line(text_.size());  // the last line, without a line feed
     return found;

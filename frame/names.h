@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "parsers/parser.h"  // the settings the parsers export
+
 extern const char* const kParserNames1[];  // 37 names, null-terminated
 extern const char* const kParserNames2[];  // 32
 extern const char* const kParserNames3[];  // 43
@@ -12,7 +14,4 @@ extern const char* const* const kParserNameTables[4];
 extern "C" {
 void FrameInit(void) __asm__("_INIT");
 int16_t WEP(int16_t exit_code);
-int16_t REALIASETCOPYBOOKEXT(const char* extension);
-int16_t ASM80DEBUG(int16_t on);
-int16_t LODSETEXT(const char* extension);
 }

@@ -23,7 +23,7 @@
 #include <cstring>
 
 #include "host/internal.h"
-#include "host/line_scan.h"
+#include "common/line_scan.h"
 #include "host/parts.h"
 #include "host/read_file.h"
 #include "host/search_ahead.h"
@@ -141,7 +141,7 @@ void IndexLines(Buffer& b) {
   b.starts.assign(1, 0);
   if (count == 1) {
     b.starts.reserve(n / 16 + 16);  // what stays untouched of it costs no memory
-    host::EachLineFeed(text, 0, n, [&](size_t lf) {
+    common::EachLineFeed(text, 0, n, [&](size_t lf) {
       b.starts.push_back(static_cast<uint32_t>(lf + 1));
       return true;
     });
@@ -150,12 +150,12 @@ void IndexLines(Buffer& b) {
   // A large text in parts at once: each part's line feeds counted, then each
   // part's starts written into its own stretch of the index.
   std::vector<size_t> at(count + 1, 1);
-  host::InParts(n, count, [&](size_t i, size_t from, size_t to) { at[i + 1] = host::CountLineFeeds(text, from, to); });
+  host::InParts(n, count, [&](size_t i, size_t from, size_t to) { at[i + 1] = common::CountLineFeeds(text, from, to); });
   for (size_t i = 1; i <= count; ++i) at[i] += at[i - 1];
   b.starts.resize(at[count]);
   host::InParts(n, count, [&](size_t i, size_t from, size_t to) {
     uint32_t* out = b.starts.data() + at[i];
-    host::EachLineFeed(text, from, to, [&](size_t lf) {
+    common::EachLineFeed(text, from, to, [&](size_t lf) {
       *out++ = static_cast<uint32_t>(lf + 1);
       return true;
     });

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/line_scan.h"
+#include "common/line_scan.h"
 #include "host/parts.h"
 
 namespace host {
@@ -270,7 +270,7 @@ size_t CutDriverPrefixes(std::string& text) {
     pos = end;
     return true;
   };
-  EachLineFeed(text, first, n, [&](size_t lf) { return line(lf + 1); });
+  common::EachLineFeed(text, first, n, [&](size_t lf) { return line(lf + 1); });
   if (pos < n) line(n);
   text.resize(out);
   return cut_lines;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/line_scan.h"
+#include "common/line_scan.h"
 #include "host/parts.h"
 
 namespace host {
@@ -48,14 +48,14 @@ std::vector<Mention> Mentions(std::string_view text, std::string_view word) {
       const size_t end = static_cast<size_t>(static_cast<const char*>(y) - text.data());
       const size_t at = end - (word.size() - 1);
       if (std::memcmp(text.data() + at, word.data(), word.size() - 1) == 0) {
-        feeds += CountLineFeeds(text, counted, at);
+        feeds += common::CountLineFeeds(text, counted, at);
         counted = at;
         f.at.push_back(at);
         f.feeds.push_back(feeds);
       }
       from = end + 1;
     }
-    f.part_feeds = feeds + CountLineFeeds(text, counted, e);
+    f.part_feeds = feeds + common::CountLineFeeds(text, counted, e);
   });
   std::vector<Mention> out;
   int32_t line = 1;

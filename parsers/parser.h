@@ -25,6 +25,13 @@ ParserResult SkipUncutLines(ParserResult (*body)());
   extern "C" ParserResult function(void) __asm__(exported); \
   extern "C" ParserResult function(void)
 
+// The settings some parsers export, which the host calls by name.
+extern "C" {
+int16_t REALIASETCOPYBOOKEXT(const char* extension);
+int16_t ASM80DEBUG(int16_t on);
+int16_t LODSETEXT(const char* extension);
+}
+
 #define DOVIRIVA_PARSER(function, exported)                                           \
   static ParserResult function##Body();                                               \
   DOVIRIVA_EXPORT(function, exported) { return steps::SkipUncutLines(function##Body); } \

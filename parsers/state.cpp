@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "host/kestrel.h"
+#include "parsers/steps.h"
 
 namespace state {
 namespace {

@@ -26,8 +26,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/kestrel.h"
 #include "parsers/state.h"
+#include "parsers/steps.h"
 
 namespace asm96 {
 namespace {

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "frame/names.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 

@@ -6,7 +6,6 @@
 // buffer is deleted before the source buffer name is taken.
 #include <cstring>
 
-#include "frame/names.h"
 #include "parsers/state.h"
 #include "parsers/steps.h"
 

@@ -1,8 +1,7 @@
 // Source file lookup for parsers that turn a module name from the output
 // into a file, and then go on reading the output.
 #pragma once
-#include "helpers/helpers.h"
-#include "host/kestrel.h"
+#include "parsers/steps.h"
 
 namespace set_c {
 

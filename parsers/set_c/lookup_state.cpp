@@ -4,7 +4,6 @@
 // and KeilC51 hands the whole job to another parser.
 #include <cstring>
 
-#include "frame/names.h"
 #include "parsers/set_c/file_lookup.h"
 #include "parsers/state.h"
 #include "parsers/forms.h"

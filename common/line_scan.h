@@ -1,7 +1,8 @@
 // Line feeds found 64 bytes at a time, from a bit mask of the bytes that are
 // one (with SSE2, which every x86-64 has; elsewhere byte by byte). A log has
 // millions of short lines, and a memchr call per line costs more than the
-// scan itself. Header-only: the host and the command line both walk lines.
+// scan itself. Header-only and free of the rest of the project, so that any
+// layer may use it: the host and the command line both walk lines.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace host {
+namespace common {
 
 namespace line_scan {
 
@@ -56,4 +57,4 @@ inline size_t CountLineFeeds(std::string_view text, size_t from, size_t to) {
   return n;
 }
 
-}  // namespace host
+}  // namespace common
