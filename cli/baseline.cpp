@@ -100,6 +100,7 @@ class BaselineFilter : public Output {
     return tally;
   }
   int write_error() const override { return inner_->write_error(); }
+  bool side_failed() const override { return inner_->side_failed(); }
   std::optional<Compared> compared() const override {
     Compared c = counts_;
     c.fixed = static_cast<int>(baseline_.size());

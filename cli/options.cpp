@@ -91,6 +91,28 @@ std::vector<std::string> ToolList(const std::string& value, std::string* problem
   return names;
 }
 
+// --github-limit: one count for every level, or ERRORS,WARNINGS,NOTES; a
+// count or "none" (no limit) each. False for anything else.
+bool ReadGithubLimit(const std::string& value, GithubLimit* limit) {
+  std::vector<int> counts;
+  for (size_t at = 0;;) {
+    const size_t comma = value.find(',', at);
+    const std::string item = value.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    if (item == "none")
+      counts.push_back(-1);
+    else if (!item.empty() && item.size() < 10 && item.find_first_not_of("0123456789") == std::string::npos)
+      counts.push_back(std::stoi(item));
+    else
+      return false;
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  if (counts.size() == 1) counts.assign(3, counts[0]);
+  if (counts.size() != 3) return false;
+  *limit = {counts[0], counts[1], counts[2]};
+  return true;
+}
+
 struct OutputFlags {
   std::string format = "gnu";
   std::string paths;  // "" = the format's own default
@@ -98,6 +120,9 @@ struct OutputFlags {
   int max_warnings = -1, max_errors = -1;
   std::string baseline;
   std::vector<std::string> path_map;  // FROM=TO items, as given
+  std::string github_limit;  // "" = GitHub's own per step
+  std::string summary;
+  int summary_limit = -1;
   OutputChoice Typed() const {
     OutputChoice typed;
     typed.format = ValueOf(kFormats, format);
@@ -108,6 +133,9 @@ struct OutputFlags {
     typed.baseline = baseline;
     std::string problem;  // each item was checked as it was read
     ReadPathMap(path_map, &typed.path_map, &problem);
+    if (!github_limit.empty()) ReadGithubLimit(github_limit, &typed.github_limit);
+    typed.summary = summary;
+    typed.summary_limit = summary_limit;
     return typed;
   }
 };
@@ -215,6 +243,29 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
           std::string problem;
           return ReadPathMap({item}, &map, &problem) ? std::string() : problem;
         });
+  }
+  if (output) {
+    command
+        ->add_option("--github-limit", output->github_limit,
+                     "--format github: annotations written at most, of each level (N) or of errors, warnings and "
+                     "notes (E,W,N); none: all (default: 10, GitHub's limit a step)")
+        ->type_name("N|E,W,N")
+        ->check([](const std::string& value) {
+          GithubLimit limit;
+          return ReadGithubLimit(value, &limit) ? std::string()
+                                                : "wants a count or none, or three of them (E,W,N), not " + value;
+        });
+    command
+        ->add_option("--summary", output->summary,
+                     "Write a Markdown summary (counts per tool and level, the messages) to FILE (default with "
+                     "--format github: added to GITHUB_STEP_SUMMARY when it is set)")
+        ->type_name("FILE");
+    command
+        ->add_option("--summary-limit", output->summary_limit,
+                     "The summary lists at most N messages, the rest counted (default: all that fit in GitHub's "
+                     "1 MiB)")
+        ->type_name("N")
+        ->check(Count());
   }
   walk.strip_prefix_given =
       command

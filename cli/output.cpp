@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -24,6 +25,8 @@ void Writer::Flush() {
   if (error_) return;
   if (std::fflush(out_) != 0) error_ = errno ? errno : EIO;
 }
+
+int LevelRank(const std::string& level) { return level == "note" ? 2 : level == "warning" ? 1 : 0; }
 
 }  // namespace outputs
 
@@ -103,6 +106,7 @@ class Counting : public Output {
   }
   std::optional<Compared> compared() const override { return inner_->compared(); }
   int write_error() const override { return inner_->write_error(); }
+  bool side_failed() const override { return inner_->side_failed(); }
 
  private:
   void HintSource(const Report& report) {
@@ -143,7 +147,9 @@ std::unique_ptr<Output> MakeWriter(OutputKind format, const OutputOptions& optio
 }  // namespace
 
 std::unique_ptr<Output> MakeOutput(OutputKind format, const OutputOptions& options, std::FILE* out) {
-  return std::make_unique<Counting>(MakeWriter(format, options, out), options.source_given);
+  std::unique_ptr<Output> written = MakeWriter(format, options, out);
+  if (!options.summary.path.empty()) written = outputs::WithSummary(std::move(written), options);
+  return std::make_unique<Counting>(std::move(written), options.source_given);
 }
 
 PathStyle PathsOf(const OutputChoice& choice) {
@@ -157,6 +163,33 @@ PathStyle PathsOf(const OutputChoice& choice) {
   }
 }
 
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// --summary FILE, else GITHUB_STEP_SUMMARY for --format github (added to,
+// as the runner collects every step's there), and the repository's links.
+SummaryChoice SummaryOf(const OutputChoice& choice) {
+  SummaryChoice summary;
+  summary.limit = choice.summary_limit;
+  if (!choice.summary.empty()) {
+    summary.path = choice.summary;
+  } else if (choice.format == OutputKind::kGithub) {
+    summary.path = Environment("GITHUB_STEP_SUMMARY");
+    summary.append = true;
+  }
+  summary.server = Environment("GITHUB_SERVER_URL");
+  summary.repository = Environment("GITHUB_REPOSITORY");
+  summary.sha = Environment("GITHUB_SHA");
+  summary.workspace = Environment("GITHUB_WORKSPACE");
+  return summary;
+}
+
+}  // namespace
+
 std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given) {
   OutputOptions options;
   options.paths = PathsOf(choice);
@@ -164,6 +197,8 @@ std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given
   options.path_map = choice.path_map;
   options.name_tools = choice.name_tools;
   options.new_context_field = choice.new_context_field;
+  options.github_limit = choice.github_limit;
+  options.summary = SummaryOf(choice);
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
   if (choice.baseline.empty()) return MakeOutput(choice.format, options, stdout);
@@ -178,6 +213,7 @@ int FinishOutput(Output& out, FailOn fail_on, int code) {
   out.Finish();
   if (int error = out.write_error(); error != 0 && error != EPIPE)
     code = Complain(std::string("cannot write the output: ") + std::strerror(error), std::max(code, kExitUsage));
+  if (out.side_failed()) code = std::max(code, kExitUsage);
   const Tally tally = out.tally();
   if (isatty(STDERR_FILENO) && !standard_error_sink) std::fprintf(stderr, "%s\n", SummaryLine(tally).c_str());
   if (code == kExitOk && FailOnHit(fail_on, tally)) return kExitFound;

@@ -19,6 +19,28 @@ enum class OutputKind { kGnu, kJson, kSarif, kGithub, kCheckstyle, kCodeClimate,
 // error. Levels count, not results: a note never fails.
 enum class FailOn { kNever, kWarning, kError };
 
+// --github-limit: the annotations of each level written at most; -1: all.
+// GitHub shows 10 error, 10 warning and 10 notice annotations a step (and 50
+// a job, all steps together) and drops the rest without a word.
+struct GithubLimit {
+  int errors = 10;
+  int warnings = 10;
+  int notes = 10;
+};
+
+// The Markdown job summary (cli/summary.cpp): where it goes and what it
+// links to.
+struct SummaryChoice {
+  std::string path;     // "" = none
+  bool append = false;  // GITHUB_STEP_SUMMARY collects every step's: add to it
+  int limit = -1;       // --summary-limit: messages listed at most; -1 = all that fit
+  // Links to each file and line at the commit: GITHUB_SERVER_URL,
+  // GITHUB_REPOSITORY and GITHUB_SHA, the checkout in GITHUB_WORKSPACE
+  // (else the starting directory). No links when one of the first three is
+  // missing.
+  std::string server, repository, sha, workspace;
+};
+
 // What parse and run print, and when the messages fail the command.
 struct OutputChoice {
   OutputKind format = OutputKind::kGnu;
@@ -39,6 +61,10 @@ struct OutputChoice {
   // context, so that another format can be written from them as from the
   // walk (the library's callers, cli/library.cpp; the program never does).
   bool new_context_field = false;
+  GithubLimit github_limit;  // --github-limit
+  // --summary FILE, or GITHUB_STEP_SUMMARY with --format github.
+  std::string summary;
+  int summary_limit = -1;  // --summary-limit
 };
 
 // The file name style `choice` asks for.
@@ -60,6 +86,8 @@ struct OutputOptions {
   // The gnu and github lines name each message's tool (OutputChoice).
   bool name_tools = false;
   bool new_context_field = false;  // OutputChoice
+  GithubLimit github_limit;
+  SummaryChoice summary;
 };
 
 // Messages against a baseline: new since it, in it and still there, in it
@@ -106,6 +134,9 @@ class Output {
   // The errno of the first failed write to the stream, 0 while all went
   // well. Once a write failed, nothing more is written.
   virtual int write_error() const { return 0; }
+  // A file written beside the output (the job summary) could not be: it was
+  // said on standard error, and the command fails.
+  virtual bool side_failed() const { return false; }
 };
 
 // The output of one invocation in `format`; it counts what passes (tally)
@@ -160,6 +191,12 @@ std::unique_ptr<Output> MakeGithub(const OutputOptions& options, std::FILE* out)
 std::unique_ptr<Output> MakeCheckstyle(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeCodeClimate(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeRdjsonl(const OutputOptions& options, std::FILE* out);
+// `inner` as it is, and the Markdown summary of what went through it written
+// to options.summary.path at Finish.
+std::unique_ptr<Output> WithSummary(std::unique_ptr<Output> inner, const OutputOptions& options);
+
+// The rank of a level among errors (0), warnings (1) and notes (2).
+int LevelRank(const std::string& level);
 
 }  // namespace outputs
 

@@ -20,6 +20,7 @@ packages=(
   libxml2-utils       # xmllint: checkstyle output is well-formed XML
   python3             # JSON and XML readers in the output tests
   python3-jsonschema  # checks the codeclimate output against its schema
+  cmark-gfm           # renders the Markdown job summary as GitHub does
   groff-base          # the man page test
   nodejs              # runs npm, which installs the SARIF validator
   clang libclang-rt-14-dev  # libFuzzer for the walk fuzzer

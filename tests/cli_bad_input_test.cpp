@@ -234,7 +234,7 @@ TEST_F(CliBadInputTest, ReaderGoingAwayEndsQuietly) {
       {"gnu", "src/f1.c:1: error: message"},
       {"json", R"({"tool": "Gcc", "result": 2, "severity": "error", "file": "src/f1.c", "line": 1, "column": 0, "message": "message", "output_line": 1, "level": "error", "code": null, "text": "message", "log": "big.log"})"},
       {"sarif", "{"},
-      {"github", "::error file=src/f1.c,line=1::message"},
+      {"github --github-limit none", "::error file=src/f1.c,line=1::message"},
       {"checkstyle", R"(<?xml version="1.0" encoding="UTF-8"?>)"},
   };
   for (const Case& c : cases) {

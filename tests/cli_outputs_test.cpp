@@ -470,11 +470,11 @@ TEST_F(CliOutputsTest, RealClangLogInTheLineFormats) {
        "::error file=src/defs.h,line=1,col=35::expected ';' after return statement\n"
        "::error file=src/parse.c,line=8,col=26::cannot assign to variable 'limit' with const-qualified type "
        "'const int'\n"
-       "::notice file=src/parse.c,line=7,col=15::variable 'limit' declared const here\n"
        "::warning file=src/parse.c,line=9,col=20::format specifies type 'int' but the argument has type "
        "'const char *' [-Wformat]\n"
        "::warning file=src/parse.c,line=8,col=5::indirection of non-volatile null pointer will be deleted, not "
        "trap [-Wnull-dereference]\n"
+       "::notice file=src/parse.c,line=7,col=15::variable 'limit' declared const here\n"
        "::notice file=src/parse.c,line=8,col=5::consider using __builtin_trap() or qualifying pointer with "
        "'volatile'\n"},
       {"checkstyle",
@@ -514,12 +514,12 @@ TEST_F(CliOutputsTest, GithubWorkflowCommandsEscapePropertiesAndData) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out,
             "::error file=proj/src/a.c,line=12,col=5::undeclared 'x'\n"
-            "::warning file=proj/src/win.c,line=3::50%25 done: a,b\n"
             "::error::no input files\n"
-            "::warning file=proj/dir with space/\xc3\xbc.c,line=1,col=1::tab\there <&> \"q\" 'a'\n"
             "::error file=C%3A/tools/x.h,line=9,col=2::drive\n"
-            "::warning file=/usr/include/stdio.h,line=4::\n"
             "::error file=ab%3Ac%2Cd.c,line=2::line one%0Aline two%0Dend\n"
+            "::warning file=proj/src/win.c,line=3::50%25 done: a,b\n"
+            "::warning file=proj/dir with space/\xc3\xbc.c,line=1,col=1::tab\there <&> \"q\" 'a'\n"
+            "::warning file=/usr/include/stdio.h,line=4::\n"
             "::warning file=bad\xef\xbf\xbd\xef\xbf\xbd.c,line=5::caf\xef\xbf\xbd \\x01ctl\n");
 }
 

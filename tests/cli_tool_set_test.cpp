@@ -239,10 +239,10 @@ TEST_F(CliToolSetTest, OneToolLogsKeepOneTool) {
 TEST_F(CliToolSetTest, FormatsNameTheTool) {
   Outcome github = Mine("parse --tool alpha,beta --format github m.log");
   EXPECT_EQ(github.out,
-            "::error file=a.c,line=1,title=Alpha::one\n::warning file=b.c,line=2,title=Beta::two\n"
-            "::error file=c.c,line=3,title=Alpha::both\n::error file=d.c,line=5,title=Beta::five\n");
+            "::error file=a.c,line=1,title=Alpha::one\n::error file=c.c,line=3,title=Alpha::both\n"
+            "::error file=d.c,line=5,title=Beta::five\n::warning file=b.c,line=2,title=Beta::two\n");
   EXPECT_EQ(Mine("parse --tool beta --format github m.log").out,
-            "::warning file=b.c,line=2::two\n::error file=c.c,line=3::both\n::error file=d.c,line=5::five\n");
+            "::error file=c.c,line=3::both\n::error file=d.c,line=5::five\n::warning file=b.c,line=2::two\n");
   EXPECT_EQ(Mine("parse --tool beta m.log").out, "b.c:2: warning: two\nc.c:3: error: both\nd.c:5: error: five\n");
 
   std::vector<std::string> tools;
