@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <sstream>
+#include <tuple>
 
 #include "cli/errors.h"
 #include "cli/text.h"
@@ -29,11 +30,16 @@ constexpr Named<OutputKind> kFormats[] = {{"gnu", OutputKind::kGnu},
                                       {"github", OutputKind::kGithub},
                                       {"checkstyle", OutputKind::kCheckstyle},
                                       {"codeclimate", OutputKind::kCodeClimate},
-                                      {"rdjsonl", OutputKind::kRdjsonl}};
+                                      {"rdjsonl", OutputKind::kRdjsonl},
+                                      {"html", OutputKind::kHtml}};
 constexpr Named<PathStyle> kPathStyles[] = {{"as-is", PathStyle::kAsIs},
                                             {"native", PathStyle::kNative},
                                             {"relative", PathStyle::kRelative},
                                             {"absolute", PathStyle::kAbsolute}};
+constexpr Named<FilterMode> kFilterModes[] = {{"added", FilterMode::kAdded},
+                                              {"diff_context", FilterMode::kDiffContext},
+                                              {"file", FilterMode::kFile},
+                                              {"nofilter", FilterMode::kNoFilter}};
 constexpr Named<FailOn> kFailOns[] = {
     {"never", FailOn::kNever}, {"warning", FailOn::kWarning}, {"error", FailOn::kError}};
 
@@ -123,6 +129,7 @@ struct OutputFlags {
   std::string github_limit;  // "" = GitHub's own per step
   std::string summary;
   int summary_limit = -1;
+  std::string diff, diff_base, filter_mode;
   OutputChoice Typed() const {
     OutputChoice typed;
     typed.format = ValueOf(kFormats, format);
@@ -136,7 +143,20 @@ struct OutputFlags {
     if (!github_limit.empty()) ReadGithubLimit(github_limit, &typed.github_limit);
     typed.summary = summary;
     typed.summary_limit = summary_limit;
+    typed.diff.file = diff;
+    typed.diff.base = diff_base;
+    if (!filter_mode.empty()) typed.diff.mode = ValueOf(kFilterModes, filter_mode);
     return typed;
+  }
+  // A problem with the diff options together; "" when there is none.
+  std::string DiffProblem(const std::vector<std::string>& logs) const {
+    if (!diff.empty() && !diff_base.empty()) return "--diff and --diff-base: give one of them";
+    if (!filter_mode.empty() && filter_mode != "nofilter" && diff.empty() && diff_base.empty())
+      return "--filter-mode " + filter_mode + ": wants --diff FILE or --diff-base REF";
+    if (diff == "-")
+      for (const std::string& log : logs)
+        if (log == "-") return "--diff -: standard input is the log already";
+    return "";
   }
 };
 
@@ -255,6 +275,21 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
           return ReadGithubLimit(value, &limit) ? std::string()
                                                 : "wants a count or none, or three of them (E,W,N), not " + value;
         });
+    command
+        ->add_option("--diff", output->diff,
+                     "Report only the messages on the lines a unified diff FILE changes (- for standard input; "
+                     "see --filter-mode)")
+        ->type_name("FILE");
+    command
+        ->add_option("--diff-base", output->diff_base,
+                     "As --diff, with git's diff of the work tree against where it left REF (git diff --merge-base "
+                     "REF)")
+        ->type_name("REF");
+    command
+        ->add_option("--filter-mode", output->filter_mode,
+                     "With a diff: added (the lines it adds, the default), diff_context (its hunks), file (the files "
+                     "it touches) or nofilter")
+        ->check(CLI::IsMember(Names(kFilterModes)));
     command
         ->add_option("--summary", output->summary,
                      "Write a Markdown summary (counts per tool and level, the messages) to FILE (default with "
@@ -382,6 +417,16 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
     if (!command->parsed()) continue;
     std::string problem;
     flag->list = ToolList(flag->name, &problem);
+    if (!problem.empty()) {
+      *exit_code = Complain(problem, kExitUsage);
+      return std::nullopt;
+    }
+  }
+
+  for (auto [command, flags, logs] : {std::tuple{parse, &parse_output, &parse_args.logs},
+                                      std::tuple{run, &run_output, static_cast<std::vector<std::string>*>(nullptr)}}) {
+    if (!command->parsed()) continue;
+    const std::string problem = flags->DiffProblem(logs ? *logs : std::vector<std::string>{});
     if (!problem.empty()) {
       *exit_code = Complain(problem, kExitUsage);
       return std::nullopt;

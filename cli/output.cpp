@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "cli/baseline.h"
+#include "cli/diff.h"
 #include "cli/errors.h"
 
 namespace cli {
@@ -140,6 +141,7 @@ std::unique_ptr<Output> MakeWriter(OutputKind format, const OutputOptions& optio
     case OutputKind::kCheckstyle: written = outputs::MakeCheckstyle(options, out); break;
     case OutputKind::kCodeClimate: written = outputs::MakeCodeClimate(options, out); break;
     case OutputKind::kRdjsonl: written = outputs::MakeRdjsonl(options, out); break;
+    case OutputKind::kHtml: written = outputs::MakeHtml(options, out); break;
   }
   return written;
 }
@@ -201,12 +203,20 @@ std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given
   options.summary = SummaryOf(choice);
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
-  if (choice.baseline.empty()) return MakeOutput(choice.format, options, stdout);
+  std::unique_ptr<Output> out = MakeOutput(choice.format, options, stdout);
+  // The diff is read before the baseline: the baseline's counts are of
+  // every message, the diff's choice among the new ones.
+  if (choice.diff.given()) {
+    std::string root;
+    DiffFiles diff = LoadDiff(choice.diff, options.start_dir, &root);
+    out = FilterByDiff(std::move(out), std::move(diff), choice.diff.mode, std::move(root), options);
+  }
+  if (choice.baseline.empty()) return out;
   // Fingerprints name files as SARIF does, whatever this run's format.
   OutputOptions prints = options;
   prints.paths = choice.paths.value_or(PathStyle::kRelative);
   std::multiset<std::string> baseline = ReadBaseline(choice.baseline, prints);
-  return FilterByBaseline(MakeOutput(choice.format, options, stdout), std::move(baseline), prints);
+  return FilterByBaseline(std::move(out), std::move(baseline), prints);
 }
 
 int FinishOutput(Output& out, FailOn fail_on, int code) {
@@ -254,6 +264,7 @@ std::string SummaryLine(const Tally& tally) {
   if (tally.compared)
     line += "; " + std::to_string(tally.compared->added) + " new, " + std::to_string(tally.compared->fixed) +
             " fixed, " + std::to_string(tally.compared->unchanged) + " unchanged since the baseline";
+  if (tally.outside_diff >= 0) line += "; " + std::to_string(tally.outside_diff) + " outside the diff";
   return line;
 }
 

@@ -13,7 +13,7 @@
 
 namespace cli {
 
-enum class OutputKind { kGnu, kJson, kSarif, kGithub, kCheckstyle, kCodeClimate, kRdjsonl };
+enum class OutputKind { kGnu, kJson, kSarif, kGithub, kCheckstyle, kCodeClimate, kRdjsonl, kHtml };
 
 // --fail-on: exit 1 after a walk that found an error, or a warning or an
 // error. Levels count, not results: a note never fails.
@@ -41,6 +41,23 @@ struct SummaryChoice {
   std::string server, repository, sha, workspace;
 };
 
+// --filter-mode: which messages a diff lets through. A message without a
+// file passes in every mode: it cannot be placed in or out of a change.
+enum class FilterMode {
+  kAdded,        // on a line the diff adds (the default)
+  kDiffContext,  // on a line within one of the diff's hunks (new side)
+  kFile,         // in a file the diff touches
+  kNoFilter,     // every message
+};
+
+// What --diff, --diff-base and --filter-mode asked for (cli/diff.cpp).
+struct DiffChoice {
+  std::string file;  // --diff FILE, "-" for standard input; "" = none
+  std::string base;  // --diff-base REF; "" = none
+  FilterMode mode = FilterMode::kAdded;
+  bool given() const { return !file.empty() || !base.empty(); }
+};
+
 // What parse and run print, and when the messages fail the command.
 struct OutputChoice {
   OutputKind format = OutputKind::kGnu;
@@ -65,6 +82,7 @@ struct OutputChoice {
   // --summary FILE, or GITHUB_STEP_SUMMARY with --format github.
   std::string summary;
   int summary_limit = -1;  // --summary-limit
+  DiffChoice diff;  // --diff, --diff-base, --filter-mode
 };
 
 // The file name style `choice` asks for.
@@ -105,6 +123,7 @@ struct Tally {
   int notes = 0;
   std::vector<std::string> logs;  // as given to BeginLog
   std::optional<Compared> compared;  // with --baseline
+  int outside_diff = -1;             // with --diff: the messages it left out; -1 = no diff
 };
 
 class Output {
@@ -191,6 +210,7 @@ std::unique_ptr<Output> MakeGithub(const OutputOptions& options, std::FILE* out)
 std::unique_ptr<Output> MakeCheckstyle(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeCodeClimate(const OutputOptions& options, std::FILE* out);
 std::unique_ptr<Output> MakeRdjsonl(const OutputOptions& options, std::FILE* out);
+std::unique_ptr<Output> MakeHtml(const OutputOptions& options, std::FILE* out);
 // `inner` as it is, and the Markdown summary of what went through it written
 // to options.summary.path at Finish.
 std::unique_ptr<Output> WithSummary(std::unique_ptr<Output> inner, const OutputOptions& options);

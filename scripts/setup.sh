@@ -16,6 +16,8 @@ packages=(
   binutils            # nm, for the export-list test
   perl
   vim                 # the Vim compiler plugin test
+  neovim              # the same plugin in Neovim, headless
+  chromium            # the HTML report's test, headless
   emacs-nox           # the Emacs compilation-mode test
   libxml2-utils       # xmllint: checkstyle output is well-formed XML
   python3             # JSON and XML readers in the output tests
@@ -35,6 +37,13 @@ packages=(
 sarif_version=5.7.0
 sarif_prefix=/usr/local/lib/doviriva-sarif-multitool
 sarif_link=/usr/local/bin/sarif-multitool
+# The problem matcher reader (VS Code's matcher definitions) and the browser
+# driver of the HTML report's test, the same way: pinned, each in its own
+# prefix, where the tests look for them.
+matcher_version=0.2.1
+matcher_prefix=/usr/local/lib/doviriva-problem-matcher
+playwright_version=1.65.1
+playwright_prefix=/usr/local/lib/doviriva-playwright
 # The rdjsonl validator, the same way: pinned, its own prefix, linked onto PATH.
 rdformat_version=1.0.1
 rdformat_prefix=/usr/local/lib/doviriva-rdformat-validator
@@ -86,5 +95,18 @@ if ! rdformat_installed; then
   ln -sf "$rdformat_prefix/node_modules/.bin/rdformat-validator" "$rdformat_link"
   rdformat_installed || { echo "setup.sh: the rdjsonl validator does not run" >&2; exit 1; }
 fi
+# Installed at the pinned version, or installed now.
+npm_pinned() {
+  local prefix=$1 package=$2 version=$3
+  local manifest="$prefix/node_modules/$package/package.json"
+  if [[ $(node -p "require('$manifest').version" 2>/dev/null || true) != "$version" ]]; then
+    npm install --prefix "$prefix" --no-save --no-audit --no-fund "$package@$version"
+  fi
+  [[ $(node -p "require('$manifest').version" 2>/dev/null || true) == "$version" ]] ||
+    { echo "setup.sh: $package $version did not install" >&2; exit 1; }
+}
+npm_pinned "$matcher_prefix" @rushstack/problem-matcher "$matcher_version"
+npm_pinned "$playwright_prefix" playwright-core "$playwright_version"
 echo "setup.sh: all build and test packages are installed (SARIF Multitool ${sarif_version}," \
-  "rdformat-validator ${rdformat_version})"
+  "rdformat-validator ${rdformat_version}, @rushstack/problem-matcher ${matcher_version}," \
+  "playwright-core ${playwright_version})"

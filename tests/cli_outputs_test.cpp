@@ -797,7 +797,7 @@ TEST_F(CliOutputsTest, HelpVersionAndManPage) {
     EXPECT_NE(text.find("Examples:\n  doviriva parse --tool Gcc build.log"), std::string::npos) << text;
     EXPECT_NE(text.find("Exit codes: 0 walk completed; 1 --fail-on"), std::string::npos) << text;
   }
-  EXPECT_NE(parse_help.out.find("{gnu,json,sarif,github,checkstyle,codeclimate,rdjsonl}"), std::string::npos);
+  EXPECT_NE(parse_help.out.find("{gnu,json,sarif,github,checkstyle,codeclimate,rdjsonl,html}"), std::string::npos);
 
   // Every option the program takes is in the man page.
   std::set<std::string> options;

@@ -152,7 +152,7 @@ const cli_run::Case kUsageErrors[] = {
                      "Asm80Debug, LodSetExt)"),
     cli_run::Refused("no_tool", "parse ok.log", "--tool is required (see doviriva --help)"),
     cli_run::Refused("unknown_format", "parse --tool Gcc --format xml ok.log",
-                     "--format: xml not in {gnu,json,sarif,github,checkstyle,codeclimate,rdjsonl} (see doviriva --help)"),
+                     "--format: xml not in {gnu,json,sarif,github,checkstyle,codeclimate,rdjsonl,html} (see doviriva --help)"),
     cli_run::Refused("library_not_found", "--library ./none.so list",
                      "cannot load the parser library: ./none.so: cannot open shared object file: No such file or "
                      "directory"),
