@@ -1,6 +1,7 @@
 // The Vim compiler plugin (editors/vim/compiler/doviriva.vim) in this
-// machine's Vim, run in batch mode: our GNU output read into the quickfix
-// list with :cgetfile, and :make running the program on a log.
+// machine's Vim and Neovim, each run in batch mode (Neovim headless): our
+// GNU output read into the quickfix list with :cgetfile, and :make running
+// the program on a log.
 #include <nlohmann/json.hpp>
 
 #include "tests/cli_run.h"
@@ -14,27 +15,30 @@ using cli_run::Outcome;
 using cli_run::Quote;
 using Json = nlohmann::json;
 
-class CliEditorTest : public cli_run::TempDirSuite {
+// The editor each test runs in: vim or nvim.
+class CliEditorTest : public cli_run::TempDirSuite, public ::testing::WithParamInterface<std::string> {
  protected:
   static void SetUpTestSuite() {
     TempDirSuite::SetUpTestSuite();
     echo_error_ = BuildEcho();
   }
   void SetUp() override {
-    if (!cli_run::HaveProgram("vim")) GTEST_SKIP() << "vim is not installed (scripts/setup.sh installs it)";
+    if (!cli_run::HaveProgram(GetParam()))
+      GTEST_SKIP() << GetParam() << " is not installed (scripts/setup.sh installs it)";
     ASSERT_EQ(echo_error_, "");
   }
 
   // Runs `script` (Ex commands, one a line) in Vim with the plugin on
   // 'runtimepath'; the quickfix list it leaves, one JSON object per entry.
-  static std::vector<Json> Quickfix(const std::string& script) {
+  std::vector<Json> Quickfix(const std::string& script) {
     File("qf.vim", "set encoding=utf-8\n" + script +
                        "\ncall writefile(map(getqflist(), {_, e -> json_encode({'file': bufname(e.bufnr), "
                        "'lnum': e.lnum, 'col': e.col, 'type': e.type, 'text': e.text, 'valid': e.valid})}), "
                        "'qf.jsonl')\nqa!\n");
     std::remove((dir_ / "qf.jsonl").c_str());
     Outcome vim = cli_run::Shell(
-        dir_, "timeout 60 vim -es -u NONE -i NONE -N --cmd " +
+        dir_, "timeout 60 " + GetParam() + (GetParam() == "nvim" ? " --headless" : "") +
+                  " -es -u NONE -i NONE -N --cmd " +
                   Quote("set rtp^=" DOVIRIVA_SOURCE_DIR "/editors/vim") + " -S qf.vim");
     EXPECT_EQ(vim.status, 0) << vim.out << vim.err;
     std::vector<Json> entries;
@@ -54,7 +58,7 @@ Json Entry(const std::string& file, int lnum, int col, const std::string& type, 
 // Every shape of GNU line the program prints, from the Echo parser's
 // records: with and without column, line, file or text; names with spaces,
 // ':', a drive; text with colons and digits of its own.
-TEST_F(CliEditorTest, QuickfixTakesEveryGnuLine) {
+TEST_P(CliEditorTest, QuickfixTakesEveryGnuLine) {
   struct Case {
     std::string record;  // an Echo log line
     Json entry;
@@ -96,7 +100,7 @@ TEST_F(CliEditorTest, QuickfixTakesEveryGnuLine) {
 
 // :make runs `doviriva parse --tool TOOL OPTIONS <arguments>`, here on the
 // shipped gcc log.
-TEST_F(CliEditorTest, MakeWalksTheLogIntoTheQuickfixList) {
+TEST_P(CliEditorTest, MakeWalksTheLogIntoTheQuickfixList) {
   std::vector<Json> got = Quickfix("let g:doviriva_program = " + Quote(cli_run::kProgram) +
                                    "\nlet g:doviriva_tool = 'gcc'\n"
                                    "compiler doviriva\n"
@@ -122,7 +126,7 @@ TEST_F(CliEditorTest, MakeWalksTheLogIntoTheQuickfixList) {
 
 // Real clang and g++ logs (tests/data/real/gcc, made by its make.sh): every
 // message in the quickfix list as the compiler printed it, notes as type n.
-TEST_F(CliEditorTest, RealCompilerLogsGiveErrorsWarningsAndNotes) {
+TEST_P(CliEditorTest, RealCompilerLogsGiveErrorsWarningsAndNotes) {
   const std::string real = DOVIRIVA_SOURCE_DIR "/tests/data/real/gcc/";
   Outcome run = cli_run::Cli(dir_, "parse --tool Gcc " + Quote(real + "clang-c.log") + " " +
                                        Quote(real + "gxx-template.log") + " " + Quote(real + "clang-link.log"));
@@ -152,7 +156,7 @@ TEST_F(CliEditorTest, RealCompilerLogsGiveErrorsWarningsAndNotes) {
 }
 
 // g:doviriva_options reach the command; b: settings win over g: ones.
-TEST_F(CliEditorTest, MakeTakesOptionsAndBufferSettings) {
+TEST_P(CliEditorTest, MakeTakesOptionsAndBufferSettings) {
   File("echo.log", "make: Entering directory '" + dir_.string() + "/sub'\na.c|2|3|1|w\n");
   std::vector<Json> got = Quickfix("let g:doviriva_program = " + Quote(cli_run::kProgram) +
                                    "\nlet g:doviriva_tool = 'Gcc'\nlet b:doviriva_tool = 'Echo'\n"
@@ -162,6 +166,9 @@ TEST_F(CliEditorTest, MakeTakesOptionsAndBufferSettings) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], Entry("a.c", 2, 3, "w", "w"));  // as-is: not sub/a.c
 }
+
+INSTANTIATE_TEST_SUITE_P(Editors, CliEditorTest, ::testing::Values("vim", "nvim"),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
 
