@@ -148,12 +148,19 @@ namespace {
 
 // The length of ant's task prefix at the start of [p, end), or 0: the task
 // name in brackets and a blank, behind the blanks that pad it to 12 columns
-// (fewer in some captured logs). Without padding only a name too long to be
-// padded: a short bracketed word at the line start («[INFO] », «[Warning] »)
-// is a tool's own.
+// (fewer in some captured logs). Without padding, a name too long to be
+// padded or one of ant's own tasks that run tools («[exec] », «[javac] »,
+// as logs that trimmed the padding show them): any other short bracketed
+// word at the line start («[INFO] », «[Warning] ») is a tool's own.
 bool IsTaskNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
          c == '.' || c == ':';
+}
+
+bool IsAntToolTask(std::string_view name) {
+  static constexpr std::string_view kTasks[] = {"apply", "cc", "csc", "exec", "jar", "java", "javac", "javadoc",
+                                                "junit", "rmic", "vbc"};
+  return std::find(std::begin(kTasks), std::end(kTasks), name) != std::end(kTasks);
 }
 
 size_t AntPrefix(const char* p, const char* end) {
@@ -165,19 +172,58 @@ size_t AntPrefix(const char* p, const char* end) {
   while (close < end && IsTaskNameChar(*close)) ++close;
   if (close == name || close + 1 >= end || *close != ']' || close[1] != ' ') return 0;
   size_t label = static_cast<size_t>(close - name) + 3;  // «[name] »
-  if (q == p && label < 12) return 0;
+  if (q == p && label < 12 && !IsAntToolTask(std::string_view(name, static_cast<size_t>(close - name)))) return 0;
   return static_cast<size_t>(q - p) + label;
 }
 
 // The length of MSBuild's node prefix at the start of [p, end), or 0:
-// blanks, the node number and '>'.
+// blanks, the node number, the project's number after a colon where the
+// build runs several at once («17:4>»), and '>'.
 size_t NodePrefix(const char* p, const char* end) {
   const char* q = p;
   while (q < end && *q == ' ') ++q;
   const char* digits = q;
   while (q < end && *q >= '0' && *q <= '9') ++q;
-  if (q == digits || q == end || *q != '>') return 0;
+  if (q == digits || q == end) return 0;
+  if (*q == ':') {
+    const char* project = ++q;
+    while (q < end && *q >= '0' && *q <= '9') ++q;
+    if (q == project || q == end) return 0;
+  }
+  if (*q != '>') return 0;
   return static_cast<size_t>(q + 1 - p);
+}
+
+// True when [p, end) starts with a location a compiler prints, a word
+// without blanks that holds «:12» or «(12» («src/a.c:5:3:», «x.c(5):»).
+bool StartsWithLocation(const char* p, const char* end) {
+  for (const char* q = p; q + 1 < end && *q != ' ' && *q != '\t' && *q != '\n'; ++q)
+    if ((*q == ':' || *q == '(') && q > p && q[1] >= '0' && q[1] <= '9') return true;
+  return false;
+}
+
+// The length of a build's progress in front of a compiler line at the
+// start of [p, end), or 0: «[ 45%] » (CMake's makefiles) or «11% » and
+// the location behind it. The progress in front of the driver's own lines
+// («[ 45%] Building C object a.o») stays: it is no tool's line.
+size_t ProgressPrefix(const char* p, const char* end) {
+  const char* q = p;
+  const bool bracket = q < end && *q == '[';
+  if (bracket) {
+    ++q;
+    while (q < end && *q == ' ') ++q;
+  }
+  const char* digits = q;
+  while (q < end && *q >= '0' && *q <= '9') ++q;
+  if (q == digits || q - digits > 3 || q == end || *q != '%') return 0;
+  ++q;
+  if (bracket) {
+    if (q == end || *q != ']') return 0;
+    ++q;
+  }
+  if (q == end || *q != ' ') return 0;
+  ++q;
+  return StartsWithLocation(q, end) ? static_cast<size_t>(q - p) : 0;
 }
 
 }  // namespace
@@ -185,7 +231,7 @@ size_t NodePrefix(const char* p, const char* end) {
 namespace {
 
 // What is cut from the line at p (its end at e): a driver run by another
-// one has both prefixes («     [exec] 1>…»). Either prefix opens with a
+// one has both prefixes («     [exec] 1>…»). Every prefix opens with a
 // blank, a bracket or a digit.
 size_t PrefixLength(const char* p, const char* e) {
   size_t skip = 0;
@@ -194,29 +240,31 @@ size_t PrefixLength(const char* p, const char* e) {
   for (;;) {
     size_t more = AntPrefix(p + skip, e);
     if (!more) more = NodePrefix(p + skip, e);
+    if (!more) more = ProgressPrefix(p + skip, e);
     if (!more) return skip;
     skip += more;
   }
 }
 
-// The first ']' or '>' at or after `from`, or npos: 64 bytes at a time.
+// The first ']', '>' or '%' at or after `from`, or npos: 64 bytes at a time.
 size_t FindCloser(std::string_view text, size_t from) {
   const char* data = text.data();
   size_t i = from;
 #ifdef __SSE2__
-  const __m128i close = _mm_set1_epi8(']'), greater = _mm_set1_epi8('>');
+  const __m128i close = _mm_set1_epi8(']'), greater = _mm_set1_epi8('>'), percent = _mm_set1_epi8('%');
   for (; i + 64 <= text.size(); i += 64) {
     uint64_t m = 0;
     for (int k = 0; k < 4; ++k) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k));
-      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, greater));
+      const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, close), _mm_cmpeq_epi8(v, greater)),
+                                       _mm_cmpeq_epi8(v, percent));
       m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (16 * k);
     }
     if (m) return i + static_cast<size_t>(__builtin_ctzll(m));
   }
 #endif
   for (; i < text.size(); ++i)
-    if (data[i] == ']' || data[i] == '>') return i;
+    if (data[i] == ']' || data[i] == '>' || data[i] == '%') return i;
   return std::string_view::npos;
 }
 
@@ -232,8 +280,8 @@ size_t FirstCut(std::string_view text) {
       if (!lf) return npos;
       pos = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
     }
-    // Either prefix ends in ']' or '>': only the lines that hold one are
-    // looked at.
+    // Every prefix ends in ']', '>' or '%': only the lines that hold one
+    // are looked at.
     while (pos < e) {
       const size_t q = FindCloser(text, pos);
       if (q == npos) return npos;

@@ -29,9 +29,11 @@ bool StripLinePrefix(std::string& text, const std::string& pattern, std::string*
 // front of the lines of the tools it runs, so that a tool line behind it
 // reads as the tool printed it: ant's task name in brackets behind blanks,
 // right-aligned in 12 columns («    [javac] », «     [exec] »; a long name
-// without them, «[propertyfile] »),
-// and MSBuild's node number («1>», «12>», «     3>» in its parallel console
-// log). Each line is judged alone, by the driver's exact layout: a driver
+// without them, «[propertyfile] », and the tasks that run tools without
+// them, «[exec] »), MSBuild's node number («1>», «12>», «     3>» in its
+// parallel console log, «17:4>» with the project's number), and a build's
+// progress in front of a compiler line («[ 45%] a.c:1:2: …», «11% a.c:…»).
+// Each line is judged alone, by the driver's exact layout: a driver
 // leaves its own lines (targets, summaries, continuation lines) bare, so a
 // log of few prefixed lines is still a driver log. Returns the number of
 // lines cut.

@@ -93,7 +93,20 @@ TEST(HostDecode, DriverPrefixes) {
        3},
       {"msbuild_parallel_console", "     2>ClCompile:\n         a.cpp\n     2>C:\\x\\a.cpp(3): error C2065: 'y'\r\n",
        "ClCompile:\n         a.cpp\nC:\\x\\a.cpp(3): error C2065: 'y'\r\n", 2},
-      {"not_a_node_number", ">a\n1 >b\nx1>c\n", ">a\n1 >b\nx1>c\n", 0},
+      {"not_a_node_number", ">a\n1 >b\nx1>c\n1:>d\n:4>e\n", ">a\n1 >b\nx1>c\n1:>d\n:4>e\n", 0},
+      {"msbuild_node_and_project", "17:4>x.c(5): warning C4706: y\n  3:12>Done.\n", "x.c(5): warning C4706: y\nDone.\n",
+       2},
+      // ant's tool tasks at column 1 in logs that trimmed the padding; other
+      // short bracketed words stay (above).
+      {"ant_tool_tasks_without_padding", "[exec] src/a.c:5: warning: w\n[javac] B.java:2: error: y\n[execs] z\n",
+       "src/a.c:5: warning: w\nB.java:2: error: y\n[execs] z\n", 2},
+      // Progress goes from a compiler line only: the driver's own lines keep it.
+      {"progress_before_compiler_lines",
+       "[ 45%] src/a.c:5:3: warning: w\n[100%] x.c(5): error C2065: y\n11% b.c:1: e\n"
+       "[ 45%] Building C object a.o\n50% done: 3 of 6\n[1234%] c.c:1: e\n[ 45%]a.c:1: e\n",
+       "src/a.c:5:3: warning: w\nx.c(5): error C2065: y\nb.c:1: e\n"
+       "[ 45%] Building C object a.o\n50% done: 3 of 6\n[1234%] c.c:1: e\n[ 45%]a.c:1: e\n",
+       3},
       {"driver_inside_driver", "     [exec] 1>a.cpp(1): error C1: x\n", "a.cpp(1): error C1: x\n", 1},
       {"last_line_without_line_feed", "a\n    [javac] b", "a\nb", 1},
       {"empty", "", "", 0},
