@@ -22,17 +22,22 @@ struct CiStamp {
 
 // GitLab's runner adds its stream (two hex digits, O or E, '+' on a
 // continued line) after a six-digit fraction; GitHub Actions writes seven
-// digits; Jenkins' timestamper in pipelines puts the time in brackets.
+// digits; Jenkins' timestamper in pipelines puts the time in brackets, and
+// in freestyle jobs the bare time of day (with milliseconds where a build's
+// logger adds its own). Only the stamp and the one blank behind it are
+// cut: the blanks after it are the line's own (ant's padding).
 constexpr CiStamp kCiStamps[] = {
     {"GitLab", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{6}Z [0-9a-f]{2}[OE]\+? ?)"},
     {"GitHub Actions", R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{7}Z )"},
     {"Jenkins", R"(\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(?:\.\d+)?Z\] )"},
+    {"time-of-day", R"(\d\d:\d\d:\d\d(?:\.\d{3})? )"},
 };
 
 // A time of day, with a date before it or not, in brackets or not, and a
-// blank after it: "12:34:56 ", "[2024-01-02 03:04:05,123] ".
+// blank after it: "12:34:56 ", "[2024-01-02 03:04:05,123] ". One blank: the
+// blanks after it are the line's own (a driver's padding).
 constexpr char kTimestamp[] =
-    R"(\[?(?:\d{4}-\d\d-\d\d[T ])?\d\d:\d\d:\d\d(?:[.,]\d+)?(?:Z|[+-]\d\d:?\d\d)?\]?\s+)";
+    R"(\[?(?:\d{4}-\d\d-\d\d[T ])?\d\d:\d\d:\d\d(?:[.,]\d+)?(?:Z|[+-]\d\d:?\d\d)?\]?\s)";
 
 bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 

@@ -29,6 +29,9 @@ std::string GitHub(int n) { return "2024-01-02T03:04:" + Two(n) + ".1234567Z "; 
 std::string GitLab(int n) { return "2024-01-02T03:04:" + Two(n) + ".123456Z 00O" + (n == 2 ? "+" : " "); }
 std::string Jenkins(int n) { return "[2024-01-02T03:04:" + Two(n) + ".123Z] "; }
 std::string Clock(int n) { return "03:04:" + Two(n) + " "; }
+std::string ClockMs(int n) { return "03:04:" + Two(n) + ".395 "; }
+// A time of day in brackets is no CI system's: hinted at, never cut.
+std::string Bracketed(int n) { return "[03:04:" + Two(n) + "] "; }
 
 TEST(CliHints, ScanTellsTheCiSystemAndWhetherToCut) {
   struct {
@@ -39,7 +42,9 @@ TEST(CliHints, ScanTellsTheCiSystemAndWhetherToCut) {
       {"github", Stamped(GitHub), "GitHub Actions", true, true},
       {"gitlab", Stamped(GitLab), "GitLab", true, true},
       {"jenkins", Stamped(Jenkins), "Jenkins", true, true},
-      {"time of day only", Stamped(Clock), "", false, true},
+      {"time of day", Stamped(Clock), "time-of-day", true, true},
+      {"time of day with milliseconds", Stamped(ClockMs), "time-of-day", true, true},
+      {"time of day in brackets", Stamped(Bracketed), "", false, true},
       {"plain", kLog, "", false, false},
       // One line in three without it is more than "nearly every line".
       {"github on two of three", Stamped([](int n) { return n == 3 ? std::string() : GitHub(n); }),
@@ -69,7 +74,7 @@ TEST_F(CliHintsTest, CiTimestampsAreCutAndSaid) {
   struct {
     std::string ci;
     std::string (*prefix)(int);
-  } systems[] = {{"GitHub Actions", GitHub}, {"GitLab", GitLab}, {"Jenkins", Jenkins}};
+  } systems[] = {{"GitHub Actions", GitHub}, {"GitLab", GitLab}, {"Jenkins", Jenkins}, {"time-of-day", Clock}};
   for (const auto& s : systems) {
     File("ci.log", Stamped(s.prefix));
     // Jenkins' bracketed stamp is long and made of a build driver's task
@@ -106,13 +111,30 @@ TEST_F(CliHintsTest, CiTimestampsAreCutAndSaid) {
             "the walk (--strip-prefix '' keeps it)\n");
 }
 
+// A time of day on every line, then a driver's prefixes behind it: the
+// stamp goes with one blank, and the prefixes go as they do on a bare line.
+TEST_F(CliHintsTest, TimeOfDayThenDriverPrefixes) {
+  File("ant.log",
+       "14:57:50 build:\n"
+       "14:57:50       [exec] 1>x.c(5): warning C4706: assignment within conditional expression\n"
+       "14:57:51       [exec] src/a.c:5: warning: unused variable 'w'\n"
+       "14:57:51 [exec] src/b.c:7:2: error: 'y' undeclared\n");
+  Outcome msvc = Cli("parse --tool MSBuild ant.log");
+  EXPECT_EQ(msvc.out, "x.c:5: warning: assignment within conditional expression [C4706]\n") << msvc.err;
+  Outcome gcc = Cli("parse --tool Gcc ant.log");
+  EXPECT_EQ(gcc.out, "src/a.c:5: warning: unused variable 'w'\nsrc/b.c:7:2: error: 'y' undeclared\n") << gcc.err;
+  EXPECT_EQ(gcc.err,
+            "doviriva: the log ant.log: 4 of 4 lines start with a time-of-day timestamp, cut before the walk "
+            "(--strip-prefix '' keeps it)\n");
+}
+
 // Where nothing is found, the user hears why: no tool, an empty or binary
 // log, a timestamp most lines start with that is no CI system's.
 TEST_F(CliHintsTest, NothingFoundIsNotSilent) {
   const std::string clock_pattern =
-      R"('\[?(?:\d{4}-\d\d-\d\d[T ])?\d\d:\d\d:\d\d(?:[.,]\d+)?(?:Z|[+-]\d\d:?\d\d)?\]?\s+')";
-  File("ts.log", Stamped(Clock));
-  File("quiet.log", "03:04:01 Build started\n03:04:02 all up to date\n03:04:03 done\n");
+      R"('\[?(?:\d{4}-\d\d-\d\d[T ])?\d\d:\d\d:\d\d(?:[.,]\d+)?(?:Z|[+-]\d\d:?\d\d)?\]?\s')";
+  File("ts.log", Stamped(Bracketed));
+  File("quiet.log", "[03:04:01] Build started\n[03:04:02] all up to date\n[03:04:03] done\n");
   File("empty.log", "");
   File("bin.log", std::string("\x7f" "ELF\0\0\x01\n\0\0", 10));
   File("clean.log", "all up to date\n");
@@ -123,9 +145,9 @@ TEST_F(CliHintsTest, NothingFoundIsNotSilent) {
   } cases[] = {
       {"--tool auto ts.log", "doviriva: no tool recognised in ts.log; " + hint},
       {"--tool Gcc quiet.log", "doviriva: the Gcc parser found nothing in quiet.log; " + hint},
-      // Gcc takes "03:04:01 x.c" for a file: no name that looks like one.
+      // Gcc takes "[03:04:01] x.c" for a file: no name that looks like one.
       {"--tool Gcc ts.log", "doviriva: the Gcc parser found no file name that looks like one in ts.log; " + hint,
-       "03:04:01 x.c:1:2: error: bad\n03:04:02 x.c:3:4: warning: meh\n"},
+       "[03:04:01] x.c:1:2: error: bad\n[03:04:02] x.c:3:4: warning: meh\n"},
       {"--tool auto empty.log", "doviriva: the log empty.log is empty\ndoviriva: no tool recognised in empty.log\n"},
       {"--tool auto bin.log",
        "doviriva: the log bin.log holds 4 NUL bytes (first on line 1): binary data, or UTF-16 without a "
