@@ -56,6 +56,8 @@ const BadCase kBadCases[] = {
      "not one of enter, leave"},
     {"header_without_place", kHead + "[[header]]\npattern = '^== .*$'\n" + kMessage, 5, "needs a group 'file' or 'line'"},
     {"within_zero", kHead + kMessage + "[[message.then]]\npattern = 'x'\nwithin = 0\n", 8, "within"},
+    {"bad_then_level", kHead + kMessage + "[[message.then]]\npattern = 'x'\nlevel = \"hint\"\n", 8,
+     "not one of error, warning, note"},
     {"replace_not_bool", kHead + kMessage + "[[message.then]]\npattern = 'x'\nreplace = \"yes\"\n", 8,
      "expected true or false"},
     {"skip_without_from", kHead + "[[skip]]\nuntil = '^x'\n" + kMessage, 4, "missing key 'from'"},

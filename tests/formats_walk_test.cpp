@@ -129,6 +129,18 @@ const WalkCase kWalkCases[] = {
      "[[message.then]]\npattern = '^\\s+(?P<text>\\S.*)$'\nappend = true\n",
      "Problem at x.txt:3:\n  first part\n\n    second part\n\n\nafter\n",
      {{1, "x.txt", 3, 0, "error", "", "first part second part", "Problem at x.txt:3:\n  first part\n\n    second part"}}},
+    // A line's level word wins; a rule's level stands in where no line
+    // gives one, before the message's own level.
+    {"level_from_a_then_rule",
+     "[[message]]\npattern = '^At (?P<file>\\S+) (?P<line>\\d+):$'\nlevel = \"warning\"\n"
+     "[[message.then]]\npattern = '^(?P<level>error|warning): (?P<text>.*)$'\n"
+     "[[message.then]]\npattern = '^  (?P<text>\\S.*)$'\nlevel = \"note\"\n"
+     "[[message.then]]\npattern = '^    (?P<text>\\S.*)$'\nlevel = \"error\"\n",
+     "At a.ml 1:\nerror: bad\n  more\nAt a.ml 2:\n  see here\n    and here\nAt a.ml 3:\nAt a.ml 4:\n    deep\n  shallow\n",
+     {{1, "a.ml", 1, 0, "error", "", "bad"},
+      {4, "a.ml", 2, 0, "note", "", "see here"},
+      {7, "a.ml", 3, 0, "warning", "", ""},
+      {8, "a.ml", 4, 0, "error", "", "deep"}}},
     {"caret_gives_the_column",
      "[[message]]\npattern = '^(?P<file>\\S+):(?P<line>\\d+): (?P<text>.*)$'\n"
      "[[message.then]]\npattern = '^\\s*(?P<caret>\\^)\\s*$'\n"

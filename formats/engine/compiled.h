@@ -34,6 +34,9 @@ struct ThenRule {
   bool ends = false;     // the message ends with this line
   int within = 0;        // only on the first `within` lines after the message line (0: any)
   bool not_message = false;  // never a line that a message pattern matches
+  // The message's level when none of its lines gives a level word (a
+  // compiler's secondary place, which has no word of its own, is a note).
+  std::optional<Level> level;
 };
 
 struct MessageRule {

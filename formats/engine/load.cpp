@@ -219,7 +219,7 @@ const toml::array* TableArray(const toml::table& table, const char* key) {
 }
 
 ThenRule LoadThen(const toml::table& t) {
-  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message"}, " in [[message.then]]");
+  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message", "level"}, " in [[message.then]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message.then]]");
   ThenRule r;
@@ -228,6 +228,7 @@ ThenRule LoadThen(const toml::table& t) {
   if (auto n = t.get("append")) r.append = AsBool(*n, "append");
   if (auto n = t.get("ends")) r.ends = AsBool(*n, "ends");
   if (auto n = t.get("not_message")) r.not_message = AsBool(*n, "not_message");
+  if (auto n = t.get("level")) r.level = ParseLevel(*n, "level");
   if (auto n = t.get("within")) {
     if (!n->is_integer() || n->as_integer()->get() < 1 || n->as_integer()->get() > 1000)
       Refuse(n->source(), "within: expected a number of lines from 1 to 1000");

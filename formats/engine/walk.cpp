@@ -105,6 +105,7 @@ struct Draft {
   int32_t line = 0, column = 0, end_line = 0, end_column = 0;
   bool has_file = false, has_level = false, has_code = false, has_text = false;
   bool has_line = false, has_column = false, has_end_line = false, has_end_column = false;
+  std::optional<Level> then_level;  // from the first `then` rule that gives one
   // Empty again, keeping the text's storage for the next message.
   void Reset() {
     std::string keep = std::move(text);
@@ -243,6 +244,7 @@ struct Walker::State {
       if (EqualFold(d.level_word, "warning")) return Level::kWarning;
       if (EqualFold(d.level_word, "note")) return Level::kNote;
     }
+    if (d.then_level) return *d.then_level;
     return rule.level ? *rule.level : c.default_level;
   }
 
@@ -274,6 +276,7 @@ struct Walker::State {
         const ThenRule& t = r.then[*hit];
         if (t.not_message && StartsMessage(line)) break;
         if (Capture(t.pattern, line)) Fill(d, t.pattern, line, t.replace, t.append);
+        if (t.level && !d.then_level) d.then_level = t.level;
         ++line_no;
         // Blank lines at the end are not part of the message's text.
         if (!Trim(line).empty()) raw_end = pos + line.size();
