@@ -10,15 +10,32 @@
 //                                                 file, unless a linker location
 //                                                 follows the prefix)
 //
+//  «libfoo.so: undefined reference to `bar'»    (linker: an object or library
+//                                                 alone, no program prefix)
+//  «make[1]: *** No rule to make target 'x'.  Stop.»  (make's own error)
+//
 // Lines that only introduce context ("In function", "/usr/bin/ld: x.o: in
 // function 'main':", "In file included from", "Assembler messages:") and the
 // driver's and make's chatter are never messages. Notes, remarks and the
 // context lines under a message ("required from here") are reported with
 // result 1.
+//
+// A driver's status line, its summary of a failure («collect2: error: ld
+// returned 1 exit status», «clang: error: linker command failed with exit
+// code 1», «cc1: some warnings being treated as errors», make's «*** [x.o]
+// Error 1»), is no message when an error was reported in its step; when
+// none was, it is one error without a file, so that a failure is never
+// silent and never counted twice. A compiler's step (one run of the driver)
+// began at the previous status line of any driver; a make level's step
+// (its recipes, and the compilers they ran) at that level's previous
+// status line; either at the start of the log when there is none.
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "parsers/state.h"
 #include "parsers/steps.h"
 
 namespace {
@@ -34,7 +51,9 @@ constexpr const char* kAnyForm =
     "|^\\(\\.[^)\n]*\\+0x[0-9a-fA-F]+\\): "
     "|^([A-Za-z]:)?[^ \t\n:]*(gcc|g\\+\\+|cc|c\\+\\+|clang|clang\\+\\+|cc1|cc1plus|cc1obj|f951|gfortran|cpp|as|collect2|"
     "ld|ld\\.bfd|ld\\.gold|ld\\.lld|lld|lto1|lto-wrapper)(-[0-9.]+)?(\\.exe)?: "
-    "|^<(command-line|built-in)>: ";
+    "|^<(command-line|built-in)>: "
+    "|^[^ \t\n:]+\\.(o|obj|lo|a|so|dll|lib)(\\.[0-9]+)*: (undefined reference to|multiple definition of) "
+    "|^([A-Za-z]:)?[^ \t\n:]*make(\\[[0-9]+\\])?(\\.exe)?: \\*\\*\\* ";
 
 // Programs whose name may open a line (after a directory, a target prefix
 // such as "x86_64-linux-gnu-", and before a version suffix or ".exe").
@@ -80,6 +99,13 @@ ParserResult SeverityOf(std::string_view message) {
 bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
 bool IsHexDigit(char c) { return IsDigitChar(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool AllDigitsIn(std::string_view s) {
+  if (s.empty()) return false;
+  for (char ch : s)
+    if (!IsDigitChar(ch)) return false;
+  return true;
+}
 
 std::string_view SkipBlankChars(std::string_view s) {
   while (!s.empty() && IsBlankChar(s.front())) s.remove_prefix(1);
@@ -156,6 +182,29 @@ size_t ProgramPrefix(std::string_view s) {
   return 0;
 }
 
+// The summaries of a failed step a compiler driver prints after the
+// messages that made it fail.
+constexpr std::string_view kStatusTexts[] = {"error: ld returned ",
+                                             "ld returned ",
+                                             "error: linker command failed",
+                                             "some warnings being treated as errors",
+                                             "all warnings being treated as errors",
+                                             "warnings being treated as errors"};
+
+bool IsStatusText(std::string_view text) { return StartsWithAny(text, kStatusTexts); }
+
+// An object or library named in front of a source by a linker run with
+// -g: «config.o:/src/config.c» is /src/config.c. A drive letter («C:») is
+// no object.
+std::string WithoutObject(const std::string& file) {
+  size_t colon = file.find(':');
+  if (colon == std::string::npos || colon < 2 || colon + 1 >= file.size()) return file;
+  std::string_view object(file.data(), colon);
+  for (std::string_view ext : {".o", ".obj", ".lo", ".a", ")"})
+    if (object.ends_with(ext)) return file.substr(colon + 1);
+  return file;
+}
+
 bool IsContext(std::string_view rest) {
   return rest.starts_with("in function ") || rest.starts_with("In function ");
 }
@@ -166,6 +215,8 @@ struct Found {
   std::string file;
   int32_t line = 0, column = 0;
   std::string_view text;
+  std::string status;  // a status line: the driver that printed it
+  bool make_level = false;  // ... and that driver is a make level
 };
 
 // What follows a program prefix: a linker location and the message, or the
@@ -198,15 +249,91 @@ Found AfterProgram(std::string_view rest) {
       break;
     }
   }
+  if (f.has_file) f.file = WithoutObject(f.file);
   f.text = SkipBlankChars(rest.substr(f.has_file ? after : 0));
   if (IsContext(f.text)) f.message = false;
   return f;
 }
 
+// The length of make's prefix «make: *** », «make[2]: *** »,
+// «mingw32-make.exe: *** » at the start of s, or 0; *level is the name up
+// to the colon, the driver of its status lines.
+size_t MakePrefix(std::string_view s, std::string_view* level) {
+  size_t colon = s.find(": *** ");
+  if (colon == std::string_view::npos || colon < 4) return 0;
+  std::string_view name = s.substr(0, colon);
+  for (char ch : name)
+    if (IsBlankChar(ch)) return 0;
+  std::string_view base = name;
+  if (base.ends_with("]")) {
+    size_t open = base.rfind('[');
+    if (open == std::string_view::npos || !AllDigitsIn(base.substr(open + 1, base.size() - open - 2))) return 0;
+    base = base.substr(0, open);
+  }
+  if (base.ends_with(".exe") || base.ends_with(".EXE")) base.remove_suffix(4);
+  size_t slash = base.find_last_of("/\\");
+  if (slash != std::string_view::npos) base.remove_prefix(slash + 1);
+  if (!(base == "make" || base == "gmake" || (base.size() > 5 && base.ends_with("-make")))) return 0;
+  *level = name;
+  return colon + 6;
+}
+
+// make's line behind its prefix: «[x.o] Error 1» is its status line,
+// «No rule to make target 'x'.  Stop.» its own error; the jobs it waits
+// for and the failures it ignores are no messages.
+Found MakeLine(std::string_view rest, std::string_view level) {
+  Found f;
+  if (rest.starts_with("Waiting for unfinished jobs")) return f;
+  if (rest.starts_with("[")) {
+    if (rest.ends_with("(ignored)")) return f;
+    f.message = true;
+    f.status = std::string(level);
+    f.make_level = true;
+    f.text = rest;
+    return f;
+  }
+  f.message = true;
+  if (rest.ends_with("  Stop.")) rest.remove_suffix(7);
+  f.text = rest;
+  return f;
+}
+
+// An object or library alone in front of a linker's phrase:
+// «libfoo.so: undefined reference to `bar'», «x.o: multiple definition of».
+bool LibraryLine(std::string_view s, Found* f) {
+  size_t colon = s.find(": ");
+  if (colon == std::string_view::npos || colon == 0) return false;
+  std::string_view name = s.substr(0, colon), text = s.substr(colon + 2);
+  for (char ch : name)
+    if (IsBlankChar(ch) || ch == ':') return false;
+  if (!StartsWithAny(text, kLinkerPhrases)) return false;
+  std::string_view stem = name;
+  while (!stem.empty()) {  // a version behind the extension: «libfoo.so.1»
+    size_t dot = stem.rfind('.');
+    if (dot == std::string_view::npos || !AllDigitsIn(stem.substr(dot + 1))) break;
+    stem = stem.substr(0, dot);
+  }
+  bool library = false;
+  for (std::string_view ext : {".o", ".obj", ".lo", ".a", ".so", ".dll", ".lib"})
+    library = library || (stem.size() > ext.size() && stem.ends_with(ext));
+  if (!library) return false;
+  f->message = f->has_file = true;
+  f->file = std::string(name);
+  f->text = text;
+  return true;
+}
+
 // A line of another form than the plain one: which form, if any.
 Found Classify(std::string_view s) {
-  if (size_t prefix = ProgramPrefix(s)) return AfterProgram(s.substr(prefix));
+  if (size_t prefix = ProgramPrefix(s)) {
+    Found f = AfterProgram(s.substr(prefix));
+    if (f.message && !f.has_file && IsStatusText(f.text)) f.status = std::string(s.substr(0, prefix - 2));
+    return f;
+  }
+  std::string_view level;
+  if (size_t prefix = MakePrefix(s, &level)) return MakeLine(s.substr(prefix), level);
   Found f;
+  if (LibraryLine(s, &f)) return f;
   size_t after = 0;
   if (s.substr(0, 2) == "(.") {  // a linker location without a file
     if (SectionLocationAt(":" + std::string(s), 0, &after)) {
@@ -303,25 +430,74 @@ ParserResult PlainForm(steps::Call& c, char* text) {
   return steps::StandardExit(c);
 }
 
+// The errors of a walk, how many there were at the last status line, and
+// at each make level's last one. A walk is told from the next by where the
+// calls stand: a call in another buffer, or before the place the last call
+// left, starts afresh.
+struct Ledger {
+  BufferHandle buffer = 0;
+  int32_t end = 0;
+  long errors = 0;
+  long at_last_status = 0;
+  std::vector<std::pair<std::string, long>> make_levels;
+
+  void Begin() {
+    if (GetCurrentBuffer() == buffer && GetOffset() >= end) return;
+    *this = Ledger();
+    buffer = GetCurrentBuffer();
+  }
+  // True when the step that a status line closes had an error: a make
+  // level's step began at that level's last status line (its recipes ran
+  // the compilers whose status lines came between), a compiler's at the
+  // last status line of any driver. The step ends here either way: when it
+  // had none, the status line's own error, reported next, belongs to it.
+  bool StepHadError(const Found& f) {
+    long* mark = &at_last_status;
+    if (f.make_level) {
+      mark = nullptr;
+      for (auto& [name, at] : make_levels)
+        if (name == f.status) mark = &at;
+      if (!mark) mark = &make_levels.emplace_back(f.status, 0).second;
+    }
+    const bool had = errors > *mark;
+    *mark = at_last_status = had ? errors : errors + 1;
+    return had;
+  }
+  ParserResult Done(ParserResult result) {
+    if (result == 2) ++errors;
+    end = GetOffset();
+    return result;
+  }
+};
+
+Ledger g_ledger;
+
+void ResetLedger() { g_ledger = Ledger(); }
+
 }  // namespace
+
+DOVIRIVA_STATE_RESET(ResetLedger);
 
 DOVIRIVA_PARSER(GccErrorInfo, "_GCCERRORINFO") {
   steps::Call c;
   steps::ClearFields();
+  g_ledger.Begin();
   // Lines of the forms that are no message are stepped over here, each once.
   for (;;) {
-    if (!steps::FindMessage(kAnyForm)) return steps::NotFoundExit(c);
+    if (!steps::FindMessage(kAnyForm)) return g_ledger.Done(steps::NotFoundExit(c));
     char* text = steps::ReadRest(c);
-    if (!text) return steps::StandardExit(c);
-    if (IsPlainForm(text)) return PlainForm(c, text);
+    if (!text) return g_ledger.Done(steps::StandardExit(c));
+    if (IsPlainForm(text)) return g_ledger.Done(PlainForm(c, text));
     Found f = Classify(text);
-    if (f.message) {
+    // A status line after an error of its step is none: StepHadError ends
+    // the step either way, its mark past the error reported here if not.
+    if (f.message && !(!f.status.empty() && g_ledger.StepHadError(f))) {
       ERRORSRCFILE(f.has_file ? f.file.c_str() : nullptr);
       ERRORLINE(f.line);
       ERRORCOLUMN(f.column);
       ERRORMSGLINE(std::string(f.text).c_str());
-      c.result = SeverityOf(f.text);
-      return steps::StandardExit(c);
+      c.result = f.status.empty() ? SeverityOf(f.text) : 2;
+      return g_ledger.Done(steps::StandardExit(c));
     }
     c.Release(text);
     GotoLineEnd();

@@ -147,9 +147,9 @@ TEST_P(CliEditorTest, RealCompilerLogsGiveErrorsWarningsAndNotes) {
       Entry("src/tmpl.cpp", 8, 16, "n", "required from here"),
       Entry("src/tmpl.cpp", 2, 47, "e",
             "no match for 'operator*' (operand types are 'std::__cxx11::basic_string<char>' and 'int')"),
-      // The linker's: a file without a line, then the driver's without a file.
+      // The linker's: a file without a line; the driver's status line after
+      // it is none.
       Entry("main.c", 0, 0, "e", "undefined reference to `foo'"),
-      Entry("", 0, 0, "e", "linker command failed with exit code 1 (use -v to see invocation)"),
   };
   ASSERT_EQ(got.size(), std::size(want)) << run.out;
   for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << i;

@@ -13,7 +13,7 @@ using cli_run::Outcome;
 const char kLog[] =
     "x.c:1:2: error: bad\n"
     "x.c:3:4: warning: meh\n"
-    "collect2: ld returned 1 exit status\n";
+    "x.c:5:6: note: see here\n";
 
 // kLog with `prefix(n)` before line n (1-based).
 template <typename Prefix>
@@ -70,7 +70,7 @@ class CliHintsTest : public cli_run::TempDirSuite {};
 // What the parsers see once the prefix is cut: GNU lines, found by Gcc and
 // by --tool auto; what was cut is said on standard error.
 TEST_F(CliHintsTest, CiTimestampsAreCutAndSaid) {
-  const std::string want = "x.c:1:2: error: bad\nx.c:3:4: warning: meh\nerror: ld returned 1 exit status\n";
+  const std::string want = "x.c:1:2: error: bad\nx.c:3:4: warning: meh\nx.c:5:6: note: see here\n";
   struct {
     std::string ci;
     std::string (*prefix)(int);
@@ -147,7 +147,7 @@ TEST_F(CliHintsTest, NothingFoundIsNotSilent) {
       {"--tool Gcc quiet.log", "doviriva: the Gcc parser found nothing in quiet.log; " + hint},
       // Gcc takes "[03:04:01] x.c" for a file: no name that looks like one.
       {"--tool Gcc ts.log", "doviriva: the Gcc parser found no file name that looks like one in ts.log; " + hint,
-       "[03:04:01] x.c:1:2: error: bad\n[03:04:02] x.c:3:4: warning: meh\n"},
+       "[03:04:01] x.c:1:2: error: bad\n[03:04:02] x.c:3:4: warning: meh\n[03:04:03] x.c:5:6: note: see here\n"},
       {"--tool auto empty.log", "doviriva: the log empty.log is empty\ndoviriva: no tool recognised in empty.log\n"},
       {"--tool auto bin.log",
        "doviriva: the log bin.log holds 4 NUL bytes (first on line 1): binary data, or UTF-16 without a "
@@ -163,7 +163,7 @@ TEST_F(CliHintsTest, NothingFoundIsNotSilent) {
   }
   // The hint's pattern does what it says.
   Outcome cut = Cli("parse --tool Gcc --strip-prefix " + clock_pattern + " ts.log");
-  EXPECT_EQ(cut.out, "x.c:1:2: error: bad\nx.c:3:4: warning: meh\nerror: ld returned 1 exit status\n") << cut.err;
+  EXPECT_EQ(cut.out, "x.c:1:2: error: bad\nx.c:3:4: warning: meh\nx.c:5:6: note: see here\n") << cut.err;
   // Many logs, each walked in a worker: the notes in the order of the logs.
   Outcome many = Cli("parse --tool auto empty.log clean.log");
   EXPECT_EQ(many.err,

@@ -331,8 +331,10 @@ TEST_F(CliOutputsTest, SarifOfTheRealCompilerLogsPassesTheValidator) {
   EXPECT_EQ(by_text.at("required from here").at("level"), "note");
 
   // clang's link: the file without a line is located at the log line, the
-  // file related to it; the message without a file at its log line too.
-  Outcome link_run = Cli("parse --tool Gcc --format sarif '" + real + "clang-link.log'");
+  // file related to it (the status line after it is no message); a message
+  // without a file, gcc's, at its log line too.
+  Outcome link_run =
+      Cli("parse --tool Gcc --format sarif '" + real + "clang-link.log' '" + real + "gcc-noinput.log'");
   ASSERT_EQ(link_run.status, 0) << link_run.err;
   const Json link = Json::parse(link_run.out).at("runs")[0].at("results");
   ASSERT_EQ(link.size(), 2u);
@@ -343,8 +345,9 @@ TEST_F(CliOutputsTest, SarifOfTheRealCompilerLogsPassesTheValidator) {
   ASSERT_EQ(link[0].at("relatedLocations").size(), 1u);
   EXPECT_EQ(link[0].at("relatedLocations")[0].at("physicalLocation"),
             Json::parse(R"({"artifactLocation": {"uri": "main.c", "uriBaseId": "SRCROOT"}})"));
+  EXPECT_EQ(link[1].at("message").at("text"), "no input files");
   EXPECT_EQ(link[1].at("locations")[0].at("physicalLocation"),
-            Json({{"artifactLocation", log}, {"region", {{"startLine", 4}}}}));
+            Json({{"artifactLocation", {{"uri", "file://" + real + "gcc-noinput.log"}}}, {"region", {{"startLine", 2}}}}));
 
   std::optional<SarifReports> report = ValidateSarif("real.sarif");
   if (!report) GTEST_SKIP() << "the SARIF Multitool is not installed (scripts/setup.sh installs it)";

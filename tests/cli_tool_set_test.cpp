@@ -161,14 +161,14 @@ TEST_F(CliToolSetTest, CmakeGccLdLogWalksWithGccAndCmake) {
   Outcome walk = Cli("parse --tool auto " + log);
   EXPECT_EQ(walk.status, 0) << walk.err;
   const std::vector<std::string> lines = Lines(walk.out);
-  ASSERT_EQ(lines.size(), 8u) << walk.out;
+  ASSERT_EQ(lines.size(), 7u) << walk.out;
   EXPECT_EQ(lines[0].rfind("CMakeLists.txt:1: warning: CMake: Compatibility with CMake < 2.8.12", 0), 0u) << lines[0];
   EXPECT_EQ(lines[1], "CMakeLists.txt:6: warning: CMake: BOARD is not set; building for the host");
   EXPECT_EQ(lines[2],
             "/tmp/mixed-cmake-gcc-ld/src/util.c:4:7: warning: Gcc: unused variable ‘unused’ [-Wunused-variable]");
   EXPECT_EQ(lines[4], "main.c: error: Gcc: undefined reference to `missing_helper'");
-  EXPECT_EQ(lines[5], "error: Gcc: ld returned 1 exit status");
-  EXPECT_EQ(lines[6], "/tmp/mixed-cmake-gcc-ld/src/parse_args.c:2:18: error: Gcc: expected ‘;’ before ‘}’ token");
+  // collect2's status line follows the link error it sums up: no message.
+  EXPECT_EQ(lines[5], "/tmp/mixed-cmake-gcc-ld/src/parse_args.c:2:18: error: Gcc: expected ‘;’ before ‘}’ token");
   EXPECT_EQ(walk.err, "doviriva: " + (kMixed / "cmake-gcc-ld/build.log").string() +
                           ": walked with Gcc, CMake, each explaining message lines the others do not\n");
   // The same set listed by hand gives the same lines, and so does run
@@ -196,7 +196,7 @@ TEST_F(CliToolSetTest, CmakeGccLdLogWalksWithGccAndCmake) {
     EXPECT_TRUE(c.at("own").is_boolean());
     if (c.at("in_set")) {
       ++in_set;
-      EXPECT_EQ(c.at("set_lines"), c.at("tool") == "Gcc" ? 6 : 2) << c.dump();
+      EXPECT_EQ(c.at("set_lines"), c.at("tool") == "Gcc" ? 5 : 2) << c.dump();
     }
   }
   EXPECT_EQ(in_set, 2);
