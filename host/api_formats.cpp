@@ -3,9 +3,12 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/engine/format.h"
@@ -23,6 +26,127 @@
 
 namespace {
 
+bool Absolute(const std::string& file) {
+  return file[0] == '/' || file[0] == '\\' ||
+         (file.size() >= 2 && file[1] == ':' && ((file[0] >= 'a' && file[0] <= 'z') || (file[0] >= 'A' && file[0] <= 'Z')));
+}
+
+// A message a delegated reader gave, its strings kept.
+struct Kept {
+  int result = 0;
+  int32_t line = 0, column = 0, output_line = 0;
+  std::optional<std::string> file, message, level, code, text, tool;
+
+  static std::optional<std::string> Copy(const char* s) {
+    return s ? std::optional<std::string>(s) : std::nullopt;
+  }
+  explicit Kept(const dv_record& r)
+      : result(r.result), line(r.line), column(r.column), output_line(r.output_line), file(Copy(r.file)),
+        message(Copy(r.message)), level(Copy(r.level)), code(Copy(r.code)), text(Copy(r.text)), tool(Copy(r.tool)) {}
+  static const char* Str(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
+  void To(dv_record* r) const {
+    *r = dv_record{};
+    r->result = result;
+    r->file = Str(file);
+    r->line = line;
+    r->column = column;
+    r->message = Str(message);
+    r->output_line = output_line;
+    r->level = Str(level);
+    r->code = Str(code);
+    r->text = Str(text);
+    r->tool = Str(tool);
+  }
+};
+
+// A format's walk merged with its delegates' messages: theirs as their
+// readers gave them (a relative file name resolved against the directory
+// the format's directory lines put in force there, as the format's own
+// are), in the order of the output's lines, and the format's own on the
+// lines none of theirs starts on. A format without delegates is read as
+// the walk goes; with them, the format's messages are read first.
+struct Merged {
+  std::vector<Kept> kept;
+  std::unordered_set<int32_t> taken;  // lines a delegate's message starts on
+  std::vector<formats::Message> own;  // the format's, with delegates
+  size_t next_kept = 0, next_own = 0;
+  bool streaming = true;
+
+  // Reads the format's messages ahead and gives the delegates' files their
+  // directory.
+  void ReadAhead(formats::Walker& walker) {
+    streaming = false;
+    formats::Message m;
+    while (walker.Next(&m))
+      if (!taken.count(m.output_line)) own.push_back(m);
+    DropStatusAfterErrors();
+    const auto& changes = walker.directory_changes();
+    size_t c = 0;
+    std::string dir;
+    for (Kept& k : kept) {
+      while (c < changes.size() && changes[c].first < k.output_line) dir = changes[c++].second;
+      if (k.file && !k.file->empty() && !dir.empty() && !Absolute(*k.file))
+        *k.file = dir + (dir.back() == '/' ? "" : "/") + *k.file;
+    }
+  }
+
+  // A status line is no message when its step had an error: a step that
+  // a status line opens runs to the next status line, one it closes began
+  // after the previous one. When the step had none, the status line is its
+  // one error.
+  void DropStatusAfterErrors() {
+    std::vector<int32_t> errors, statuses;
+    for (const Kept& k : kept)
+      if (k.result == 2) errors.push_back(k.output_line);
+    for (const formats::Message& m : own) {
+      if (m.status != formats::Status::kNone)
+        statuses.push_back(m.output_line);
+      else if (m.level == formats::Level::kError)
+        errors.push_back(m.output_line);
+    }
+    if (statuses.empty()) return;
+    std::sort(errors.begin(), errors.end());
+    auto any_in = [&](int32_t from, int32_t to) {  // an error on a line in (from, to)
+      auto at = std::upper_bound(errors.begin(), errors.end(), from);
+      return at != errors.end() && *at < to;
+    };
+    std::vector<formats::Message> kept_own;
+    size_t s = 0;
+    for (formats::Message& m : own) {
+      if (m.status == formats::Status::kNone) {
+        kept_own.push_back(std::move(m));
+        continue;
+      }
+      const int32_t before = s > 0 ? statuses[s - 1] : 0;
+      const int32_t after = s + 1 < statuses.size() ? statuses[s + 1] : INT32_MAX;
+      ++s;
+      const bool had = m.status == formats::Status::kOpensStep ? any_in(m.output_line, after)
+                                                               : any_in(before, m.output_line);
+      if (!had) kept_own.push_back(std::move(m));
+    }
+    own = std::move(kept_own);
+  }
+
+  // The next message: *from_kept says whether it is kept[*index] or
+  // *message; false when there is none.
+  bool Next(formats::Walker& walker, formats::Message* message, bool* from_kept, size_t* index) {
+    if (streaming) {
+      *from_kept = false;
+      return walker.Next(message);
+    }
+    const bool kept_left = next_kept < kept.size(), own_left = next_own < own.size();
+    if (!kept_left && !own_left) return false;
+    if (kept_left && (!own_left || kept[next_kept].output_line <= own[next_own].output_line)) {
+      *from_kept = true;
+      *index = next_kept++;
+      return true;
+    }
+    *from_kept = false;
+    *message = own[next_own++];
+    return true;
+  }
+};
+
 struct Steps {
   std::optional<formats::Format> format;  // the format walked step by step
   dv_buffer output = 0;
@@ -30,6 +154,9 @@ struct Steps {
   bool current = false;  // the last step was this walk's
   bool ended = false;    // it has no further message
   formats::Message message;
+  Merged merged;
+  bool from_kept = false;  // the current message is merged.kept[kept_index]
+  size_t kept_index = 0;
 };
 
 struct State {
@@ -90,11 +217,6 @@ const formats::Format* At(int index) {
   return index >= 0 && index < static_cast<int>(all.size()) ? &all[index] : nullptr;
 }
 
-bool Absolute(const std::string& file) {
-  return file[0] == '/' || file[0] == '\\' ||
-         (file.size() >= 2 && file[1] == ':' && ((file[0] >= 'a' && file[0] <= 'z') || (file[0] >= 'A' && file[0] <= 'Z')));
-}
-
 // The record of one message; its strings live in the state until the next.
 void Fill(const formats::Format& format, const formats::Message& m, dv_record* r) {
   State& s = S();
@@ -120,6 +242,58 @@ std::string_view TextOf(dv_buffer output) {
   return text ? std::string_view(text, length) : std::string_view();
 }
 
+// Walks the output with each tool the format delegates to (a delegate's
+// own delegates are not followed) and keeps their messages, a line taken
+// by an earlier delegate left to it.
+int WalkDelegates(const formats::Format& format, dv_buffer output, Merged* merged) {
+  static int depth = 0;
+  merged->kept.clear();
+  if (depth > 0) return DV_OK;
+  ++depth;
+  struct Leave {
+    ~Leave() { --depth; }
+  } leave;
+  for (const std::string& tool : format.delegates()) {
+    if (format.Answers(tool)) continue;
+    struct Keep {
+      std::vector<Kept> one;
+      dv_buffer output;
+      std::unique_ptr<dv_structured, void (*)(dv_structured*)> room{dv_structured_new(), dv_structured_free};
+    } keep{{}, output};
+    // A record whose structure the host defers gets it here: a host that
+    // works it out later would read it as the driver's.
+    auto take = [](const dv_record* r, void* user) {
+      auto* k = static_cast<Keep*>(user);
+      Kept& kept = k->one.emplace_back(*r);
+      if (!r->level && !r->text && k->room) {
+        size_t length = 0;
+        const char* line = dv_line_text(k->output, r->output_line, &length);
+        const char *level = nullptr, *code = nullptr, *text = nullptr;
+        dv_structure(k->room.get(), r->tool, r->result, r->message, line, length, &level, &code, &text);
+        kept.level = Kept::Copy(level);
+        kept.code = Kept::Copy(code);
+        kept.text = Kept::Copy(text);
+      }
+      return 0;
+    };
+    std::vector<Kept>& one = keep.one;
+    if (int rc = dv_walk(tool.c_str(), output, take, &keep); rc != DV_OK)
+      return rc == DV_E_UNKNOWN ? host::ApiFail(rc, "format " + format.name() + " from " + format.origin() +
+                                                        " delegates to '" + tool + "', which no parser or format answers to")
+                                : rc;
+    std::unordered_set<int32_t> mine;
+    for (Kept& k : one)
+      if (!merged->taken.count(k.output_line)) {
+        mine.insert(k.output_line);
+        merged->kept.push_back(std::move(k));
+      }
+    merged->taken.insert(mine.begin(), mine.end());
+  }
+  std::stable_sort(merged->kept.begin(), merged->kept.end(),
+                   [](const Kept& a, const Kept& b) { return a.output_line < b.output_line; });
+  return DV_OK;
+}
+
 }  // namespace
 
 namespace host {
@@ -133,11 +307,19 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
   const formats::Format* found = Catalog().Find(name);
   if (!found) return ApiFail(DV_E_UNKNOWN, std::string("no parser named '") + name + "'");
   const formats::Format format = *found;  // a callback that adds formats cannot take it away
+  Merged merged;
+  if (int rc = WalkDelegates(format, output, &merged); rc != DV_OK) return rc;
   formats::Walker walker(format, TextOf(output));
+  if (!format.delegates().empty() || format.has_status()) merged.ReadAhead(walker);
   formats::Message m;
-  while (walker.Next(&m)) {
+  bool from_kept = false;
+  size_t index = 0;
+  while (merged.Next(walker, &m, &from_kept, &index)) {
     dv_record record;
-    Fill(format, m, &record);
+    if (from_kept)
+      merged.kept[index].To(&record);
+    else
+      Fill(format, m, &record);
     if (callback && callback(&record, user)) break;
   }
   return DV_OK;
@@ -148,15 +330,24 @@ int NextFormatMessage(const char* name, dv_buffer output, int* result) {
   if (!found) return ApiFail(DV_E_UNKNOWN, std::string("no parser named '") + name + "'");
   Steps& st = S().steps;
   if (!st.walker || st.output != output || !st.format || st.format->name() != found->name()) {
+    // The delegates' walks end any walk step by step: they come first.
+    const formats::Format format = *found;
+    Merged merged;
+    if (int rc = WalkDelegates(format, output, &merged); rc != DV_OK) return rc;
+    if (!format.delegates().empty()) dv_begin(output);
     st.walker.reset();  // it points into the format held before
-    st.format = *found;
+    st.format = format;
     st.output = output;
     st.walker = std::make_unique<formats::Walker>(*st.format, TextOf(output));
+    st.merged = std::move(merged);
+    if (!format.delegates().empty() || format.has_status()) st.merged.ReadAhead(*st.walker);
     st.ended = false;
   }
-  st.ended = st.ended || !st.walker->Next(&st.message);
+  st.ended = st.ended || !st.merged.Next(*st.walker, &st.message, &st.from_kept, &st.kept_index);
   st.current = true;
-  if (result) *result = st.ended ? 0 : formats::ResultOf(st.message.level);
+  int found_result = 0;
+  if (!st.ended) found_result = st.from_kept ? st.merged.kept[st.kept_index].result : formats::ResultOf(st.message.level);
+  if (result) *result = found_result;
   return DV_OK;
 }
 
@@ -167,6 +358,8 @@ bool CurrentFormatMessage(dv_record* record) {
     *record = dv_record{};
     record->text = "";
     record->tool = st.format->name().c_str();
+  } else if (st.from_kept) {
+    st.merged.kept[st.kept_index].To(record);
   } else {
     Fill(*st.format, st.message, record);
   }
@@ -177,6 +370,7 @@ void EndFormatSteps() {
   Steps& st = S().steps;
   st.walker.reset();
   st.format.reset();
+  st.merged = Merged();
   st.output = 0;
   st.current = false;
   st.ended = false;

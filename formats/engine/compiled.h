@@ -42,6 +42,7 @@ struct ThenRule {
 struct MessageRule {
   Pattern pattern;
   std::optional<Level> level;  // when the line gives no level word the table knows
+  Status status = Status::kNone;
   // A code printed at the end of the text ("... [-Wformat=]"): its group
   // `code` is the code, and the part it matched is cut from the text.
   std::unique_ptr<RE2> code_at_end;
@@ -72,6 +73,9 @@ enum class TopKind { kNever, kSkip, kUntil, kDirectory, kHeader, kMessage };
 struct Compiled {
   std::string name, description, sample, origin;
   std::vector<std::string> aliases;
+  // The tools whose lines a driver's log carries, read by their own
+  // readers (the host walks them beside the format).
+  std::vector<std::string> delegates;
   int column_base = 1;
   Level default_level = Level::kError;
   std::vector<std::pair<std::string, Level>> levels;  // lower-case tool word -> level

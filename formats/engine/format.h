@@ -12,11 +12,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace formats {
 
 enum class Level { kError, kWarning, kNote };
+
+// A driver's status line, its summary of a failed step: printed before the
+// step's own lines (ninja's «FAILED: a.o») or after them (cargo's «error:
+// test failed»). Such a message is dropped by the host when an error was
+// reported in its step.
+enum class Status { kNone, kOpensStep, kClosesStep };
 
 // "error", "warning", "note".
 const char* LevelName(Level level);
@@ -37,6 +44,7 @@ struct Message {
   int32_t output_line = 0;  // log line where the message starts (1-based)
   std::string_view raw;     // the message's lines in the log, as printed
   std::string directory;    // directory in force by the format's directory lines, "" when none
+  Status status = Status::kNone;  // a status line of the format's driver
 };
 
 // Why a format file was refused: the file, the 1-based line and column of
@@ -60,6 +68,13 @@ class Format {
   const std::string& description() const;
   const std::string& sample() const;
   const std::string& origin() const;  // the file it was loaded from
+  // The tools a driver hands its compilers' lines to, by name: the host
+  // walks the log with each of them too and keeps their messages, and the
+  // format's own on the lines none of them read. The Walker reads the
+  // format's own lines only.
+  const std::vector<std::string>& delegates() const;
+  // True when a message rule reads status lines.
+  bool has_status() const;
   // True when `name` is the format's name or one of its aliases, case ignored.
   bool Answers(std::string_view name) const;
 
@@ -103,6 +118,9 @@ class Walker {
   Walker& operator=(const Walker&) = delete;
   // The next message; false when the log holds no further message.
   bool Next(Message* message);
+  // The directory lines read so far: from the line after each, the
+  // directory in force ("" when none).
+  const std::vector<std::pair<int32_t, std::string>>& directory_changes() const;
 
  private:
   struct State;

@@ -238,12 +238,21 @@ ThenRule LoadThen(const toml::table& t) {
 }
 
 MessageRule LoadMessage(const toml::table& t) {
-  CheckKeys(t, {"pattern", "level", "code_at_end", "then"}, " in [[message]]");
+  CheckKeys(t, {"pattern", "level", "code_at_end", "then", "status"}, " in [[message]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message]]");
   MessageRule r;
   r.pattern = CompilePattern(*p, "message pattern", kMessageGroups);
   if (auto n = t.get("level")) r.level = ParseLevel(*n, "level");
+  if (auto n = t.get("status")) {
+    const std::string v = AsString(*n, "status");
+    if (v == "opens")
+      r.status = Status::kOpensStep;
+    else if (v == "closes")
+      r.status = Status::kClosesStep;
+    else
+      Refuse(n->source(), "status: '" + v + "' is not one of opens, closes");
+  }
   if (auto n = t.get("code_at_end")) {
     Pattern code = CompilePattern(*n, "code_at_end pattern", kCodeGroup);
     if (code.groups.code != 1 || code.captures != 1)
@@ -307,7 +316,7 @@ SkipRule LoadSkip(const toml::table& t) {
 std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& origin) {
   CheckKeys(root,
             {"name", "aliases", "description", "sample", "column_base", "default_level", "levels",
-             "never", "skip", "directory", "header", "message"},
+             "never", "skip", "directory", "header", "message", "delegates"},
             "");
   auto c = std::make_shared<Compiled>();
   c->origin = origin;
@@ -320,6 +329,13 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
     for (const toml::node& a : *n->as_array()) {
       c->aliases.push_back(AsString(a, "alias"));
       CheckName(a, c->aliases.back(), "alias");
+    }
+  }
+  if (const toml::node* n = root.get("delegates")) {
+    if (!n->is_array()) Refuse(n->source(), "delegates: expected a list of tool names");
+    for (const toml::node& d : *n->as_array()) {
+      c->delegates.push_back(AsString(d, "delegate"));
+      CheckName(d, c->delegates.back(), "delegate");
     }
   }
   if (const toml::node* n = root.get("column_base")) {

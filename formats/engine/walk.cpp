@@ -35,6 +35,11 @@ const std::vector<std::string>& Format::aliases() const { return c_->aliases; }
 const std::string& Format::description() const { return c_->description; }
 const std::string& Format::sample() const { return c_->sample; }
 const std::string& Format::origin() const { return c_->origin; }
+const std::vector<std::string>& Format::delegates() const { return c_->delegates; }
+bool Format::has_status() const {
+  return std::any_of(c_->messages.begin(), c_->messages.end(),
+                     [](const MessageRule& m) { return m.status != Status::kNone; });
+}
 
 namespace {
 
@@ -125,6 +130,7 @@ struct Walker::State {
   std::string header_file;
   int32_t header_line = 0;
   std::vector<std::string> dirs;
+  std::vector<std::pair<int32_t, std::string>> dir_changes;
   const SkipRule* skip = nullptr;  // inside the run of lines this rule skips
   bool fast = false;  // top-level lines are found by the finder
   Draft draft;        // the message being read
@@ -309,6 +315,7 @@ struct Walker::State {
     }
     m->text.assign(text);
     m->output_line = output_line;
+    m->status = r.status;
     m->raw = log.substr(start, raw_end - start);
     if (dirs.empty())
       m->directory.clear();
@@ -369,6 +376,7 @@ struct Walker::State {
           } else if (!dirs.empty()) {
             dirs.pop_back();
           }
+          dir_changes.emplace_back(line_no, dirs.empty() ? std::string() : dirs.back());
           break;
         }
         if (kind == TopKind::kHeader) {
@@ -392,5 +400,6 @@ Walker::Walker(const Format& format, std::string_view log)
     : s_(std::make_unique<State>(format.c_, log)) {}
 Walker::~Walker() = default;
 bool Walker::Next(Message* message) { return s_->Next(message); }
+const std::vector<std::pair<int32_t, std::string>>& Walker::directory_changes() const { return s_->dir_changes; }
 
 }  // namespace formats
