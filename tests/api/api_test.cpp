@@ -444,6 +444,35 @@ TEST_F(Api, StepByStepWithADataFormat) {
   EXPECT_EQ(dv_next("Rustc", &result), DV_E_INPUT);  // no walk begun
 }
 
+// A driver's format that delegates its compilers' lines walks the same step
+// by step as whole, its status line after an error left out either way.
+TEST_F(Api, DelegatingFormatStepByStepAsWhole) {
+  const std::string log =
+      "[1/2] cc -c a.c\nFAILED: a.o \na.c:1:2: error: x\n[2/2] cc -c b.c\nFAILED: b.o \n"
+      "b.c:3:1: warning: y\nninja: build stopped: subcommand failed.\n";
+  dv_buffer out = dv_buffer_from_text("ninja.log", log.data(), log.size(), DV_SYSTEM);
+  std::vector<Seen> whole;
+  ASSERT_EQ(dv_walk("Ninja", out, Collect, &whole), DV_OK) << dv_last_error();
+  const std::vector<Seen> want = {{2, "a.c", 1, 2, "error: x", 3},
+                                  {2, "<none>", 0, 0, "FAILED: b.o ", 5},
+                                  {1, "b.c", 3, 1, ": y", 6}};
+  EXPECT_EQ(whole, want);
+  ASSERT_EQ(dv_begin(out), DV_OK);
+  std::vector<Seen> steps;
+  std::vector<std::string> tools;
+  for (int result = -1, n = 0; n < 10; ++n) {
+    ASSERT_EQ(dv_next("ninja", &result), DV_OK) << dv_last_error();
+    if (result == 0) break;
+    dv_record r;
+    dv_current(&r);
+    Collect(&r, &steps);
+    tools.push_back(r.tool ? r.tool : "");
+  }
+  EXPECT_EQ(steps, want);
+  // Each message is its reader's: the compiler's lines Gcc's, the edge Ninja's.
+  EXPECT_EQ(tools, (std::vector<std::string>{"Gcc", "Ninja", "Gcc"}));
+}
+
 // A host's own formats: added, replacing one of the same name with a note,
 // refused with the file, line and column of the error.
 TEST_F(Api, AddedFormatsReplaceAndRefuse) {
