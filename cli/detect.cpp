@@ -459,11 +459,17 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
     evidence.push_back(std::move(e));
     order.push_back(i);
   }
-  // Among equal scores Gcc, the format most logs today are in, comes
-  // first; the others keep table order.
+  // Among equal scores a driver's format that hands its compilers' lines to
+  // Gcc (it reads Gcc's and its own) comes first, then Gcc, the format most
+  // logs today are in; the others keep table order.
+  auto tie_rank = [&](size_t i) {
+    const std::vector<std::string>& d = candidates[i]->delegates;
+    if (std::find(d.begin(), d.end(), "Gcc") != d.end()) return 0;
+    return evidence[i].tool == "Gcc" ? 1 : 2;
+  };
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     if (evidence[a].score != evidence[b].score) return evidence[a].score > evidence[b].score;
-    return evidence[a].tool == "Gcc" && evidence[b].tool != "Gcc";
+    return tie_rank(a) < tie_rank(b);
   });
   std::vector<Evidence> ranking;
   for (size_t i : order) {

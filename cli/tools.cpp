@@ -109,6 +109,7 @@ Tools LoadTools(std::string path, const char* argv0, const std::vector<std::stri
     t.base = dv_format_name(i);
     t.kind = ToolKind::kFormat;
     for (int n = 0; dv_format_alias(i, n); ++n) t.aliases.push_back(dv_format_alias(i, n));
+    for (int n = 0; dv_format_delegate(i, n); ++n) t.delegates.push_back(dv_format_delegate(i, n));
     t.description = dv_format_description(i);
     t.sample = dv_format_sample(i);
     t.file = dv_format_file(i);

@@ -19,6 +19,7 @@ struct Tool {
   std::string description;           // one line
   std::string sample;                // one message of the tool, its lines as printed
   std::string file;                  // a format's file
+  std::vector<std::string> delegates;  // the tools a driver's format hands its compilers' lines to
 };
 
 using Tools = std::vector<Tool>;

@@ -408,6 +408,12 @@ const char* dv_format_alias(int index, int n) {
   return f->aliases()[n].c_str();
 }
 
+const char* dv_format_delegate(int index, int n) {
+  const formats::Format* f = At(index);
+  if (!f || n < 0 || n >= static_cast<int>(f->delegates().size())) return nullptr;
+  return f->delegates()[n].c_str();
+}
+
 int dv_add_formats(const char* dir) {
   if (!dir || !*dir) return host::ApiFail(DV_E_INPUT, "no format directory given");
   State& s = S();

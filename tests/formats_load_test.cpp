@@ -87,7 +87,7 @@ TEST(FormatLoad, ErrorReadsAsFileLineColumnReason) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().ToString(), "tools/my.toml:4:1: unknown key 'colour' (known: name, aliases, description, "
                                   "sample, column_base, default_level, levels, never, skip, directory, header, "
-                                  "message)");
+                                  "message, delegates)");
 }
 
 TEST(FormatLoad, UnreadableFile) {
