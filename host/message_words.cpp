@@ -60,6 +60,9 @@ struct Family {
   std::vector<std::string_view> tail_codes;  // at the end of the message
   std::vector<std::string_view> trailers;    // cut from the end of the text
   std::vector<std::string_view> notes;       // phrases opening a context line
+  // A word at the start of the message is the tool's only with a colon
+  // behind it (and its code): «Error[Pe020]: x», not «Error message».
+  bool word_needs_colon = false;
 };
 
 constexpr Level E = Level::kError;
@@ -109,7 +112,8 @@ const std::vector<Family> kFamilies = {
      .tools = {"IARC", "IARAsm", "IARXLink", "Archimedes", "Archimedes68HC11", "ALink"},
      .words = {{"Error", E}, {"Fatal Error", E}, {"Fatal error", E}, {"Internal Error", E}, {"Warning", W},
                {"Remark", N}, {"error", E}, {"fatal error", E}, {"warning", W}, {"remark", N}},
-     .codes = {{R"(\[(\w+)\])"}}},
+     .codes = {{R"(\[(\w+)\])"}},
+     .word_needs_colon = true},
     {.name = "HICROSS",
      .tools = {"HICROSS"},
      .words = {{"ERROR", E}, {"FATAL", E}, {"WARNING", W}, {"INFORMATION", N}, {"Error", E}, {"Warning", W}},
@@ -503,6 +507,18 @@ Structured Structure(std::string_view tool, int result, const char* message, std
   return out;
 }
 
+// True when a colon follows at s[q], behind blanks and a bracketed code.
+bool ColonBehind(std::string_view s, size_t q) {
+  while (q < s.size() && IsBlank(s[q])) ++q;
+  if (q < s.size() && s[q] == '[') {
+    size_t close = s.find(']', q);
+    if (close == std::string_view::npos) return false;
+    q = close + 1;
+  }
+  while (q < s.size() && IsBlank(s[q])) ++q;
+  return q < s.size() && s[q] == ':';
+}
+
 void Structure(std::string_view tool, int result, const char* message, std::string_view line, Structured* into) {
   Structured& out = *into;
   out.level = nullptr;
@@ -524,7 +540,7 @@ void Structure(std::string_view tool, int result, const char* message, std::stri
   for (int round = 0; round < 3; ++round) {
     Level l = Level::kNone;
     if (!word) {
-      if (size_t len = WordAt(*c->family, s, p, &l)) {
+      if (size_t len = WordAt(*c->family, s, p, &l); len && (!c->family->word_needs_colon || ColonBehind(s, p + len))) {
         word = true;
         own = l;
         p = SkipSeparators(s, p + len);

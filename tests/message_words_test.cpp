@@ -87,6 +87,8 @@ const WordsCase kCases[] = {
     {"IARC", 1, "Remark[Pe550]: x set but never used", "x.c(9) : Remark[Pe550]: x set but never used", "note", "Pe550",
      "x set but never used"},
     {"IARXLink", 2, "b ( main.r90 )", "Error[46]: b ( main.r90 )", "error", "46", "b ( main.r90 )"},
+    // The level is the word in its place, never a word of the text.
+    {"IARC", 1, "Error message", "\"foo.c\",3  Warning[32]: Error message", "warning", "32", "Error message"},
     // Today's IAR compilers print the word in lower case.
     {"IARC", 1, "warning[Pe550]: x set but never used", "a.c(18) : warning[Pe550]: x set but never used", "warning",
      "Pe550", "x set but never used"},
