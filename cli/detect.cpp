@@ -460,11 +460,12 @@ std::vector<Evidence> Rank(const std::string& name, const std::string& sample, c
     order.push_back(i);
   }
   // Among equal scores a driver's format that hands its compilers' lines to
-  // Gcc (it reads Gcc's and its own) comes first, then Gcc, the format most
-  // logs today are in; the others keep table order.
+  // Gcc (it reads Gcc's and its own) comes first where the sample holds its
+  // name or its words, then Gcc, the format most logs today are in; the
+  // others keep table order.
   auto tie_rank = [&](size_t i) {
     const std::vector<std::string>& d = candidates[i]->delegates;
-    if (std::find(d.begin(), d.end(), "Gcc") != d.end()) return 0;
+    if (evidence[i].own && std::find(d.begin(), d.end(), "Gcc") != d.end()) return 0;
     return evidence[i].tool == "Gcc" ? 1 : 2;
   };
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
