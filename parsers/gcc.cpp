@@ -28,7 +28,9 @@
 // silent and never counted twice. A compiler's step (one run of the driver)
 // began at the previous status line of any driver; a make level's step
 // (its recipes, and the compilers they ran) at that level's previous
-// status line; either at the start of the log when there is none.
+// status line that was reported (make -j prints the status lines of its
+// failed jobs together, after their errors); either at the start of the log
+// when there is none.
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -446,11 +448,13 @@ struct Ledger {
     *this = Ledger();
     buffer = GetCurrentBuffer();
   }
-  // True when the step that a status line closes had an error: a make
-  // level's step began at that level's last status line (its recipes ran
-  // the compilers whose status lines came between), a compiler's at the
-  // last status line of any driver. The step ends here either way: when it
-  // had none, the status line's own error, reported next, belongs to it.
+  // True when the step that a status line closes had an error. A
+  // compiler's step began at the last status line of any driver. A make
+  // level's began at that level's last status line that was reported (its
+  // recipes ran the compilers whose status lines came between; make -j
+  // prints the status lines of several failed jobs after all their
+  // errors). When the step had none, the status line's own error, reported
+  // next, belongs to it.
   bool StepHadError(const Found& f) {
     long* mark = &at_last_status;
     if (f.make_level) {
@@ -460,7 +464,8 @@ struct Ledger {
       if (!mark) mark = &make_levels.emplace_back(f.status, 0).second;
     }
     const bool had = errors > *mark;
-    *mark = at_last_status = had ? errors : errors + 1;
+    if (!had || !f.make_level) *mark = had ? errors : errors + 1;
+    at_last_status = had ? errors : errors + 1;
     return had;
   }
   ParserResult Done(ParserResult result) {

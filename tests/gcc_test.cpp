@@ -130,6 +130,16 @@ const testing_walk::Case kGccCases[] = {
      "a.c:1:2: warning: w [-Werror]\ncc1: all warnings being treated as errors\n"
      "make[1]: *** [Makefile:8: a.o] Error 1\nmake: *** [Makefile:3: all] Error 2\n",
      {{1, "a.c", 1, 2, ": w [-Werror]"}, {2, kNone, 0, 0, "all warnings being treated as errors"}}},
+    // make -j: the status lines of the failed jobs come together after all
+    // their errors. A status line after a reported one with nothing between
+    // is the next job's, failed without a word.
+    {"make_jobs_status_lines_after_their_errors", "Gcc",
+     "make: *** [gen] Error 127\nmake: *** [doc] Error 2\na.c:1:2: error: x\nb.c:3:4: error: y\n"
+     "make: *** [Makefile:7: a.o] Error 1\nmake: *** [Makefile:7: b.o] Error 1\n",
+     {{2, kNone, 0, 0, "[gen] Error 127"},
+      {2, kNone, 0, 0, "[doc] Error 2"},
+      {2, "a.c", 1, 2, "error: x"},
+      {2, "b.c", 3, 4, "error: y"}}},
     {"status_lines_close_their_steps", "Gcc",
      "a.c:(.text+0x5): undefined reference to `f'\ncollect2: error: ld returned 1 exit status\n"
      "gcc -o b b.o\ncollect2: ld returned 1 exit status\n"
