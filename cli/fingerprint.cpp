@@ -67,7 +67,9 @@ std::string ArtifactUri(const std::string& path) {
 std::string RuleId(const Report& report) { return report.tool + "/" + (report.code ? *report.code : LevelOf(report)); }
 
 std::string Fingerprints::Next(const Report& report, const std::string& log) {
-  std::string file = DisplayPath(report, options_.paths, options_.start_dir);
+  // The name as the outputs show it, --path-map applied: a baseline made
+  // with the same map then names the same files.
+  std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
   if (!report.file || file.empty()) {
     // No file: the message is placed in its log.
     Report in_log;

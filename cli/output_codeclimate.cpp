@@ -1,16 +1,12 @@
 // Code Climate issues as GitLab's code quality report reads them: one JSON
 // array per invocation, one issue per message with its description, check
 // name, fingerprint, severity and location (path and first line).
-#include <nlohmann/json.hpp>
-
 #include "cli/fingerprint.h"
 #include "cli/output.h"
 
 namespace cli::outputs {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // The five severities of the report, of which a message uses three.
 const char* IssueSeverity(const std::string& level) {
@@ -28,16 +24,9 @@ class CodeClimateOutput : public Output {
   }
 
   void Message(const Report& report) override {
-    Json issue;
-    issue["type"] = "issue";
-    issue["check_name"] = RuleId(report);
-    issue["description"] = report.text.empty() ? "(no message text)" : report.text;
-    issue["categories"] = Json::array({"Bug Risk"});
-    issue["severity"] = IssueSeverity(LevelOf(report));
-    issue["fingerprint"] = prints_.Next(report, log_);
     // A message without a file is placed in its log, at the line it was
     // read from; one with a file and no line at the file's first line.
-    std::string path = DisplayPath(report, options_.paths, options_.start_dir);
+    std::string path = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
     int line = report.line > 0 ? report.line : 1;
     if (!report.file || path.empty()) {
       Report in_log;
@@ -45,9 +34,20 @@ class CodeClimateOutput : public Output {
       path = DisplayPath(in_log, options_.paths, options_.start_dir);
       line = report.output_line > 0 ? report.output_line : 1;
     }
-    issue["location"]["path"] = path;
-    issue["location"]["lines"]["begin"] = line;
-    writer_.Write((count_++ ? ",\n  " : "[\n  ") + issue.dump(-1, ' ', false, Json::error_handler_t::replace));
+    // One compact object, written member by member.
+    issue_ = count_++ ? ",\n  " : "[\n  ";
+    issue_ += "{\"type\":\"issue\",\"check_name\":";
+    AppendJsonString(issue_, RuleId(report));
+    issue_ += ",\"description\":";
+    AppendJsonString(issue_, report.text.empty() ? "(no message text)" : report.text);
+    issue_ += ",\"categories\":[\"Bug Risk\"],\"severity\":\"";
+    issue_ += IssueSeverity(LevelOf(report));
+    issue_ += "\",\"fingerprint\":";
+    AppendJsonString(issue_, prints_.Next(report, log_));
+    issue_ += ",\"location\":{\"path\":";
+    AppendJsonString(issue_, path);
+    issue_ += ",\"lines\":{\"begin\":" + std::to_string(line) + "}}}";
+    writer_.Write(issue_);
   }
 
   void Finish() override {
@@ -63,6 +63,7 @@ class CodeClimateOutput : public Output {
   Fingerprints prints_;
   std::string log_ = "-";
   size_t count_ = 0;
+  std::string issue_;  // the issue being written, its room kept
 };
 
 }  // namespace

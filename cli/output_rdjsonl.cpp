@@ -2,15 +2,11 @@
 // review tools post as comments: message, location (path, start line and
 // column), severity, source (the tool), code, and the parser's own text as
 // the original output.
-#include <nlohmann/json.hpp>
-
 #include "cli/output.h"
 
 namespace cli::outputs {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 const char* DiagnosticSeverity(const std::string& level) {
   return level == "note" ? "INFO" : level == "warning" ? "WARNING" : "ERROR";
@@ -26,9 +22,7 @@ class RdjsonlOutput : public Output {
   }
 
   void Message(const Report& report) override {
-    Json d;
-    d["message"] = report.text.empty() ? "(no message text)" : report.text;
-    std::string path = DisplayPath(report, options_.paths, options_.start_dir);
+    std::string path = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
     int32_t line = report.line, column = report.column;
     if (!report.file || path.empty()) {
       // No file: the message is placed in its log, at the line it was read from.
@@ -38,16 +32,32 @@ class RdjsonlOutput : public Output {
       line = report.output_line;
       column = 0;
     }
-    d["location"]["path"] = path;
+    // One compact object, written member by member.
+    line_ = "{\"message\":";
+    AppendJsonString(line_, report.text.empty() ? "(no message text)" : report.text);
+    line_ += ",\"location\":{\"path\":";
+    AppendJsonString(line_, path);
     if (line > 0) {
-      d["location"]["range"]["start"]["line"] = line;
-      if (column > 0) d["location"]["range"]["start"]["column"] = column;
+      line_ += ",\"range\":{\"start\":{\"line\":" + std::to_string(line);
+      if (column > 0) line_ += ",\"column\":" + std::to_string(column);
+      line_ += "}}";
     }
-    d["severity"] = DiagnosticSeverity(LevelOf(report));
-    d["source"]["name"] = report.tool;
-    if (report.code && !report.code->empty()) d["code"]["value"] = *report.code;
-    if (report.message && !report.message->empty()) d["original_output"] = *report.message;
-    writer_.Write(d.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n");
+    line_ += "},\"severity\":\"";
+    line_ += DiagnosticSeverity(LevelOf(report));
+    line_ += "\",\"source\":{\"name\":";
+    AppendJsonString(line_, report.tool);
+    line_ += "}";
+    if (report.code && !report.code->empty()) {
+      line_ += ",\"code\":{\"value\":";
+      AppendJsonString(line_, *report.code);
+      line_ += "}";
+    }
+    if (report.message && !report.message->empty()) {
+      line_ += ",\"original_output\":";
+      AppendJsonString(line_, *report.message);
+    }
+    line_ += "}\n";
+    writer_.Write(line_);
   }
 
   void Finish() override { writer_.Flush(); }
@@ -57,6 +67,7 @@ class RdjsonlOutput : public Output {
   OutputOptions options_;
   Writer writer_;
   std::string log_ = "-";
+  std::string line_;  // the line being written, its room kept
 };
 
 }  // namespace

@@ -81,19 +81,8 @@ Json Rule(const std::string& id, const std::string& tool, const std::optional<st
 }
 
 // JSON written member by member in the document's two-space layout, so that
-// a result never becomes a tree: text in quotes, escaped as the JSON library
-// escapes it (plain text is taken as it is).
-void AppendString(std::string& out, std::string_view text) {
-  bool plain = true;
-  for (unsigned char c : text) plain = plain && c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-  if (plain) {
-    out += '"';
-    out += text;
-    out += '"';
-    return;
-  }
-  out += Json(std::string(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+// a result never becomes a tree.
+void AppendString(std::string& out, std::string_view text) { AppendJsonString(out, text); }
 
 // The members of an object or the items of an array whose mark stands at
 // `indent`: one per line, two further in, separated by commas.

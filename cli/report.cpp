@@ -63,11 +63,12 @@ void AppendNumber(std::string& out, int32_t n) {
   out.append(digits, end);
 }
 
-std::string JsonValue(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+void AppendJsonNullable(std::string& out, const std::optional<std::string>& text) {
+  if (text)
+    AppendJsonString(out, *text);
+  else
+    out += "null";
 }
-
-std::string JsonText(const std::optional<std::string>& text) { return text ? JsonValue(*text) : "null"; }
 
 
 // The length of the well-formed UTF-8 sequence at text[i]; 0 when there is
@@ -190,21 +191,48 @@ std::string FormatGnu(const Report& r, const std::string* file) {
 
 std::string FormatJson(const Report& r, const std::string& log, const std::string* resolved_file) {
   // Written field by field to keep this order and the ", " / ": " spacing.
-  std::string out = "{\"tool\": " + JsonValue(r.tool);
-  out += ", \"result\": " + std::to_string(r.result);
-  out += ", \"severity\": " + JsonValue(Severity(r.result));
-  out += ", \"file\": " + JsonText(r.file);
-  out += ", \"line\": " + std::to_string(r.line);
-  out += ", \"column\": " + std::to_string(r.column);
-  out += ", \"message\": " + JsonText(r.message);
-  out += ", \"output_line\": " + std::to_string(r.output_line);
-  out += ", \"level\": " + JsonValue(LevelOf(r));
-  out += ", \"code\": " + JsonText(r.code);
-  out += ", \"text\": " + JsonValue(r.text);
-  out += ", \"log\": " + JsonValue(log);
-  if (r.file && resolved_file && *resolved_file != *r.file) out += ", \"resolved_file\": " + JsonValue(*resolved_file);
+  std::string out = "{\"tool\": ";
+  AppendJsonString(out, r.tool);
+  out += ", \"result\": ";
+  AppendNumber(out, r.result);
+  out += ", \"severity\": ";
+  AppendJsonString(out, Severity(r.result));
+  out += ", \"file\": ";
+  AppendJsonNullable(out, r.file);
+  out += ", \"line\": ";
+  AppendNumber(out, r.line);
+  out += ", \"column\": ";
+  AppendNumber(out, r.column);
+  out += ", \"message\": ";
+  AppendJsonNullable(out, r.message);
+  out += ", \"output_line\": ";
+  AppendNumber(out, r.output_line);
+  out += ", \"level\": ";
+  AppendJsonString(out, LevelOf(r));
+  out += ", \"code\": ";
+  AppendJsonNullable(out, r.code);
+  out += ", \"text\": ";
+  AppendJsonString(out, r.text);
+  out += ", \"log\": ";
+  AppendJsonString(out, log);
+  if (r.file && resolved_file && *resolved_file != *r.file) {
+    out += ", \"resolved_file\": ";
+    AppendJsonString(out, *resolved_file);
+  }
   out += "}";
   return out;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  bool plain = true;
+  for (unsigned char c : text) plain = plain && c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  if (plain) {
+    out += '"';
+    out += text;
+    out += '"';
+    return;
+  }
+  out += nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string ValidUtf8(std::string_view text) {

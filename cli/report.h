@@ -60,6 +60,11 @@ void AppendGnu(std::string& out, const Report& report, const std::string* file =
 // and differs from the report's file.
 std::string FormatJson(const Report& report, const std::string& log, const std::string* resolved_file = nullptr);
 
+// `text` as a JSON string, in quotes, appended to `out`: escaped as the JSON
+// library escapes it (every output format's JSON writes text so), bytes
+// that are not UTF-8 as U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text);
+
 // Text as it may reach a terminal: well-formed UTF-8 (ValidUtf8), and no
 // byte that could steer the terminal: the C0 controls but tab, LF and CR,
 // and DEL as \xHH, the C1 controls (U+0080..U+009F) as \u00HH. The gnu and

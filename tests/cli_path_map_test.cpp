@@ -111,6 +111,29 @@ TEST_F(CliPathMapTest, PathMapReRootsBeforeThePathStyle) {
   EXPECT_NE(json.out.find("\"resolved_file\": \"ci/src/a.c\""), std::string::npos) << json.out;
 }
 
+// Every output format names the mapped file, and the fingerprints follow
+// the mapped name: a baseline made with the map holds the messages of the
+// same log walked with it.
+TEST_F(CliPathMapTest, EveryFormatAndTheBaselineTakeTheMap) {
+  const std::string ci = "/home/runner/work/proj/proj";
+  File("ci.log", ci + "/src/a.c|3|5|1|unused\n" + ci + "/src/b.c|7|1|2|broken\n");
+  const std::string map = "--path-map " + ci + "= ";
+  for (const char* format : {"gnu", "sarif", "checkstyle", "codeclimate", "rdjsonl", "github"}) {
+    Outcome run = Echo(map + "--format " + std::string(format) + " ci.log");
+    ASSERT_EQ(run.status, 0) << format << ": " << run.err;
+    EXPECT_NE(run.out.find("src/a.c"), std::string::npos) << format << ": " << run.out;
+    EXPECT_EQ(run.out.find("/home/runner"), std::string::npos) << format << ": " << run.out;
+  }
+  for (const char* format : {"sarif", "json"}) {
+    Outcome baseline = Echo(map + "--format " + std::string(format) + " ci.log");
+    ASSERT_EQ(baseline.status, 0) << baseline.err;
+    File(std::string("baseline.") + format, baseline.out);
+    Outcome again = Echo(map + "--baseline baseline." + std::string(format) + " ci.log");
+    ASSERT_EQ(again.status, 0) << format << ": " << again.err;
+    EXPECT_EQ(again.out, "") << format;
+  }
+}
+
 TEST_F(CliPathMapTest, PathMapWithoutEqualsIsRefused) {
   File("one.log", "a.c|1|0|2|m\n");
   Outcome run = Echo("--path-map /home/runner one.log");
