@@ -91,6 +91,7 @@ class BaselineFilter : public Output {
   }
   void EndLog() override { inner_->EndLog(); }
   void Finish() override { inner_->Finish(); }
+  void Flush() override { inner_->Flush(); }
   void Problem(const std::string& log, const std::string& tool, const std::string& problem) override {
     inner_->Problem(log, tool, problem);
   }

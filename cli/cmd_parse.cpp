@@ -3,15 +3,70 @@
 #include "cli/commands.h"
 #include "cli/detect.h"
 #include "cli/input.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "cli/errors.h"
 #include "cli/jobs.h"
+#include "cli/live.h"
 #include "cli/tool_set.h"
 
 namespace cli::commands {
+
+namespace {
+
+// The formats whose lines stream (the others are documents, written at the end).
+bool Streams(OutputKind format) {
+  return format == OutputKind::kGnu || format == OutputKind::kJson || format == OutputKind::kGithub ||
+         format == OutputKind::kRdjsonl;
+}
+
+// The one log walked while it is written: standard input on a pipe (in a
+// format that streams), or --follow LOG.
+int ParseLive(const ParseArgs& args, const Tool* tool) {
+  LiveSource source;
+  if (args.follow) {
+    source.fd = ::open(args.logs[0].c_str(), O_RDONLY | O_CLOEXEC);
+    if (source.fd < 0) Fail(args.logs[0] + ": " + std::strerror(errno));
+    source.follow = true;
+    source.path = args.logs[0];
+    source.timeout_s = args.follow_timeout;
+  } else {
+    source.fd = STDIN_FILENO;
+  }
+  LogTask log;
+  log.name = args.logs[0];
+  log.tool = tool;
+  WalkOptions walk_options = args.walk;
+  walk_options.contexts = args.output.format == OutputKind::kSarif || args.output.new_context_field;
+  if (walk_options.threads == 0) walk_options.threads = ThreadsEach(1, 1);
+  const LogWalker walk = Walker(walk_options);
+  OutputChoice output = args.output;
+  output.stream = true;
+  std::unique_ptr<Output> out = OpenOutput(output, args.walk.source.has_value());
+  int code = WalkLive(source, log, walk, *out);
+  if (source.follow) ::close(source.fd);
+  if (code == kLiveEmpty) {
+    const std::string nothing;
+    log.text = &nothing;
+    code = WalkLogs({log}, 1, walk, *out);
+  }
+  return FinishOutput(*out, output, code);
+}
+
+}  // namespace
 
 int Parse(const ParseArgs& args, const Tools& tools) {
   const std::vector<const Tool*> chosen = ChooseTools(tools, args.tool);
   const int jobs = JobsToRun(args.jobs);
   PrepareWalks(args.walk);
+  if (args.follow && (chosen.size() != 1 || args.tool.detect))
+    Fail("--follow: walks with one tool (--tool NAME), not a list or auto");
+  const bool live_input = args.logs.size() == 1 && args.logs[0] == "-" && IsPipe(STDIN_FILENO) &&
+                          Streams(args.output.format) && chosen.size() == 1 && !args.tool.detect;
+  if (args.follow || live_input) return ParseLive(args, chosen[0]);
 
   StandardInput standard_input;
   std::vector<LogTask> logs;

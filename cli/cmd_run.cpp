@@ -1,15 +1,20 @@
 // `run`: the command first, its output passed on as it comes, then a walk of
 // what it printed. The exit status is the command's own when it failed, else
 // that of the walk.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "cli/commands.h"
 #include "cli/detect.h"
 #include "cli/errors.h"
 #include "cli/jobs.h"
+#include "cli/live.h"
 #include "cli/spawn.h"
 #include "cli/text.h"
 #include "cli/tool_set.h"
@@ -30,6 +35,56 @@ std::string CommandDir(const std::string& cwd) {
   return dir;
 }
 
+// The walk options of a command's output: relative names are relative to
+// where it ran.
+WalkOptions CommandWalk(const RunArgs& args, const std::string& dir, const OutputChoice& output) {
+  WalkOptions walk = args.walk;
+  if (!walk.exec_dir) walk.exec_dir = dir;
+  walk.contexts = output.format == OutputKind::kSarif;
+  if (walk.threads == 0) walk.threads = DefaultJobs();
+  return walk;
+}
+
+// The command runs on a thread of its own, its output through a pipe that
+// is walked as it comes (and passed on to standard error as before).
+int RunLive(const RunArgs& args, const Tool* tool, const std::string& dir, OutputChoice output) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) Fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+  output.stream = true;
+  std::unique_ptr<Output> out = OpenOutput(output, args.walk.source.has_value());
+  const WalkOptions walk = CommandWalk(args, dir, output);
+  dv_set_current_dir(dir.c_str());
+  CommandResult command;
+  std::thread runner([&] {
+    command = RunCommand(args.command, args.cwd.empty() ? "" : dir, fds[1]);
+    ::close(fds[1]);
+  });
+  LiveSource source;
+  source.fd = fds[0];
+  source.echo_fd = STDERR_FILENO;
+  LogTask log;
+  log.name = Join(args.command, " ");
+  log.tool = tool;
+  log.command_output = true;
+  const LogWalker walker = Walker(walk);
+  int code = WalkLive(source, log, walker, *out);
+  // Whatever the walk did, the command is waited for; its output read on to
+  // its end so that it never blocks on a full pipe.
+  char rest[1 << 16];
+  while (::read(fds[0], rest, sizeof rest) > 0) {
+  }
+  runner.join();
+  ::close(fds[0]);
+  if (!command.started) return Complain(command.problem, command.status);
+  if (code == kLiveEmpty) {
+    const std::string nothing;
+    log.text = &nothing;
+    code = WalkLogs({log}, 1, walker, *out);
+  }
+  code = FinishOutput(*out, output, code);
+  return command.status != 0 ? command.status : code;
+}
+
 }  // namespace
 
 int Run(const RunArgs& args, const Tools& tools) {
@@ -43,6 +98,11 @@ int Run(const RunArgs& args, const Tools& tools) {
   std::unique_ptr<Output> out = OpenOutput(output, args.walk.source.has_value());
 
   std::fflush(stdout);
+  // One tool and a format that streams: each message as soon as it is whole.
+  const bool live = chosen.size() == 1 && !args.tool.detect &&
+                    (output.format == OutputKind::kGnu || output.format == OutputKind::kJson ||
+                     output.format == OutputKind::kGithub || output.format == OutputKind::kRdjsonl);
+  if (live) return RunLive(args, chosen[0], dir, output);
   CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO);
   if (!command.started) return Complain(command.problem, command.status);
 

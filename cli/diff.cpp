@@ -315,6 +315,7 @@ class DiffFilter : public Output {
     inner_->Problem(log, tool, problem);
   }
   void Finish() override { inner_->Finish(); }
+  void Flush() override { inner_->Flush(); }
   std::optional<Compared> compared() const override { return inner_->compared(); }
   Tally tally() const override {
     Tally tally = inner_->tally();

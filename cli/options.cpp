@@ -358,6 +358,13 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
   std::string parse_jobs = "0", detect_jobs = "0";
   parse->add_option("--jobs,-j", parse_jobs, "Logs walked at once, each in its own process (default: processors)");
   parse->add_option("log", parse_args.logs, "The logs to walk, each on its own; - for standard input")->required();
+  parse->add_flag("--follow", parse_args.follow,
+                  "Walk the one LOG as it is written, each message reported when whole, until its writer closes "
+                  "it or --follow-timeout");
+  parse->add_option("--follow-timeout", parse_args.follow_timeout,
+                    "With --follow: stop once the log has not grown for this long (default: 10)")
+      ->type_name("SECONDS")
+      ->check(CLI::PositiveNumber);
 
   RunArgs run_args;
   ToolFlag run_tool;
@@ -431,6 +438,11 @@ std::optional<Invocation> ReadCommandLine(int argc, char** argv, int* exit_code)
       *exit_code = Complain(problem, kExitUsage);
       return std::nullopt;
     }
+  }
+
+  if (parse->parsed() && parse_args.follow && (parse_args.logs.size() != 1 || parse_args.logs[0] == "-")) {
+    *exit_code = Complain("--follow: follows one log file (standard input is walked as it comes anyway)", kExitUsage);
+    return std::nullopt;
   }
 
   if (list->parsed()) {

@@ -19,6 +19,8 @@ struct ParseArgs {
   OutputChoice output;
   int jobs = 0;  // --jobs; 0: one per processor
   std::vector<std::string> logs;
+  bool follow = false;          // --follow: the one log is walked as it grows
+  double follow_timeout = 10;   // --follow-timeout: seconds without growth that end it
 };
 
 // doviriva run --tool NAME [options] [--cwd DIR] -- COMMAND ARGS...

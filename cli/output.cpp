@@ -66,6 +66,7 @@ class LineOutput : public Output {
     writer_.Write(line_);
   }
   void Finish() override { writer_.Flush(); }
+  void Flush() override { writer_.Flush(); }
   int write_error() const override { return writer_.error(); }
 
  private:
@@ -100,6 +101,7 @@ class Counting : public Output {
     inner_->Problem(log, tool, problem);
   }
   void Finish() override { inner_->Finish(); }
+  void Flush() override { inner_->Flush(); }
   Tally tally() const override {
     Tally tally = tally_;
     tally.compared = inner_->compared();
@@ -201,6 +203,7 @@ std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given
   options.new_context_field = choice.new_context_field;
   options.github_limit = choice.github_limit;
   options.summary = SummaryOf(choice);
+  options.stream = choice.stream;
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
   std::unique_ptr<Output> out = MakeOutput(choice.format, options, stdout);

@@ -83,6 +83,7 @@ struct OutputChoice {
   std::string summary;
   int summary_limit = -1;  // --summary-limit
   DiffChoice diff;  // --diff, --diff-base, --filter-mode
+  bool stream = false;  // OutputOptions::stream
 };
 
 // The file name style `choice` asks for.
@@ -106,6 +107,9 @@ struct OutputOptions {
   bool new_context_field = false;  // OutputChoice
   GithubLimit github_limit;
   SummaryChoice summary;
+  // The messages are written as they come (a walk while the log is
+  // written): github's annotations in log order, still within their limits.
+  bool stream = false;
 };
 
 // Messages against a baseline: new since it, in it and still there, in it
@@ -146,6 +150,9 @@ class Output {
   }
   // Everything has been walked: documents that hold all logs are written now.
   virtual void Finish() {}
+  // What was written so far reaches the reader now (a walk while the log is
+  // written); documents written at the end have nothing to flush.
+  virtual void Flush() {}
   // With --baseline: how the messages compare with it.
   virtual std::optional<Compared> compared() const { return std::nullopt; }
   // What went through so far (the Outputs of MakeOutput count).

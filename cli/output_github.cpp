@@ -55,7 +55,10 @@ class GithubOutput : public Output {
     const size_t at = static_cast<size_t>(rank);
     ++seen_[at];
     if (limits_[at] >= 0 && seen_[at] > limits_[at]) return;
-    kept_[at].push_back(Command(report));
+    if (options_.stream)
+      writer_.Write(Command(report));
+    else
+      kept_[at].push_back(Command(report));
   }
 
   void Finish() override {
@@ -65,6 +68,7 @@ class GithubOutput : public Output {
     // A reader that went away saw none of them: nothing to tell.
     if (writer_.error() == 0) TellLeftOut();
   }
+  void Flush() override { writer_.Flush(); }
   int write_error() const override { return writer_.error(); }
 
  private:

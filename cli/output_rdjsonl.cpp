@@ -61,6 +61,7 @@ class RdjsonlOutput : public Output {
   }
 
   void Finish() override { writer_.Flush(); }
+  void Flush() override { writer_.Flush(); }
   int write_error() const override { return writer_.error(); }
 
  private:

@@ -102,6 +102,7 @@ class SummaryOutput : public Output {
     inner_->Finish();
     Write();
   }
+  void Flush() override { inner_->Flush(); }
   std::optional<Compared> compared() const override { return inner_->compared(); }
   Tally tally() const override { return inner_->tally(); }
   int write_error() const override { return inner_->write_error(); }
