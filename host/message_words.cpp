@@ -92,8 +92,10 @@ const std::vector<Word> kNumberedWords = {{"Error", E},   {"ERROR", E},   {"erro
 const Shape kNumberCode{R"((\d+):?)"};  // "Error 40:", "ERROR 107:"
 
 // The option gcc and clang name at the end of a warning: «[-Wunused]»,
-// «; [-Rpass=inline]». Read by hand (GnuOptionAtEnd) as the pattern reads it.
-constexpr std::string_view kGnuOptionTail = R"([;,]?\s*\[(-[WR][^\]\s]*)\])";
+// «; [-Rpass=inline]», and gcc's «[-fpermissive]» after an error that
+// -fpermissive would make a warning. Read by hand (GnuOptionAtEnd) as the
+// pattern reads it.
+constexpr std::string_view kGnuOptionTail = R"([;,]?\s*\[(-[WRf][^\]\s]*)\])";
 
 const std::vector<Family> kFamilies = {
     {.name = "GNU",
@@ -427,7 +429,7 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 // kGnuOptionTail and blanks at the end of s, the match starting at p or
 // later: where it starts and the option. The closing bracket is the last
 // byte but blanks; the option runs back from it over bytes that are neither
-// ']' nor blanks, and the leftmost "[-W" or "[-R" in that run opens it; the
+// ']' nor blanks, and the leftmost "[-W", "[-R" or "[-f" in that run opens it; the
 // blanks and a ';' or ',' before the bracket belong to the match.
 bool GnuOptionAtEnd(std::string_view s, size_t p, size_t* end, std::optional<std::string>* code) {
   size_t close = s.size();
@@ -437,7 +439,8 @@ bool GnuOptionAtEnd(std::string_view s, size_t p, size_t* end, std::optional<std
   size_t run = close;
   while (run > p && s[run - 1] != ']' && !IsSpace(s[run - 1])) --run;
   size_t open = run;
-  while (open + 3 <= close && !(s[open] == '[' && s[open + 1] == '-' && (s[open + 2] == 'W' || s[open + 2] == 'R')))
+  while (open + 3 <= close &&
+         !(s[open] == '[' && s[open + 1] == '-' && (s[open + 2] == 'W' || s[open + 2] == 'R' || s[open + 2] == 'f')))
     ++open;
   if (open + 3 > close) return false;
   size_t start = open;

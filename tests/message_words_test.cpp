@@ -58,6 +58,10 @@ const WordsCase kCases[] = {
     {"Gcc", 1, "required from here", "src/tmpl.cpp:8:16:   required from here", "note", kNone, "required from here"},
     {"Gcc", 1, "required from 'T quad(T) [with T = int]'", "t.cpp:3:55:   required from 'T quad(T) [with T = int]'",
      "note", kNone, "required from 'T quad(T) [with T = int]'"},
+    // An error -fpermissive would make a warning names that option.
+    {"Gcc", 2, "error: invalid conversion from 'int' to 'int*' [-fpermissive]",
+     "a.cpp:5:12: error: invalid conversion from 'int' to 'int*' [-fpermissive]", "error", "-fpermissive",
+     "invalid conversion from 'int' to 'int*'"},
     {"Gcc", 1, "remark: loop vectorized [-Rpass=loop-vectorize]", "a.c:4:3: remark: loop vectorized [-Rpass=loop-vectorize]",
      "note", "-Rpass=loop-vectorize", "loop vectorized"},
     {"Gcc", 2, "Error: no such instruction: `bogus_op %eax'", "src/asm.c:1: Error: no such instruction: `bogus_op %eax'",
