@@ -123,7 +123,7 @@ def walk(doviriva, case, tmp):
 
 def new_row():
     row = {"cases": 0, "messages": 0, "errors": 0, "exact": 0, "missing": 0, "extra": 0,
-           "convention": 0, "detect_right": 0}
+           "convention": 0, "detect_cases": 0, "detect_right": 0, "detect_set": 0}
     row.update({"wrong_" + k: 0 for k in FIELDS})
     return row
 
@@ -149,11 +149,16 @@ def tally(row, case, actual, detected, show, notes):
         notes.append(f"{case['id']}: missing {key(m)}")
     for m in extra[: max(0, show - len(notes))]:
         notes.append(f"{case['id']}: extra {key(m)}")
+    # Detection is measured on the logs that have a tool to find: the first
+    # tool picked must be the case's first; the whole set is counted apart.
     want = case.get("detect") or []
-    right = bool(detected) and bool(want) and detected[0] == want[0] and set(detected) == set(want)
-    row["detect_right"] += right
-    if not right and len(notes) < show:
-        notes.append(f"{case['id']}: detect gave {detected}, wanted {want}")
+    if want:
+        row["detect_cases"] += 1
+        right = bool(detected) and detected[0] == want[0]
+        row["detect_right"] += right
+        row["detect_set"] += set(detected) == set(want)
+        if not right and len(notes) < show:
+            notes.append(f"{case['id']}: detect gave {detected}, wanted {want}")
 
 
 def ratio(a, b):
@@ -162,7 +167,7 @@ def ratio(a, b):
 
 def print_table(rows, out):
     cols = ["oracle", "cases", "messages", "errors", "exact", "exact%", "file", "line", "column",
-            "level", "code", "text", "missing", "extra", "conv", "detect%"]
+            "level", "code", "text", "missing", "extra", "conv", "detect%", "set%"]
     out.write("| " + " | ".join(cols) + " |\n")
     out.write("|" + "---|" * len(cols) + "\n")
     total = new_row()
@@ -174,7 +179,9 @@ def print_table(rows, out):
         cells = [name, r["cases"], r["messages"], r["errors"], r["exact"],
                  f"{100 * ratio(r['exact'], r['messages']):.2f}"]
         cells += [r["wrong_" + k] for k in FIELDS]
-        cells += [r["missing"], r["extra"], r["convention"], f"{100 * ratio(r['detect_right'], r['cases']):.1f}"]
+        cells += [r["missing"], r["extra"], r["convention"],
+                  f"{100 * ratio(r['detect_right'], r['detect_cases']):.1f}",
+                  f"{100 * ratio(r['detect_set'], r['detect_cases']):.1f}"]
         out.write("| " + " | ".join(str(c) for c in cells) + " |\n")
 
 
@@ -188,7 +195,7 @@ def check_floors(rows, floors, family):
                 failed.append(f"{name}: no cases in the corpus, but floors.json has floors for it")
             continue
         checks = [("exact", ratio(r["exact"], r["messages"]), ">="),
-                  ("detect", ratio(r["detect_right"], r["cases"]), ">="),
+                  ("detect", ratio(r["detect_right"], r["detect_cases"]), ">="),
                   ("messages", r["messages"], ">="),
                   ("missing", r["missing"], "<="),
                   ("extra", r["extra"], "<=")]
@@ -211,7 +218,7 @@ def pinned(rows):
             "exact": int(ratio(r["exact"], r["messages"]) * 10000) / 10000,
             "missing": r["missing"],
             "extra": r["extra"],
-            "detect": int(ratio(r["detect_right"], r["cases"]) * 10000) / 10000,
+            "detect": int(ratio(r["detect_right"], r["detect_cases"]) * 10000) / 10000,
         }
     return out
 

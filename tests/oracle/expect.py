@@ -27,7 +27,9 @@ COMPRESS_ABOVE = 64 * 1024
 
 
 def message(file, line, column, level, code, text, convention=None):
-    """One expected message; 0 or a negative line or column means none."""
+    """One expected message; 0 or a negative line or column means none. The
+    text is without the blanks around it, as the product gives it (gcc
+    indents some notes inside the message: "  initializing argument 1")."""
     if level not in LEVELS:
         raise ValueError(f"level {level!r} is not one of {LEVELS}")
     m = {
@@ -36,7 +38,7 @@ def message(file, line, column, level, code, text, convention=None):
         "column": column if isinstance(column, int) and column > 0 else None,
         "level": level,
         "code": code or None,
-        "text": text,
+        "text": text.strip(),
     }
     if convention:
         m["convention"] = convention
@@ -110,7 +112,9 @@ def gcc_flatten(diag):
 #   JSON gives the invocation's place and no such notes. The notes come from
 #   the text, and so does the diagnostic's place when the two differ (the
 #   product can only report the place printed); level, code and text stay
-#   the JSON's.
+#   the JSON's. A macro of a system header gets no notes; there the text
+#   gives the column of the token in the macro's arguments, the JSON the
+#   invocation's, on the same line: the printed column is taken too.
 GCC_CONTEXT = re.compile(r"^(?P<file>[^\s:][^:]*):(?P<line>\d+):(?:(?P<column>\d+):)?   (?P<text>\S.*)$")
 GCC_LINE = re.compile(
     r"^(?:(?P<file>[^\s:][^:]*):(?P<line>\d+):(?:(?P<column>\d+):)? |(?P<program>[^\s:]+): )"
@@ -154,6 +158,9 @@ def gcc_expected(diags, text):
             # Decided by the next printed line: whether this message stands in
             # a macro expansion.
             pending_place = (m, place) if place != (m["file"], m["line"], m["column"]) else None
+            if pending_place and place[:2] == (m["file"], m["line"]):
+                m.update(column=place[2], convention="gcc-macro")
+                pending_place = None
             out.append(m)
             continue
         elif h["level"] == "note" and GCC_MACRO_NOTE.match(h["text"]):
@@ -166,6 +173,77 @@ def gcc_expected(diags, text):
             continue
         pending_place = None
     out.extend(flat[j:])
+    return out
+
+
+# --- clang and clang++: --serialize-diagnostics, read through libclang -------
+
+# libclang's severities; a fatal error stops the compile: an error.
+CLANG_SEVERITIES = {1: "note", 2: "warning", 3: "error", 4: "error"}
+# clang keeps the include stack of a diagnostic in a header as notes "in
+# file included from x.c:3:"; its text prints them as "In file included
+# from x.c:3:" lines above the diagnostic, which are context, never
+# messages: they are left out.
+CLANG_INCLUDE_NOTE = re.compile(r"^in (?:file included from|module '[^']*' imported from) ")
+
+
+def clang_expected(diags):
+    """The expected messages of one compile from its loaded diagnostics, each
+    followed by its notes. The column is clang's (from 1, in bytes), as the
+    text prints it; the code is the warning option printed in brackets."""
+    out = []
+    for d in diags:
+        if d["severity"] == 0:
+            continue
+        if d["severity"] == 1 and CLANG_INCLUDE_NOTE.match(d["text"]):
+            continue
+        out.append(message(d["file"], d["line"], d["column"], CLANG_SEVERITIES[d["severity"]],
+                           d["option"], d["text"]))
+        out.extend(clang_expected(d["children"]))
+    return out
+
+
+# --- cppcheck: --xml -------------------------------------------------------
+
+# cppcheck's severities as the product names levels: the style, performance
+# and portability findings are warnings; information and debug are notes.
+CPPCHECK_SEVERITIES = {"error": "error", "warning": "warning", "style": "warning", "performance": "warning",
+                       "portability": "warning", "information": "note", "debug": "note"}
+
+
+def cppcheck_expected(severity, id_, msg, locations):
+    """One finding of cppcheck's XML report: the message at its first
+    location, the code its id. A finding with more than one location is
+    printed with a note for each, the last location first and the first
+    last, each with its own text ("info", else the message), and no code.
+    A finding without a location is printed on a "nofile:0:0:" line."""
+    if locations:
+        file, line, column, _ = locations[0]
+    else:
+        file, line, column = None, None, None
+    out = [message(file, line, column, CPPCHECK_SEVERITIES[severity], id_, msg)]
+    if len(locations) > 1:
+        for file, line, column, info in reversed(locations):
+            out.append(message(file, line, column, "note", None, info if info is not None else msg))
+    return out
+
+
+# --- clang-tidy: --export-fixes ---------------------------------------------
+
+CLANG_TIDY_LEVELS = {"Error": "error", "Warning": "warning", "Remark": "note"}
+
+
+def clang_tidy_expected(level, name, text, place, notes):
+    """One diagnostic of clang-tidy's exported fixes, then its notes. The
+    export gives byte offsets; the generator turns them into line and column
+    (from 1, in bytes, as clang-tidy prints them). The code is the check's
+    name, which clang-tidy prints in brackets after the text; a note carries
+    none. A diagnostic without a file ("too many errors emitted") has no
+    place."""
+    file, line, column = place
+    out = [message(file, line, column, CLANG_TIDY_LEVELS[level], name, text)]
+    for note_text, file, line, column in notes:
+        out.append(message(file, line, column, "note", None, note_text))
     return out
 
 

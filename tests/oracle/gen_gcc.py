@@ -29,28 +29,32 @@ import mutate  # noqa: E402
 OUT = os.path.join(HERE, "corpus", "gcc")
 
 C_FLAGS = "-O2 -Wall -Wextra -Wshadow -Wconversion -Wcast-qual -Wstrict-prototypes -Wmissing-prototypes -Wformat=2"
+MUTATED_FLAGS = "-O2 -Wall -Wextra"
 CXX_FLAGS = "-O2 -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast -Wuseless-cast -Wnon-virtual-dtor -Wformat=2"
 
 # name, Debian source package and version, language, how it is built, and
 # for a mutated build the seed and how many files it changes.
 PROJECTS = [
-    {"name": "bzip2", "package": "bzip2", "version": "1.0.8-5", "lang": "c", "build": "make"},
-    {"name": "lua", "package": "lua5.4", "version": "5.4.4-3+deb12u1", "lang": "c", "build": "make",
-     "make_args": ["linux-noreadline"], "subdir": "src", "no_cflags": True},
-    {"name": "gzip", "package": "gzip", "version": "1.12-1", "lang": "c", "build": "autotools"},
-    {"name": "bc", "package": "bc", "version": "1.07.1-3", "lang": "c", "build": "autotools"},
-    {"name": "cjson", "package": "cjson", "version": "1.7.15-1+deb12u4", "lang": "c", "build": "cmake"},
-    {"name": "json-c", "package": "json-c", "version": "0.16-2", "lang": "c", "build": "cmake"},
+    {"name": "bzip2", "package": "bzip2", "version": "1.0.8-5", "lang": "c", "build": "make", "seed": 1000},
+    {"name": "lz4", "package": "lz4", "version": "1.9.4-1", "lang": "c", "build": "make", "seed": 1011},
+    {"name": "pigz", "package": "pigz", "version": "2.6-1", "lang": "c", "build": "make", "seed": 1012},
+    {"name": "lmdb", "package": "lmdb", "version": "0.9.24-1", "lang": "c", "build": "make",
+     "subdir": "libraries/liblmdb", "seed": 1013},
+    {"name": "gzip", "package": "gzip", "version": "1.12-1", "lang": "c", "build": "autotools", "seed": 1002},
+    {"name": "bc", "package": "bc", "version": "1.07.1-3", "lang": "c", "build": "autotools", "seed": 1003},
+    {"name": "cjson", "package": "cjson", "version": "1.7.15-1+deb12u4", "lang": "c", "build": "cmake", "seed": 1004},
+    {"name": "json-c", "package": "json-c", "version": "0.16-2", "lang": "c", "build": "cmake", "seed": 1005},
     {"name": "zstd", "package": "libzstd", "version": "1.5.4+dfsg2-5", "lang": "c", "build": "cmake",
-     "cmake_dir": "build/cmake"},
-    {"name": "tinyxml2", "package": "tinyxml2", "version": "9.0.0+dfsg-3.1", "lang": "c++", "build": "cmake"},
-    {"name": "pugixml", "package": "pugixml", "version": "1.13-0.2", "lang": "c++", "build": "cmake"},
+     "cmake_dir": "build/cmake", "seed": 1006},
+    {"name": "tinyxml2", "package": "tinyxml2", "version": "9.0.0+dfsg-3.1", "lang": "c++", "build": "cmake",
+     "seed": 1007},
+    {"name": "pugixml", "package": "pugixml", "version": "1.13-0.2", "lang": "c++", "build": "cmake", "seed": 1008},
     {"name": "yaml-cpp", "package": "yaml-cpp", "version": "0.7.0+dfsg-8", "lang": "c++", "build": "cmake",
-     "cmake_args": ["-DYAML_CPP_BUILD_TESTS=OFF"]},
+     "cmake_args": ["-DYAML_CPP_BUILD_TESTS=OFF"], "seed": 1009},
     {"name": "fmt", "package": "fmtlib", "version": "9.1.0+ds1-2", "lang": "c++", "build": "cmake",
-     "cmake_args": ["-DFMT_TEST=ON"]},
+     "cmake_args": ["-DFMT_TEST=ON"], "seed": 1010},
 ]
-MUTATIONS = 12
+MUTATIONS = 30
 
 
 def sh(cmd, cwd, env, log=None, timeout=1800):
@@ -86,32 +90,46 @@ def unpack(dsc, into):
 def wrapper_bin(work):
     d = os.path.join(work, "bin")
     os.makedirs(d, exist_ok=True)
-    for name in ("gcc", "g++", "cc", "c++"):
+    for name in ("gcc", "g++", "cc", "c++", "clang", "clang++"):
         link = os.path.join(d, name)
         if not os.path.lexists(link):
             os.symlink(os.path.join(HERE, "ccwrap.py"), link)
     return d
 
 
-def build(project, tree, variant, env):
+def build(project, tree, variant, env, family):
     """Builds tree; returns (log bytes, the command as a CI step shows it)."""
-    flags = C_FLAGS if project["lang"] == "c" else CXX_FLAGS
+    flags = family["c_flags"] if project["lang"] == "c" else family["cxx_flags"]
+    if variant.startswith("mutated"):
+        # A mutated build with the usual warnings only: its messages are
+        # mostly the errors the mutations cause.
+        flags = MUTATED_FLAGS
+    cc, cxx = family.get("cc"), family.get("cxx")
     log = bytearray()
     kind = project["build"]
     if kind == "make":
         cwd = os.path.join(tree, project.get("subdir", ""))
         args = ["make", "-k", "-j4"] + project.get("make_args", [])
-        if project.get("no_cflags"):
-            args.append(f"MYCFLAGS={flags}")
-        else:
-            args.append(f"CFLAGS={flags}")
+        args += [f"CC={cc}"] if cc else []
+        args.append(f"CFLAGS={flags}")
         sh(args, cwd, env, log)
         return bytes(log), " ".join(args[:3] + [a if " " not in a else a.split("=")[0] + "='" + a.split("=", 1)[1] + "'"
                                              for a in args[3:]])
     if kind == "autotools":
-        if not os.path.exists(os.path.join(tree, "configure")):
-            sh(["autoreconf", "-fi"], tree, env)
-        sh(["./configure", f"CFLAGS={flags}"], tree, env)
+        # The unpacked files' times say nothing of which was made from which:
+        # put them in order, so that make does not run automake again.
+        generated = ["aclocal.m4", "configure"] + [os.path.relpath(f, tree) for f in sorted(
+            glob.glob(os.path.join(tree, "**", "Makefile.in"), recursive=True)
+            + glob.glob(os.path.join(tree, "**", "config.h.in"), recursive=True))]
+        for i, f in enumerate(generated):
+            if os.path.exists(os.path.join(tree, f)):
+                t = 1700000000 + i
+                os.utime(os.path.join(tree, f), (t, t))
+        for f in glob.glob(os.path.join(tree, "**", "*.am"), recursive=True) + glob.glob(
+                os.path.join(tree, "**", "*.m4"), recursive=True) + [os.path.join(tree, "configure.ac")]:
+            if os.path.exists(f) and os.path.basename(f) != "aclocal.m4":
+                os.utime(f, (1600000000, 1600000000))
+        sh(["./configure", f"CFLAGS={flags}"] + ([f"CC={cc}", f"CXX={cxx}"] if cc else []), tree, env)
         args = ["make", "-k", "-j4"]
         sh(args, tree, env, log)
         return bytes(log), "make -k -j4"
@@ -120,13 +138,16 @@ def build(project, tree, variant, env):
         var = "CMAKE_C_FLAGS" if project["lang"] == "c" else "CMAKE_CXX_FLAGS"
         conf = ["cmake", "-S", os.path.join(tree, project.get("cmake_dir", "")), "-B", os.path.join(tree, "_build"),
                 "-G", generator, f"-D{var}={flags}"] + project.get("cmake_args", [])
+        if cc:
+            conf += [f"-DCMAKE_C_COMPILER={cc}", f"-DCMAKE_CXX_COMPILER={cxx}"]
         sh(conf, tree, env, log)
         if generator == "Ninja":
             args = ["cmake", "--build", "_build", "--", "-k", "0", "-j4"]
         else:
             args = ["cmake", "--build", "_build", "-j4", "--", "-k"]
         sh(args, tree, env, log)
-        shown = f"cmake -S . -B _build -G '{generator}' -D{var}='{flags}' && " + " ".join(args)
+        shown = (f"cmake -S . -B _build -G '{generator}' -D{var}='{flags}'"
+                 + (f" -DCMAKE_C_COMPILER={cc} -DCMAKE_CXX_COMPILER={cxx}" if cc else "") + " && " + " ".join(args))
         return bytes(log), shown
     raise ValueError(kind)
 
@@ -139,46 +160,86 @@ def sources_of(tree, lang):
     return sorted(f for f in files if "/debian/" not in f and "/_build/" not in f)
 
 
+def compiled_sources(records, tree):
+    """The source files the clean build of tree compiled, from its records."""
+    if not os.path.exists(records):
+        return []
+    found = set()
+    with open(records, encoding="utf-8") as f:
+        for line in f:
+            r = json.loads(line)
+            for a in r["argv"][1:]:
+                if re.search(r"\.(?:c|cc|cpp|cxx)$", a):
+                    path = os.path.realpath(os.path.join(r["cwd"], a))
+                    if path.startswith(os.path.realpath(tree) + os.sep) and os.path.exists(path):
+                        found.add(os.path.join(tree, os.path.relpath(path, os.path.realpath(tree))))
+    return sorted(found)
+
+
 def locate(records, log):
     """Each compile's record with the place of its text in the log, in log
     order; a record whose text the log does not hold (a configure check, a
-    compile whose output the build threw away) is left out. Identical texts
-    take successive places."""
-    placed, used = [], set()
+    compile whose output the build threw away) is left out. A text takes the
+    first place that no text before it took, whole or in part: the same
+    file compiled twice prints the same text twice, and a compile of several
+    files prints the text of each."""
+    placed, taken = [], []
     for r in records:
         text = r["text"].encode("utf-8", "surrogateescape")
         if not text:
             continue
         at = log.find(text)
-        while at >= 0 and at in used:
+        while at >= 0 and any(at < end and start < at + len(text) for start, end in taken):
             at = log.find(text, at + 1)
         if at < 0:
             continue
-        used.add(at)
+        taken.append((at, at + len(text)))
         placed.append((at, r))
     placed.sort(key=lambda p: p[0])
     return [r for _, r in placed]
 
 
-def expectations(records, log):
+def json_arrays(text, argv):
+    """The diagnostics of one gcc run: one JSON array per source file it
+    compiled, one after the other."""
+    decoder, diags, at = json.JSONDecoder(), [], 0
+    while True:
+        while at < len(text) and text[at].isspace():
+            at += 1
+        if at == len(text):
+            return diags
+        try:
+            part, at = decoder.raw_decode(text, at)
+        except json.JSONDecodeError:
+            raise SystemExit(f"gen_gcc.py: a compile printed no JSON: {argv}: {text[at:at + 200]!r}")
+        diags.extend(part)
+
+
+def gcc_expectations(records, log):
     out = []
     for r in locate(records, log):
-        try:
-            diags = json.loads(r["json"]) if r["json"].strip() else []
-        except json.JSONDecodeError:
-            raise SystemExit(f"gen_gcc.py: a compile printed no JSON: {r['argv']}: {r['json'][:200]!r}")
+        diags = json_arrays(r["json"], r["argv"])
         out.extend(expect.gcc_expected(diags, r["text"]))
     return out
 
 
-def make_case(project, variant, work, seed):
+GCC = {
+    "name": "gcc", "out": OUT, "c_flags": C_FLAGS, "cxx_flags": CXX_FLAGS, "real_dir": "/usr/bin",
+    "oracle": {"c": "gcc", "c++": "g++"}, "version": ["gcc", "-dumpfullversion"],
+    "expectations": gcc_expectations, "generator": "tests/oracle/gen_gcc.py",
+    "structured_command": "each compile again with -fdiagnostics-format=json (tests/oracle/ccwrap.py)",
+}
+
+
+def make_case(project, variant, work, seed, family=GCC):
     dsc = fetch(project, work)
     tree = os.path.join(work, "build", project["name"])
     unpack(dsc, tree)
     mutation = None
     if variant.startswith("mutated"):
         rng = random.Random(seed)
-        files = sources_of(tree, project["lang"])
+        clean = sorted(glob.glob(os.path.join(work, f"{project['name']}-warnings*.records.jsonl")))
+        files = (compiled_sources(clean[0], tree) if clean else []) or sources_of(tree, project["lang"])
         # MUTATIONS changes over distinct files where there are that many,
         # several to a file in a small project.
         chosen = rng.sample(files, min(MUTATIONS, len(files)))
@@ -190,29 +251,38 @@ def make_case(project, variant, work, seed):
     records = os.path.join(work, f"{project['name']}-{variant}.records.jsonl")
     if os.path.exists(records):
         os.remove(records)
+    shutil.rmtree(records + ".dia", ignore_errors=True)
     env = dict(os.environ, PATH=wrapper_bin(work) + ":" + os.environ["PATH"], LC_ALL="C.UTF-8",
-               ORACLE_RECORDS=records, TERM="dumb")
+               ORACLE_RECORDS=records, ORACLE_REAL_DIR=family["real_dir"], TERM="dumb")
     for k in ("MAKEFLAGS", "MFLAGS", "CFLAGS", "CXXFLAGS", "GCC_COLORS", "CMAKE_COLOR_DIAGNOSTICS"):
         env.pop(k, None)
-    log, command = build(project, tree, variant, env)
-    with open(records, encoding="utf-8") as f:
-        recs = [json.loads(line) for line in f]
-    expected = expectations(recs, log)
-    oracle = "gcc" if project["lang"] == "c" else "g++"
-    gcc_version = subprocess.run(["gcc", "-dumpfullversion"], capture_output=True, text=True).stdout.strip()
+    log, command = build(project, tree, variant, env, family)
+    recs = []
+    if os.path.exists(records):
+        with open(records, encoding="utf-8") as f:
+            recs = [json.loads(line) for line in f]
+    expected = family["expectations"](recs, log)
+    oracle = family["oracle"][project["lang"]]
+    version = subprocess.run(family["version"], capture_output=True, text=True).stdout.strip()
+    # The tools --tool auto should pick: the compiler, and CMake where its
+    # configure step printed warnings of its own; none for a log without a
+    # message (nothing to tell).
+    detect = ["Gcc"] if expected else []
+    if re.search(rb"^CMake (?:Deprecation )?Warning", log, re.M):
+        detect.append("CMake")
     case = {
-        "tool": "gcc", "oracle": oracle, "detect": ["Gcc"],
+        "tool": "gcc", "oracle": oracle, "detect": detect,
         "package": project["package"], "version": project["version"],
-        "compiler": f"{oracle} {gcc_version}",
+        "compiler": f"{oracle} {version}",
         "files": sorted({m["file"] for m in expected if m["file"]}),
         "command": command,
-        "structured_command": "each compile again with -fdiagnostics-format=json (tests/oracle/ccwrap.py)",
+        "structured_command": family["structured_command"],
         "mutation": mutation,
-        "generator": "tests/oracle/gen_gcc.py",
+        "generator": family["generator"],
     }
-    expect.write_case(OUT, f"{project['name']}-{variant}", log, expected, case)
+    expect.write_case(family["out"], f"{project['name']}-{variant}", log, expected, case)
     errors = sum(1 for m in expected if m["level"] == "error")
-    print(f"gen_gcc.py: {project['name']}-{variant}: {len(expected)} messages, {errors} errors, "
+    print(f"{os.path.basename(family['generator'])}: {project['name']}-{variant}: {len(expected)} messages, {errors} errors, "
           f"{len(log)} bytes of log")
 
 
@@ -221,12 +291,12 @@ def main():
     ap.add_argument("--only", help="only this project")
     ap.add_argument("--work", default="/tmp/oracle-gcc", help="where sources are fetched and built")
     args = ap.parse_args()
-    for i, project in enumerate(PROJECTS):
+    for project in PROJECTS:
         if args.only and project["name"] != args.only:
             continue
         variants = ["warnings-ninja", "mutated-make"] if project["build"] == "cmake" else ["warnings", "mutated"]
         for v in variants:
-            make_case(project, v, args.work, seed=1000 + i)
+            make_case(project, v, args.work, seed=project["seed"])
 
 
 if __name__ == "__main__":
