@@ -95,6 +95,21 @@ class GccExpected(unittest.TestCase):
             ("a.c", 10, 3, "error", None, "'y' undeclared", None),
         ])
 
+    def test_system_macro_takes_the_printed_column_only(self):
+        # A macro of a system header: no notes, the token's column printed,
+        # the invocation's in the JSON, on the same line. A place on another
+        # line without macro notes stays the JSON's.
+        text = ("try.c:57:23: error: 'fmt' undeclared\n"
+                "try.c:70:3: warning: odd [-Wodd]\n")
+        diags = [gcc_diag("error", "try.c", 57, 9, "'fmt' undeclared"),
+                 gcc_diag("warning", "try.c", 71, 3, "odd", "-Wodd")]
+        got = [(e["line"], e["column"], e.get("convention")) for e in expect.gcc_expected(diags, text)]
+        self.assertEqual(got, [(57, 23, "gcc-macro"), (71, 3, None)])
+
+    def test_text_without_surrounding_blanks(self):
+        note = gcc_diag("note", "/usr/include/stdlib.h", 118, 46, "  initializing argument 1 of 'strtod'")
+        self.assertEqual(expect.gcc_message(note)["text"], "initializing argument 1 of 'strtod'")
+
     def test_context_lines_and_children(self):
         text = ("t.cpp: In instantiation of 'int f(T) [with T = int]':\n"
                 "t.cpp:4:58:   required from here\n"
