@@ -31,7 +31,7 @@ CXX_FLAGS = "-O2 -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast -Wnon-virt
 
 PROJECTS = [
     {"name": "xxhash", "package": "xxhash", "version": "0.8.1-1", "lang": "c", "build": "make", "seed": 2001},
-    {"name": "libyaml", "package": "libyaml", "version": "0.2.5-1", "lang": "c", "build": "autotools", "seed": 2002},
+    {"name": "libyaml", "package": "libyaml", "version": "0.2.5-1", "lang": "c", "build": "cmake", "seed": 2002},
     {"name": "jansson", "package": "jansson", "version": "2.14-2", "lang": "c", "build": "cmake", "seed": 2003},
     {"name": "expat", "package": "expat", "version": "2.5.0-1+deb12u2", "lang": "c", "build": "cmake",
      "cmake_dir": "expat", "cmake_args": ["-DEXPAT_BUILD_DOCS=OFF"], "seed": 2004},
