@@ -370,8 +370,13 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
       if (located && r.code && !LevelWord(*r.code) && lower_span.find(Lower(*r.code)) != std::string::npos)
         weight += 10;
       // A code of the tool's own shape in the message's lines: far more
-      // telling than a generic file(line) match.
-      if (signature && SpanHasCode(*signature, span)) {
+      // telling than a generic file(line) match. Not in the words of the
+      // message's text, where the tool's own reading left it: there a code
+      // shape is prose ("Frame #1", "the C11 standard").
+      std::string code_span = span;
+      if (!r.code && !r.text.empty())
+        if (size_t at = code_span.find(r.text); at != std::string::npos) code_span.erase(at, r.text.size());
+      if (signature && SpanHasCode(*signature, code_span)) {
         weight += kCodePoints;
         e.own = true;
       }

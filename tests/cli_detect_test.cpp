@@ -259,6 +259,18 @@ TEST_F(CliDetectTest, EvidenceOfTheLanguageAndOfTheLines) {
        "MSBuild"},
       {"stdin.log", "{standard input}:1: Error: no such instruction: `bogus_op'\n", "Gcc"},
       {"blanks.log", "My Project/a.c:3:16: error: 'x' undeclared (first use in this function)\n", "Gcc"},
+      // A code shape in the words of a message is prose: «Frame #1» and «C11»
+      // are no ArmCC codes.
+      {"tidy.log",
+       "4327 warnings generated.\n"
+       "cJSON.c:127:5: warning: Call to function 'sprintf' is insecure as it does not provide security checks "
+       "introduced in the C11 standard. Replace with analogous functions that support length arguments or provides "
+       "boundary checks such as 'sprintf_s' in case of C11 "
+       "[clang-analyzer-security.insecureAPI.DeprecatedOrUnsafeBufferHandling]\n"
+       "cJSON.c:253:20: warning: function 'cJSON_Delete' is within a recursive call chain [misc-no-recursion]\n"
+       "cJSON.c:261:13: note: Frame #1: function 'cJSON_Delete' calls function 'cJSON_Delete' here:\n"
+       "cJSON.c:1530:14: note: Frame #2: function 'parse_array' calls function 'parse_value' here:\n",
+       "ClangTidy"},
   };
   std::string command = "detect";
   for (const Case& c : cases) {
