@@ -14,6 +14,11 @@ It compares the counts with floors.json and exits 1 below a floor.
 
 Conventions of the comparison (the others are in expect.py):
 - The product reports "no line" and "no column" as 0; expectations as null.
+- A code the product gives as a list ("bugprone-signal-handler,cert-sig30-c",
+  clang-tidy's check and its aliases, printed together in the brackets;
+  clang's "-Werror,-Wunused-variable") matches the one name the structured
+  form gives when that name is exactly one of the list's items; counted as
+  a convention ("conv").
 - A message matches its expectation when it stands in the same place of the
   log order (an alignment of the two sequences, exact messages first, then
   those with the same file and line); a matched pair that differs counts as
@@ -134,6 +139,13 @@ def tally(row, case, actual, detected, show, notes):
     row["messages"] += len(expected)
     row["errors"] += sum(1 for m in expected if m["level"] == "error")
     row["convention"] += sum(1 for m in expected if m.get("convention"))
+    names = {m["code"] for m in expected if m["code"]}
+    for a in actual:
+        if a["code"] and "," in a["code"] and a["code"] not in names:
+            items = [c for c in a["code"].split(",") if c in names]
+            if len(items) == 1:
+                a["code"] = items[0]
+                row["convention"] += 1
     pairs, missing, extra = align(expected, actual)
     for e, a in pairs:
         wrong = [k for k in FIELDS if e.get(k) != a.get(k)]
