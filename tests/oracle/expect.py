@@ -187,6 +187,14 @@ CLANG_SEVERITIES = {1: "note", 2: "warning", 3: "error", 4: "error"}
 CLANG_INCLUDE_NOTE = re.compile(r"^in (?:file included from|module '[^']*' imported from) ")
 
 
+# A compile that stops at its error limit says so: "fatal error: too many
+# errors emitted, stopping now [-ferror-limit=]" (clang-tidy: "error: ...
+# [clang-diagnostic-error]"), without a place. It is a status line after
+# the errors it counts, not one more error: the product does not report it,
+# and it is left out (convention "error-limit", counted by the generators).
+ERROR_LIMIT = "too many errors emitted, stopping now"
+
+
 def clang_expected(diags):
     """The expected messages of one compile from its loaded diagnostics, each
     followed by its notes. The column is clang's (from 1, in bytes), as the
@@ -196,6 +204,8 @@ def clang_expected(diags):
         if d["severity"] == 0:
             continue
         if d["severity"] == 1 and CLANG_INCLUDE_NOTE.match(d["text"]):
+            continue
+        if d["file"] is None and d["text"] == ERROR_LIMIT:
             continue
         out.append(message(d["file"], d["line"], d["column"], CLANG_SEVERITIES[d["severity"]],
                            d["option"], d["text"]))
@@ -241,6 +251,8 @@ def clang_tidy_expected(level, name, text, place, notes):
     none. A diagnostic without a file ("too many errors emitted") has no
     place."""
     file, line, column = place
+    if file is None and text == ERROR_LIMIT:
+        return []
     out = [message(file, line, column, CLANG_TIDY_LEVELS[level], name, text)]
     for note_text, file, line, column in notes:
         out.append(message(file, line, column, "note", None, note_text))

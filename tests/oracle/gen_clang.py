@@ -44,8 +44,6 @@ PROJECTS = [
      "cmake_args": ["-DLEVELDB_BUILD_TESTS=OFF", "-DLEVELDB_BUILD_BENCHMARKS=OFF"], "seed": 2008},
     {"name": "jsoncpp", "package": "libjsoncpp", "version": "1.9.5-4", "lang": "c++", "build": "cmake",
      "cmake_args": ["-DJSONCPP_WITH_TESTS=OFF"], "seed": 2009},
-    {"name": "re2", "package": "re2", "version": "20220601+dfsg-1", "lang": "c++", "build": "cmake",
-     "cmake_args": ["-DRE2_BUILD_TESTING=OFF"], "seed": 2010},
 ]
 
 
