@@ -231,6 +231,31 @@ GCC = {
 }
 
 
+def reexpect_case(project, variant, work, family=GCC):
+    """The expectations of a case made again from its committed log and the
+    records its build left in work (after a change of expect.py), with no
+    build."""
+    import lzma
+    base = os.path.join(family["out"], f"{project['name']}-{variant}")
+    records = os.path.join(work, f"{project['name']}-{variant}.records.jsonl")
+    if not os.path.exists(base + ".case.json") or not os.path.exists(records):
+        return
+    if os.path.exists(base + ".log.xz"):
+        with lzma.open(base + ".log.xz") as f:
+            log = f.read()
+    else:
+        with open(base + ".log", "rb") as f:
+            log = f.read()
+    with open(records, encoding="utf-8") as f:
+        recs = [json.loads(line) for line in f]
+    with open(base + ".case.json", encoding="utf-8") as f:
+        case = json.load(f)
+    expected = family["expectations"](recs, log)
+    case["files"] = sorted({m["file"] for m in expected if m["file"]})
+    expect.write_case(family["out"], f"{project['name']}-{variant}", log, expected, case)
+    print(f"{os.path.basename(family['generator'])}: {project['name']}-{variant}: {len(expected)} messages again")
+
+
 def make_case(project, variant, work, seed, family=GCC):
     dsc = fetch(project, work)
     tree = os.path.join(work, "build", project["name"])
