@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A compiler stand-in for the oracle builds, linked as gcc, g++, cc, c++,
 clang and clang++ into a directory put first on PATH. For gcc each compile
-(-c or -S) runs twice with the real compiler of the same name (in
+(-c or -S, or sources compiled and linked at once) runs twice with the real compiler of the same name (in
 $ORACLE_REAL_DIR, default /usr/bin), once with -fdiagnostics-format=json
 (the answer) and once as the build prints it; clang runs once, writing its
 serialized diagnostics (--serialize-diagnostics) beside the text. The text
@@ -18,13 +18,16 @@ import sys
 import time
 
 REAL_DIR = os.environ.get("ORACLE_REAL_DIR", "/usr/bin")
+SOURCES = {".c", ".cc", ".cpp", ".cxx", ".C", ".c++"}
 
 
 def main():
     name = os.path.basename(sys.argv[0])
     real = os.path.join(REAL_DIR, name)
     args = sys.argv[1:]
-    compiling = ("-c" in args or "-S" in args) and "-E" not in args
+    # A compile: -c or -S, or source files compiled and linked in one run.
+    sources = [a for a in args if not a.startswith("-") and os.path.splitext(a)[1] in SOURCES]
+    compiling = ("-c" in args or "-S" in args or sources) and "-E" not in args
     records = os.environ.get("ORACLE_RECORDS")
     if not compiling or not records:
         os.execv(real, [real] + args)
