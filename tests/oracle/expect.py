@@ -131,8 +131,8 @@ def _same_message(head, expected):
     """Whether a printed first line is the line of this JSON diagnostic."""
     if GCC_KINDS[head["level"]] != expected["level"]:
         return False
-    first = expected["text"].split("\n", 1)[0]
-    text = head["text"]
+    first = expected["text"].split("\n", 1)[0].strip()
+    text = head["text"].strip()
     return text == first or (expected["code"] is not None and text == f"{first} [{expected['code']}]")
 
 

@@ -109,6 +109,14 @@ class GccExpected(unittest.TestCase):
     def test_text_without_surrounding_blanks(self):
         note = gcc_diag("note", "/usr/include/stdlib.h", 118, 46, "  initializing argument 1 of 'strtod'")
         self.assertEqual(expect.gcc_message(note)["text"], "initializing argument 1 of 'strtod'")
+        # The printed line keeps the blanks; it is still the same message, and
+        # what follows it stays in step.
+        text = ("/usr/include/stdlib.h:118:46: note:   initializing argument 1 of 'strtod'\n"
+                "a.c:2:20: warning: odd [-Wodd]\n"
+                "a.c:9:5: note: in expansion of macro 'M'\n")
+        diags = [note, gcc_diag("warning", "a.c", 9, 5, "odd", "-Wodd")]
+        got = [(e["line"], e["column"], e["level"]) for e in expect.gcc_expected(diags, text)]
+        self.assertEqual(got, [(118, 46, "note"), (2, 20, "warning"), (9, 5, "note")])
 
     def test_context_lines_and_children(self):
         text = ("t.cpp: In instantiation of 'int f(T) [with T = int]':\n"
