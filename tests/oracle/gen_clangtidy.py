@@ -48,23 +48,24 @@ def project_of(name):
     return next(p for p in gen_gcc.PROJECTS + gen_clang.PROJECTS if p["name"] == name)
 
 
-def offsets_to_places(path, cache):
-    """line and column (from 1, in bytes, as clang counts them) of a byte offset."""
+def offsets_to_places(path, cache, base="."):
+    """The starts of the lines of path (relative names from base), for the
+    line and column (from 1, in bytes, as clang counts them) of an offset."""
     if path not in cache:
-        with open(path, "rb") as f:
+        with open(os.path.join(base, path), "rb") as f:
             data = f.read()
         starts = [0] + [i + 1 for i, b in enumerate(data) if b == 10]
         cache[path] = starts
     return cache[path]
 
 
-def expectations(fixes, cache):
+def expectations(fixes, cache, base="."):
     import bisect
 
     def place(path, offset):
         if not path:
             return None, None, None
-        starts = offsets_to_places(path, cache)
+        starts = offsets_to_places(path, cache, base)
         i = bisect.bisect_right(starts, offset) - 1
         return path, i + 1, offset - starts[i] + 1
 
@@ -102,7 +103,7 @@ def make_case(spec, variant, work):
         log += p.stdout
         if os.path.exists(fixes):
             with open(fixes, encoding="utf-8") as y:
-                expected += expectations(yaml.safe_load(y), cache)
+                expected += expectations(yaml.safe_load(y), cache, tree)
     # clang-tidy prints the absolute names its export gives: they stay as they are.
     version = subprocess.run(["clang-tidy", "--version"], capture_output=True, text=True).stdout.split("\n")[1].strip()
     case = {
