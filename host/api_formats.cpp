@@ -31,31 +31,49 @@ bool Absolute(const std::string& file) {
          (file.size() >= 2 && file[1] == ':' && ((file[0] >= 'a' && file[0] <= 'z') || (file[0] >= 'A' && file[0] <= 'Z')));
 }
 
-// A message a delegated reader gave, its strings kept.
+// The strings of the messages delegated readers gave, one after another,
+// each ended by a NUL, so that a walk's records cost about their bytes.
+// Handed out only once every message is in, when the text grows no more.
+class Arena {
+ public:
+  static constexpr int32_t kNone = -1;
+  int32_t Add(const char* s) { return s ? Add(std::string_view(s)) : kNone; }
+  int32_t Add(std::string_view s) {
+    const auto at = static_cast<int32_t>(text_.size());
+    text_.append(s);
+    text_ += '\0';
+    return at;
+  }
+  const char* At(int32_t at) const { return at == kNone ? nullptr : text_.data() + at; }
+
+ private:
+  std::string text_;
+};
+
+// A message a delegated reader gave, its strings in the arena.
 struct Kept {
+  enum Field { kFile, kMessage, kLevel, kCode, kText, kTool, kFields };
   int result = 0;
   int32_t line = 0, column = 0, output_line = 0;
-  std::optional<std::string> file, message, level, code, text, tool;
+  int32_t at[kFields];
 
-  static std::optional<std::string> Copy(const char* s) {
-    return s ? std::optional<std::string>(s) : std::nullopt;
+  Kept(const dv_record& r, Arena& arena)
+      : result(r.result), line(r.line), column(r.column), output_line(r.output_line) {
+    const char* fields[kFields] = {r.file, r.message, r.level, r.code, r.text, r.tool};
+    for (int f = 0; f < kFields; ++f) at[f] = arena.Add(fields[f]);
   }
-  explicit Kept(const dv_record& r)
-      : result(r.result), line(r.line), column(r.column), output_line(r.output_line), file(Copy(r.file)),
-        message(Copy(r.message)), level(Copy(r.level)), code(Copy(r.code)), text(Copy(r.text)), tool(Copy(r.tool)) {}
-  static const char* Str(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
-  void To(dv_record* r) const {
+  void To(const Arena& arena, dv_record* r) const {
     *r = dv_record{};
     r->result = result;
-    r->file = Str(file);
+    r->file = arena.At(at[kFile]);
     r->line = line;
     r->column = column;
-    r->message = Str(message);
+    r->message = arena.At(at[kMessage]);
     r->output_line = output_line;
-    r->level = Str(level);
-    r->code = Str(code);
-    r->text = Str(text);
-    r->tool = Str(tool);
+    r->level = arena.At(at[kLevel]);
+    r->code = arena.At(at[kCode]);
+    r->text = arena.At(at[kText]);
+    r->tool = arena.At(at[kTool]);
   }
 };
 
@@ -66,6 +84,7 @@ struct Kept {
 // lines none of theirs starts on. A format without delegates is read as
 // the walk goes; with them, the format's messages are read first.
 struct Merged {
+  Arena arena;
   std::vector<Kept> kept;
   std::unordered_set<int32_t> taken;  // lines a delegate's message starts on
   std::vector<formats::Message> own;  // the format's, with delegates
@@ -85,8 +104,9 @@ struct Merged {
     std::string dir;
     for (Kept& k : kept) {
       while (c < changes.size() && changes[c].first < k.output_line) dir = changes[c++].second;
-      if (k.file && !k.file->empty() && !dir.empty() && !Absolute(*k.file))
-        *k.file = dir + (dir.back() == '/' ? "" : "/") + *k.file;
+      const char* file = arena.At(k.at[Kept::kFile]);
+      if (file && *file && !dir.empty() && !Absolute(file))
+        k.at[Kept::kFile] = arena.Add(dir + (dir.back() == '/' ? "" : "/") + file);
     }
   }
 
@@ -258,22 +278,21 @@ int WalkDelegates(const formats::Format& format, dv_buffer output, Merged* merge
     struct Keep {
       std::vector<Kept> one;
       dv_buffer output;
+      Arena* arena;
       std::unique_ptr<dv_structured, void (*)(dv_structured*)> room{dv_structured_new(), dv_structured_free};
-    } keep{{}, output};
+    } keep{{}, output, &merged->arena};
     // A record whose structure the host defers gets it here: a host that
     // works it out later would read it as the driver's.
     auto take = [](const dv_record* r, void* user) {
       auto* k = static_cast<Keep*>(user);
-      Kept& kept = k->one.emplace_back(*r);
+      dv_record full = *r;
       if (!r->level && !r->text && k->room) {
         size_t length = 0;
         const char* line = dv_line_text(k->output, r->output_line, &length);
-        const char *level = nullptr, *code = nullptr, *text = nullptr;
-        dv_structure(k->room.get(), r->tool, r->result, r->message, line, length, &level, &code, &text);
-        kept.level = Kept::Copy(level);
-        kept.code = Kept::Copy(code);
-        kept.text = Kept::Copy(text);
+        dv_structure(k->room.get(), r->tool, r->result, r->message, line, length, &full.level, &full.code,
+                     &full.text);
       }
+      k->one.emplace_back(full, *k->arena);
       return 0;
     };
     std::vector<Kept>& one = keep.one;
@@ -317,7 +336,7 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
   while (merged.Next(walker, &m, &from_kept, &index)) {
     dv_record record;
     if (from_kept)
-      merged.kept[index].To(&record);
+      merged.kept[index].To(merged.arena, &record);
     else
       Fill(format, m, &record);
     if (callback && callback(&record, user)) break;
@@ -359,7 +378,7 @@ bool CurrentFormatMessage(dv_record* record) {
     record->text = "";
     record->tool = st.format->name().c_str();
   } else if (st.from_kept) {
-    st.merged.kept[st.kept_index].To(record);
+    st.merged.kept[st.kept_index].To(st.merged.arena, record);
   } else {
     Fill(*st.format, st.message, record);
   }
