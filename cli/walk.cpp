@@ -114,6 +114,7 @@ LogOutcome Walk(const Tool& tool, dv_buffer output, Report* first, const Emit& e
   int rc = dv_walk(tool.base.c_str(), output, OnRecord, &ctx);
   if (rc == DV_OK) return {};
   if (rc == DV_E_STALLED) return {kExitStalled, dv_last_error()};
+  if (rc == DV_E_LIMIT) return {kExitUsage, dv_last_error()};
   return {kExitUsage, "cannot call the " + tool.base + " parser: " + dv_last_error()};
 }
 

@@ -20,6 +20,7 @@
 #include "host/api_formats.h"
 #include "host/decode.h"
 #include "host/host.h"
+#include "host/internal.h"
 #include "host/make_dirs.h"
 #include "host/message_words.h"
 #include "host/search_ahead.h"
@@ -403,6 +404,20 @@ int CallParser(const char* base, int* result) {
   if (result) *result = static_cast<int>(r);
   return DV_OK;
 }
+// DV_E_LIMIT when the parsers saw only a part of the output (the rest lies
+// past the editor's 32-bit bound), else DV_OK: asked once a parser's walk
+// finds nothing more.
+int CheckWhole(dv_buffer output) {
+  size_t head = 0;
+  int32_t lines = 0;
+  const std::string* text = host::BufferText(output);
+  if (!text || !host::ParserView(output, &head, &lines) || head == text->size()) return DV_OK;
+  return Fail(DV_E_LIMIT, "the output is " + std::to_string(text->size()) +
+                              " bytes; the parsers read at most " + std::to_string(host::internal::ParserTextMax()) +
+                              ": walked its first " + std::to_string(lines) + " lines (" + std::to_string(head) +
+                              " bytes), the " + std::to_string(text->size() - head) +
+                              " bytes after them not (split the log, or walk it with a data format)");
+}
 }  // namespace
 
 extern "C" {
@@ -419,6 +434,7 @@ int dv_next(const char* parser, int* result) {
   int rc = CallParser(base, &found);
   if (rc == DV_OK && result) *result = found;
   if (rc != DV_OK || found == 0) host::EndWalk();
+  if (rc == DV_OK && found == 0) return CheckWhole(A().output);
   return rc;
 }
 
@@ -499,7 +515,7 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
     int result = 0;
     rc = CallParser(base, &result);
     if (rc != DV_OK) return rc;
-    if (result == 0) return DV_OK;
+    if (result == 0) return CheckWhole(output);
     SetCurrentBuffer(output);
     int32_t offset = GetOffset();
     const host::Record& r = host::CurrentRecord();

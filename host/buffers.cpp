@@ -107,6 +107,12 @@ Buffer* Find(BufferHandle handle) {
 
 Buffer* Cur() { return Find(TheBuffers().current); }
 
+namespace {
+size_t parser_text_max = 0;  // 0: the editor's bound
+}  // namespace
+size_t ParserTextMax() { return parser_text_max ? parser_text_max : static_cast<size_t>(INT32_MAX); }
+void SetParserTextMax(size_t max) { parser_text_max = max; }
+
 }  // namespace host::internal
 
 using namespace host::internal;
@@ -135,7 +141,7 @@ std::string Normalise(std::string text) {
 // a log has millions of short lines, and a memchr call per line costs more
 // than the scan itself.
 void IndexLines(Buffer& b) {
-  const std::string_view text = b.text;
+  const std::string_view text = b.view();
   const size_t n = text.size();
   const size_t count = host::PartCount(n);
   b.starts.assign(1, 0);
@@ -162,11 +168,21 @@ void IndexLines(Buffer& b) {
   });
 }
 
+// The whole lines of a text that lie within ParserTextMax(): the text
+// itself when it is short enough, else up to the line feed that ends the
+// last line within the bound (nothing when its first line is longer).
+size_t HeadOf(std::string_view text) {
+  const size_t max = ParserTextMax();
+  if (text.size() <= max) return text.size();
+  const size_t lf = text.rfind('\n', max);
+  return lf == std::string_view::npos ? 0 : lf;
+}
+
 void CheckLineIndex([[maybe_unused]] const Buffer& b) {
 #ifndef NDEBUG
   assert(!b.starts.empty() && b.starts[0] == 0 && "line index does not start at 0");
   size_t line = 1;
-  for (size_t i = 0; i < b.text.size(); ++i) {
+  for (size_t i = 0; i < b.head; ++i) {
     if (b.text[i] != '\n') continue;
     assert(line < b.starts.size() && b.starts[line] == i + 1 && "line index misses a line");
     ++line;
@@ -254,6 +270,7 @@ BufferHandle CreateBuffer(const std::string& name, std::string text, bool system
   b->id = next_id++;
   b->name = name;
   b->text = Normalise(std::move(text));
+  b->head = HeadOf(b->text);
   b->system = system;
   b->tabs = "\x09\x11";  // stops every 8 columns
   IndexLines(*b);
@@ -318,6 +335,14 @@ std::string_view LineText(BufferHandle buffer, int32_t line) {
   if (!b || line < 1 || static_cast<size_t>(line) > b->starts.size()) return {};
   const int32_t start = static_cast<int32_t>(b->starts[static_cast<size_t>(line - 1)]);
   return std::string_view(b->text.data() + start, static_cast<size_t>(b->LineEnd(line - 1) - start));
+}
+
+bool ParserView(BufferHandle buffer, size_t* head, int32_t* lines) {
+  const Buffer* b = Find(buffer);
+  if (!b) return false;
+  *head = b->head;
+  *lines = b->lines();
+  return true;
 }
 
 std::vector<BufferHandle> Buffers() {

@@ -37,7 +37,9 @@ enum {
   DV_E_LIBRARY = -1,  /* parser library missing or unusable */
   DV_E_UNKNOWN = -2,  /* no such parser, setting or buffer */
   DV_E_INPUT = -3,    /* a file could not be read, or a bad argument */
-  DV_E_STALLED = -4   /* a walk stopped making progress and was ended */
+  DV_E_STALLED = -4,  /* a walk stopped making progress and was ended */
+  DV_E_LIMIT = -5     /* an input past a bound the library keeps: what lay
+                         within it was walked and handed out, the rest not */
 };
 
 typedef uint32_t dv_buffer; /* 0 = none */
@@ -197,6 +199,11 @@ void dv_current(dv_record* record);
  * to callback (return nonzero from it to stop early). A walk that reports
  * the same message at the same place four times in a row, or more messages
  * than the output could hold, is ended with DV_E_STALLED.
+ * The parsers see offsets and lines through the editor's 32-bit interface:
+ * of an output longer than 2147483647 bytes (2 GiB) they walk the whole
+ * lines within that bound, and the walk (or the dv_next that finds no
+ * further message) then ends with DV_E_LIMIT, dv_last_error() saying where
+ * it stopped. Data formats walk outputs of any length.
  * A data format reads the output's lines itself, and its record says: result
  * 2 for an error, 1 for a warning or a note; file relative to the directory
  * the format's directory lines (make's Entering/Leaving) put in force, NULL

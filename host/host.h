@@ -33,6 +33,10 @@ std::string_view LineAtOffset(BufferHandle buffer, int32_t offset);
 // without data past the last line or for no such buffer.
 std::string_view LineText(BufferHandle buffer, int32_t line);
 std::vector<BufferHandle> Buffers();
+// The bytes of a buffer's text its parsers see (the rest lies past the
+// editor's 32-bit bound), and its line count there; false for an unknown
+// buffer.
+bool ParserView(BufferHandle buffer, size_t* head, int32_t* lines);
 
 // Directories.
 void SetHostCurrentDir(const std::string& dir);   // no existence check

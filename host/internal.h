@@ -25,7 +25,11 @@ struct Buffer {
   uint64_t id = 0;  // unique for the life of the process, never reused
   std::string name;
   std::string text;
-  std::vector<uint32_t> starts;  // offset of each line's first byte
+  // The bytes the parsers see: all of the text, or of a text past the most
+  // the editor's 32-bit offsets reach (ParserTextMax()), its whole lines
+  // within that bound. Cursor, mark, line index and searches stay inside it.
+  size_t head = 0;
+  std::vector<uint32_t> starts;  // offset of each line's first byte (within the head)
   int32_t cursor = 0;            // moved only by cursor.cpp and SearchBuffer
   int32_t mark = -1;             // mark anchor, -1 when none
   bool system = false;
@@ -33,7 +37,9 @@ struct Buffer {
   std::string tabs;
   mutable int32_t last_line = 0;  // LineOf's last answer, tried first
 
-  int32_t size() const { return static_cast<int32_t>(text.size()); }
+  int32_t size() const { return static_cast<int32_t>(head); }
+  std::string_view view() const { return std::string_view(text.data(), head); }
+  bool cut() const { return head < text.size(); }
   int32_t lines() const { return static_cast<int32_t>(starts.size()); }
   int32_t LineOf(int32_t offset) const;          // 0-based line of an offset
   int32_t LineEnd(int32_t line) const;           // offset of the line's LF (or text end)
@@ -50,6 +56,11 @@ struct BufferList {
   void CheckInvariants() const;
 };
 BufferList& TheBuffers();
+// The most bytes of a buffer the parsers see: a cursor, an offset and a
+// line number of the editor's interface are 32-bit. Tests lower it to walk
+// past it with small texts; 0 puts it back.
+size_t ParserTextMax();
+void SetParserTextMax(size_t max);
 Buffer* Find(BufferHandle handle);
 Buffer* Cur();  // current buffer, or null
 

@@ -465,7 +465,7 @@ bool MatchText(const Compiled& c, std::string_view text, size_t from, Hit* hit) 
 // The match that starts nearest before `limit` and not before `floor`, in
 // line `line` (a match may reach into the line below the one it starts on).
 bool MatchInLineBefore(const Compiled& c, const Buffer& b, int32_t line, size_t limit, size_t floor, Hit* hit) {
-  std::string_view text(b.text);
+  std::string_view text(b.view());
   size_t from = std::max<size_t>(b.starts[line], floor);
   size_t line_limit = std::min<size_t>(limit, static_cast<size_t>(b.LineEnd(line)) + 1);
   size_t window = line + 1 < b.lines() ? static_cast<size_t>(b.LineEnd(line + 1)) : text.size();
@@ -494,7 +494,7 @@ bool MatchBefore(Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* 
       continue;
     }
     // The last run wholly above this line.
-    size_t q = c.prefilter.Previous(b.text, floor, line_start);
+    size_t q = c.prefilter.Previous(b.view(), floor, line_start);
     if (q == Prefilter::npos) return false;
     line = b.LineOf(static_cast<int32_t>(q));
   }
@@ -504,7 +504,7 @@ bool MatchBefore(Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* 
 bool LiteralBefore(std::string_view text, std::string_view literal, size_t limit, size_t floor, Hit* hit);
 
 bool Before(Compiled& c, const Buffer& b, size_t limit, size_t floor, Hit* hit) {
-  if (c.plain) return LiteralBefore(b.text, c.literal, limit, floor, hit);
+  if (c.plain) return LiteralBefore(b.view(), c.literal, limit, floor, hit);
   return MatchBefore(c, b, limit, floor, hit);
 }
 
@@ -533,7 +533,7 @@ PieceSearch LineStarts(const Compiled& c) {
 // buffer, searched forward often enough in this walk, when a helper thread
 // may run.
 bool Ahead(Compiled& c, const Buffer& b, size_t from, Hit* hit, bool* found) {
-  if (b.text.size() < kAheadText || host::ThreadBudget() < 2 || !prefilter_on || c.dense || !c.prefilter.usable() ||
+  if (b.head < kAheadText || host::ThreadBudget() < 2 || !prefilter_on || c.dense || !c.prefilter.usable() ||
       !c.prefilter.single_line() || !c.prefilter.line_start() || c.prefilter.exact())
     return false;
   if (c.ahead_buffer != b.id) {
@@ -545,7 +545,7 @@ bool Ahead(Compiled& c, const Buffer& b, size_t from, Hit* hit, bool* found) {
     return false;
   }
   AheadHit h;
-  if (!SearchAheadFind(&c, b.id, b.text, from, [&] { return LineStarts(c); }, &h, found)) return false;
+  if (!SearchAheadFind(&c, b.id, b.view(), from, [&] { return LineStarts(c); }, &h, found)) return false;
   if (*found) *hit = {h.start, h.point, h.end};
   ++prefilter_uses;
   return true;
@@ -558,7 +558,7 @@ bool SearchForward(Compiled& c, const Buffer& b, size_t from, Hit* hit) {
     return m.found;
   }
   bool found = false;
-  if (!Ahead(c, b, from, hit, &found)) found = MatchAt(c, b.text, from, b.text.size(), hit);
+  if (!Ahead(c, b, from, hit, &found)) found = MatchAt(c, b.view(), from, b.head, hit);
   m = {b.id, from, found, found ? *hit : Hit{}};
   return found;
 }

@@ -750,3 +750,65 @@ TEST_F(Api, SettingsOutliveTheWalkStateDoesNot) {
 }
 
 }  // namespace
+
+namespace host::internal {
+size_t ParserTextMax();
+void SetParserTextMax(size_t max);
+}  // namespace host::internal
+
+namespace {
+
+// An output past the parsers' 32-bit bound (lowered here so that a few
+// lines pass it): its whole lines within the bound are walked, their
+// messages handed out, and the walk ends with DV_E_LIMIT naming where it
+// stopped, never with DV_OK and nothing.
+class ApiBound : public Api {
+ protected:
+  void TearDown() override { host::internal::SetParserTextMax(0); }
+};
+
+TEST_F(ApiBound, AnOutputPastTheParsersBoundEndsWithAnError) {
+  const std::string log = "a.c:1: error: x\nb.c:2: error: y\nc.c:3: error: z\n";  // line feeds at 15, 31, 47
+  struct Case {
+    size_t max;
+    int rc;
+    size_t messages;
+    const char* says;
+  };
+  const Case cases[] = {
+      {1000, DV_OK, 3, ""},
+      {47, DV_OK, 3, ""},  // the final line feed is not part of the text
+      {46, DV_E_LIMIT, 2, "walked its first 2 lines (31 bytes), the 16 bytes after them not"},
+      {31, DV_E_LIMIT, 2, "walked its first 2 lines (31 bytes)"},
+      {20, DV_E_LIMIT, 1, "walked its first 1 lines (15 bytes)"},
+      {5, DV_E_LIMIT, 0, "the output is 47 bytes; the parsers read at most 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.max);
+    dv_reset();
+    host::internal::SetParserTextMax(c.max);
+    dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_SYSTEM);
+    std::vector<Seen> seen;
+    EXPECT_EQ(dv_walk("Gcc", out, Collect, &seen), c.rc);
+    EXPECT_EQ(seen.size(), c.messages);
+    if (c.rc != DV_OK) {
+      EXPECT_NE(std::string(dv_last_error()).find(c.says), std::string::npos) << dv_last_error();
+    }
+    // Step by step: the step that finds no further message says so.
+    ASSERT_EQ(dv_begin(out), DV_OK);
+    int result = 1, rc = DV_OK;
+    size_t steps = 0;
+    while ((rc = dv_next("Gcc", &result)) == DV_OK && result != 0) ++steps;
+    EXPECT_EQ(rc, c.rc);
+    EXPECT_EQ(steps, c.messages);
+    // The whole text stays the buffer's, and a data format walks all of it.
+    size_t length = 0;
+    dv_buffer_text(out, &length);
+    EXPECT_EQ(length, log.size() - 1);
+    std::vector<Seen> formatted;
+    EXPECT_EQ(dv_walk("GccFormat", out, Collect, &formatted), DV_OK) << dv_last_error();
+    EXPECT_EQ(formatted.size(), 3u);
+  }
+}
+
+}  // namespace
