@@ -76,7 +76,7 @@ TEST_F(CliGatesTest, GatesCountMessagesPastTheLimit) {
       cli_run::Refused("not_a_number", "--max-errors many after.log",
                        "--max-errors: wants a count (0 or more), not many (see doviriva --help)"),
       cli_run::Refused("missing_baseline", "--baseline nowhere.json after.log",
-                       "--baseline nowhere.json: cannot be read"),
+                       "--baseline nowhere.json: cannot be read (No such file or directory)"),
       cli_run::Refused("not_an_output", "--baseline before.log after.log",
                        "--baseline before.log: not a json or sarif output of doviriva"),
   };
@@ -88,6 +88,58 @@ TEST_F(CliGatesTest, GatesCountMessagesPastTheLimit) {
   Outcome run = Cli("run --library ./echo.so --tool Echo --max-warnings 0 -- printf 'a.c|1|0|1|w\\n'");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "a.c|1|0|1|w\ndoviriva: 1 warning, more than --max-warnings 0\n");
+}
+
+// A baseline that is not one of our outputs, or is one with a field of
+// the wrong kind, is refused with what is wrong: never an abort, never
+// taken for an empty baseline.
+TEST_F(CliGatesTest, MalformedBaselinesAreRefused) {
+  File("tool5.json", "{\"tool\":5,\"text\":\"x\"}\n");
+  File("level_null.json", "{\"tool\":\"Echo\",\"text\":\"x\"}\n{\"tool\":\"Echo\",\"level\":null,\"text\":\"x\"}\n");
+  File("result_text.json", "{\"tool\":\"Echo\",\"result\":\"2\",\"text\":\"x\"}\n");
+  File("results5.sarif", "{\"runs\":[{\"results\":[5]}]}");
+  File("prints_text.sarif", "{\"runs\":[{\"results\":[{\"partialFingerprints\":\"x\"}]}]}");
+  File("print_number.sarif", "{\"runs\":[{\"results\":[{\"partialFingerprints\":{\"doviriva/v1\":5}}]}]}");
+  File("runs_nested.sarif", "{\"runs\":[[{\"results\":[]}]]}");
+  File("runs_object.sarif", "{\"runs\":{}}");
+  File("cut.sarif", "{\"runs\":[{\"results\":[");
+  std::filesystem::create_directories(dir_ / "adir");
+  const std::string not_ours = ": not a json or sarif output of doviriva";
+  const std::vector<cli_run::Case> cases = {
+      cli_run::Refused("tool_number", "--baseline tool5.json after.log",
+                       "--baseline tool5.json: line 1: \"tool\" is not a string"),
+      cli_run::Refused("level_null", "--baseline level_null.json after.log",
+                       "--baseline level_null.json: line 2: \"level\" is not a string"),
+      cli_run::Refused("result_text", "--baseline result_text.json after.log",
+                       "--baseline result_text.json: line 1: \"result\" is not a whole number"),
+      cli_run::Refused("result_number", "--baseline results5.sarif after.log",
+                       "--baseline results5.sarif" + not_ours + " (a result that is not an object)"),
+      cli_run::Refused("prints_text", "--baseline prints_text.sarif after.log",
+                       "--baseline prints_text.sarif" + not_ours + " (\"partialFingerprints\" that is not an object)"),
+      cli_run::Refused("print_number", "--baseline print_number.sarif after.log",
+                       "--baseline print_number.sarif" + not_ours + " (a fingerprint that is not a string)"),
+      cli_run::Refused("runs_nested", "--baseline runs_nested.sarif after.log",
+                       "--baseline runs_nested.sarif" + not_ours + " (a run that is not an object)"),
+      cli_run::Refused("runs_object", "--baseline runs_object.sarif after.log",
+                       "--baseline runs_object.sarif" + not_ours + " (\"runs\" that is not a list)"),
+      cli_run::Refused("cut", "--baseline cut.sarif after.log",
+                       "--baseline cut.sarif" + not_ours + " (not valid JSON at byte 22)"),
+      cli_run::Refused("directory", "--baseline adir after.log",
+                       "--baseline adir: is a directory, not a json or sarif output of doviriva"),
+      cli_run::Refused("device", "--baseline /dev/zero after.log",
+                       "--baseline /dev/zero: is not a regular file, not a json or sarif output of doviriva"),
+  };
+  for (const cli_run::Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cli_run::ExpectOutcome(Echo(c.args), c);
+  }
+  // run refuses it before it starts the build.
+  Outcome run = Cli("run --library ./echo.so --tool Echo --baseline tool5.json -- touch built");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "built"));
+  // A baseline through a pipe is read as it comes.
+  ASSERT_EQ(Echo("--format sarif before.log > before.sarif").status, 0);
+  EXPECT_EQ(Echo("--baseline <(cat before.sarif) after.log").out, "a.c:30:1: warning: w\nc.c:3: error: new error\n");
 }
 
 TEST_F(CliGatesTest, SummarySaysNewFixedAndUnchanged) {
