@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
 #include <variant>
 
 #include "cli/commands.h"
@@ -57,5 +60,10 @@ int main(int argc, char** argv) {
                       invocation->command);
   } catch (const cli::UsageError& e) {
     return cli::Complain(e.message, cli::kExitUsage);
+  } catch (const std::bad_alloc&) {
+    return cli::Complain("out of memory", cli::kExitUsage);
+  } catch (const std::exception& e) {
+    // A fault of ours: still one line and exit 2, never an abort.
+    return cli::Complain(std::string("internal error: ") + e.what(), cli::kExitUsage);
   }
 }
