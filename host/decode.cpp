@@ -103,6 +103,49 @@ void ReplaceNuls(std::string& s, DecodeNotes* notes) {
   }
 }
 
+// Carriage returns as a terminal shows them: progress output rewrites its
+// line with a lone CR ("[1/3] Building\r[2/3] Building\ra.c:1:2: error"),
+// and what stays on the screen is the text after the last one. CRs just
+// before the line feed are the line's end: one stays (the buffer drops it).
+// A log whose lines all end in CR alone (no line feed anywhere) is split on
+// them. In place, one pass over the lines that hold a CR.
+void ResolveCarriageReturns(std::string& s) {
+  size_t cr = FindByte(s, '\r');
+  if (cr == std::string::npos) return;
+  if (FindByte(s, '\n') == std::string::npos) {
+    for (; cr != std::string::npos; cr = s.find('\r', cr + 1)) s[cr] = '\n';
+    return;
+  }
+  const size_t n = s.size();
+  size_t out = 0, pos = 0;  // pos: the start of a line not yet copied
+  while (cr != std::string::npos) {
+    size_t start = cr;
+    while (start > pos && s[start - 1] != '\n') --start;
+    size_t end = s.find('\n', cr);
+    if (end == std::string::npos) end = n;
+    size_t content = end;  // the CRs that end the line are its line end
+    while (content > start && s[content - 1] == '\r') --content;
+    size_t last = content;
+    while (last > start && s[last - 1] != '\r') --last;
+    // [pos, start) as it is, then the line from after its last lone CR.
+    std::memmove(&s[out], &s[pos], start - pos);
+    out += start - pos;
+    std::memmove(&s[out], &s[last], content - last);
+    out += content - last;
+    if (content < end && end < n) s[out++] = '\r';  // at the very end: nothing to end
+    if (end == n) {
+      pos = n;
+      break;
+    }
+    s[out++] = '\n';
+    pos = end + 1;
+    cr = s.find('\r', pos);
+  }
+  std::memmove(&s[out], &s[pos], n - pos);
+  out += n - pos;
+  s.resize(out);
+}
+
 }  // namespace
 
 std::string DecodeLog(std::string raw, DecodeNotes* notes) {
@@ -113,6 +156,7 @@ std::string DecodeLog(std::string raw, DecodeNotes* notes) {
   else if (raw.compare(0, 3, "\xef\xbb\xbf") == 0)
     raw.erase(0, 3);
   StripEscapes(raw);
+  ResolveCarriageReturns(raw);
   ReplaceNuls(raw, notes);
   return raw;
 }

@@ -15,8 +15,10 @@ struct DecodeNotes {
 
 // Drops a UTF-8 byte-order mark, decodes UTF-16 (LE or BE, with a
 // byte-order mark) into UTF-8, removes ANSI escape sequences (colours,
-// cursor moves, window titles) and reads NUL bytes as '?' (parsers read
-// lines as C strings). Other bytes are kept as they are. Works in place
+// cursor moves, window titles), reads a line holding a lone carriage return
+// as a terminal shows it (the text after its last lone CR: progress output
+// rewriting its line; a log of CRs and no line feed is split on them) and
+// reads NUL bytes as '?' (parsers read lines as C strings). Other bytes are kept as they are. Works in place
 // when there is no UTF-16 to decode.
 std::string DecodeLog(std::string raw, DecodeNotes* notes = nullptr);
 

@@ -39,7 +39,19 @@ TEST(HostDecode, Table) {
       {"title_ended_by_st", "\x1b]2;t\x1b\\y", "y"},
       {"lone_escape_at_end", "ab\x1b", "ab"},
       {"latin1_bytes_kept", "caf\xe9\n", "caf\xe9\n"},
-      {"progress_carriage_return_kept", "10%\r20%\n", "10%\r20%\n"},
+      // A line reads as a terminal shows it: the text after its last lone
+      // CR; the CR of a CRLF is the line's end, and a log of CRs alone is
+      // split on them.
+      {"progress_shows_its_last_text", "10%\r20%\n", "20%\n"},
+      {"progress_before_a_message",
+       "[1/3] Building\r[2/3] Building\ra.c:1:2: error: x\nnext\n", "a.c:1:2: error: x\nnext\n"},
+      {"crlf_kept", "a.c:1: x\r\nb.c:2: y\r\n", "a.c:1: x\r\nb.c:2: y\r\n"},
+      {"progress_on_a_crlf_line", "50%\rdone\r\nb\r\n", "done\r\nb\r\n"},
+      {"crs_before_the_lf_are_one_line_end", "a\r\r\nb", "a\r\nb"},
+      {"last_line_without_lf", "x\ny\rz", "x\nz"},
+      {"crs_at_the_end", "x\n\r\r", "x\n"},
+      {"cr_only_log", "a.c:1: x\rb.c:2: y\r", "a.c:1: x\nb.c:2: y\n"},
+      {"coloured_progress", "\x1b[32m[1/2]\x1b[0m cc\r\x1b[2Ka.c:3: w\n", "a.c:3: w\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(host::DecodeLog(c.raw), c.decoded) << c.name;
 }
