@@ -9,6 +9,9 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "formats/engine/format.h"
 
 namespace {
@@ -65,6 +68,22 @@ const BadCase kBadCases[] = {
      "one group, 'code'"},
     {"code_at_end_with_text", kHead + kMessage + "code_at_end = ' \\[(?P<text>\\w+)\\]$'\n", 6,
      "unknown group 'text'"},
+    // A key of thousands of parts would overflow the stack of the TOML
+    // library: refused before it reads the file.
+    {"deep_dotted_key", kHead + "a" + [] { std::string k; for (int i = 0; i < 4000; ++i) k += ".a"; return k; }() + " = 1\n" + kMessage, 4,
+     "a dotted key of more than 64 parts"},
+    {"deep_dotted_header", kHead + kMessage + "[" + [] { std::string k; for (int i = 0; i < 5000; ++i) k += "a . "; return k; }() + "a]\n", 6,
+     "a dotted key of more than 64 parts"},
+    {"deep_quoted_key", kHead + [] { std::string k = "'x'"; for (int i = 0; i < 100; ++i) k += ".\"y\""; return k; }() + " = 1\n" + kMessage, 4,
+     "a dotted key of more than 64 parts"},
+    {"dotted_key_within_the_bound", kHead + "a.b.c = 1\n" + kMessage, 4, "unknown key 'a'"},
+    // Anchors that the finder over the whole log and the match of one line
+    // would read differently.
+    {"text_start_anchor", kHead + "[[message]]\npattern = '\\A(?P<file>[^:]+):(?P<line>\\d+): (?P<text>.*)'\n", 5,
+     "'\\A' is refused: patterns match one line at a time; write '^'"},
+    {"text_end_anchor", kHead + kMessage + "[[message.then]]\npattern = 'x\\z'\n", 7, "'\\z' is refused"},
+    {"multi_line_off", kHead + "never = ['(?-m)^x$']\n" + kMessage, 4, "'(?-m)' is refused"},
+    {"multi_line_off_among_flags", kHead + "[[message]]\npattern = '(?i-m:^(?P<text>x))'\n", 5, "'(?-m)' is refused"},
     {"non_ascii_in_class", kHead + "[[message]]\npattern = '^[\u2018\u2019](?P<text>.*)$'\n", 5, "beyond ASCII"},
 };
 
@@ -90,13 +109,46 @@ TEST(FormatLoad, ErrorReadsAsFileLineColumnReason) {
                                   "message, delegates)");
 }
 
+// A file that cannot be a format says why; a FIFO is refused without
+// waiting for a writer.
 TEST(FormatLoad, UnreadableFile) {
-  for (const std::string& path : {std::string("/nonexistent/dir/x.toml"), std::string(DOVIRIVA_SOURCE_DIR) + "/formats"}) {
+  const fs::path dir = fs::temp_directory_path() / ("dv_unreadable_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::create_symlink(dir / "nowhere.toml", dir / "dangling.toml");
+  fs::create_symlink(dir / "loop.toml", dir / "loop.toml");
+  ASSERT_EQ(mkfifo((dir / "fifo.toml").c_str(), 0600), 0);
+  std::ofstream(dir / "huge.toml") << kHead << kMessage << "# " << std::string(formats::kMaxFormatBytes, 'x') << "\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"/nonexistent/dir/x.toml", "cannot be read: No such file or directory"},
+      {std::string(DOVIRIVA_SOURCE_DIR) + "/formats", "cannot be read: is a directory"},
+      {(dir / "dangling.toml").string(), "cannot be read: No such file or directory"},
+      {(dir / "loop.toml").string(), "cannot be read: Too many levels of symbolic links"},
+      {(dir / "fifo.toml").string(), "cannot be read: not a regular file"},
+      {(dir / "huge.toml").string(), "is " + std::to_string(fs::file_size(dir / "huge.toml")) +
+                                         " bytes; a format file holds at most 1048576"},
+  };
+  for (const auto& [path, reason] : cases) {
     formats::LoadResult r = formats::Load(path);
-    ASSERT_FALSE(r.ok());
+    ASSERT_FALSE(r.ok()) << path;
     EXPECT_EQ(r.error().file, path);
-    EXPECT_EQ(r.error().reason, "cannot be read");
+    EXPECT_EQ(r.error().reason, reason);
   }
+  // A directory's *.toml entries are each loaded, so each is named.
+  formats::Catalog catalog;
+  const std::vector<formats::Error> errors = catalog.AddDirectory(dir.string(), nullptr);
+  EXPECT_EQ(errors.size(), 4u);
+  fs::remove_all(dir);
+}
+
+// Dots within strings and comments are no key's: a format full of them loads.
+TEST(FormatLoad, DotsInStringsAndCommentsAreNoKeys) {
+  std::string dots(300, '.');
+  formats::LoadResult r = formats::LoadText("# " + dots + "\nname = \"Tool\"\ndescription = \"" + dots +
+                                                "\"\nsample = 'a:1: x'\n" + kMessage + "[[message.then]]\npattern = '''" +
+                                                dots + "'''\n",
+                                            "dots.toml");
+  EXPECT_TRUE(r.ok()) << r.error().ToString();
 }
 
 TEST(FormatLoad, GoodFileKeepsItsFields) {

@@ -367,3 +367,50 @@ TEST(FormatWalkSize, FinderAndLineByLineAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same over random patterns (anchors, classes, repeats, flags) and
+// random logs: the finder never skips a line that the match of that one
+// line takes.
+TEST(FormatWalkSize, FinderAndLineByLineAgreeOnRandomPatterns) {
+  const char* const pieces[] = {"^", "$", "a", "b", ":", " ", "\\d+", "\\w*", "[^:]+", ".*", ".", "(?i)B", "\\b",
+                                "(?:a|b:)", "x?", "\\s", "\\S+", "(?s:.)", "(?m:^)", "[ab]{2}",
+                                // refused at load: should they ever load, the walks must still agree
+                                "\\A", "\\z", "(?-m)"};
+  const char alphabet[] = "ab: 1B\tx";
+  std::mt19937 rng(29);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  size_t formats_walked = 0, messages = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string pattern;
+    for (size_t i = 0, n = 1 + pick(5); i < n; ++i) pattern += pieces[pick(std::size(pieces))];
+    const std::string text = kHead + "[[message]]\npattern = '''" + pattern + "(?P<text>.*)'''\n";
+    formats::LoadResult r = formats::LoadText(text, "random.toml");
+    if (!r.ok()) continue;
+    ++formats_walked;
+    for (int l = 0; l < 3; ++l) {
+      std::string log, crlf;
+      for (size_t line = 0, lines = 1 + pick(8); line < lines; ++line) {
+        std::string one;
+        for (size_t i = 0, n = pick(12); i < n; ++i) one += alphabet[pick(sizeof alphabet - 1)];
+        log += one + "\n";
+        crlf += one + "\r\n";
+      }
+      auto walk = [&](const std::string& s) {
+        std::vector<Msg> out;
+        formats::Walker w(r.format(), s);
+        formats::Message m;
+        while (w.Next(&m)) out.push_back({m.output_line, m.file, m.line, m.column, "", m.code, m.text, "", ""});
+        return out;
+      };
+      std::vector<Msg> fast = walk(log);
+      EXPECT_EQ(fast, walk(crlf)) << pattern << " over " << testing::PrintToString(log);
+      messages += fast.size();
+    }
+  }
+  EXPECT_GT(formats_walked, 200u);
+  EXPECT_GT(messages, 100u);
+}
+
+}  // namespace

@@ -23,8 +23,9 @@ std::vector<Error> Catalog::AddDirectory(const std::string& dir, std::vector<std
   std::error_code ec;
   std::vector<std::string> files;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code type_ec;
-    if (it->path().extension() == ".toml" && it->is_regular_file(type_ec)) files.push_back(it->path().string());
+    // Every *.toml is loaded, whatever it is: a dangling link, a FIFO or a
+    // directory of that name is refused with its reason, not passed over.
+    if (it->path().extension() == ".toml") files.push_back(it->path().string());
   }
   if (ec) {
     errors.push_back({dir, 0, 0, "cannot be read: " + ec.message()});

@@ -99,6 +99,10 @@ class LoadResult {
   Error error_;
 };
 
+// The most bytes a format file may hold: a format is a few kilobytes, and
+// every command loads every format file it is given.
+constexpr uint64_t kMaxFormatBytes = 1 << 20;
+
 // Loads a format file. Never throws: a file that cannot be read, is not
 // TOML, or holds an unknown key, a missing key, a value of the wrong kind,
 // a pattern RE2 refuses or a group the rule cannot take gives an Error.

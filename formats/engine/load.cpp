@@ -3,7 +3,11 @@
 // named groups checked against the groups its rule may take. A refusal
 // names the file, the line and column of the offending key or value, and
 // the reason.
+#include <sys/stat.h>
 #include <toml++/toml.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -43,6 +47,68 @@ struct Refusal {
 
 [[noreturn]] void Refuse(const toml::source_region& at, std::string reason) {
   throw Refusal{at.begin, std::move(reason)};
+}
+
+constexpr size_t kMaxKeyParts = 64;  // dots in one key
+
+// The TOML library builds a nested table for each part of a dotted key
+// (`a.b.c = 1`, `[a.b.c]`) by recursion: thousands of parts overflow the
+// stack. A key of more parts than any format needs is refused before the
+// library reads the file, at the line and column of its part past the bound.
+// Strings and comments are passed over as TOML reads them; a chain of parts
+// is names (bare or quoted) joined by dots, blanks allowed around them.
+bool DeepKey(std::string_view text, size_t* line, size_t* column) {
+  size_t ln = 1, line_start = 0, parts = 0;
+  bool after_name = false;  // the last thing read was a name (or a quoted one)
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++ln;
+      line_start = i + 1;
+      parts = 0;
+      after_name = false;
+      continue;
+    }
+    if (c == '#') {
+      while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      const bool multi = text.compare(i, 3, std::string(3, c)) == 0;
+      const std::string_view close = multi ? std::string_view(c == '"' ? "\"\"\"" : "'''") : std::string_view(&text[i], 1);
+      size_t j = i + (multi ? 3 : 1);
+      for (; j < text.size(); ++j) {
+        if (c == '"' && text[j] == '\\') {
+          ++j;
+          continue;
+        }
+        if (text[j] == '\n') {
+          if (!multi) break;  // an unterminated string: the library says so
+          ++ln;
+          line_start = j + 1;
+        }
+        if (text.compare(j, close.size(), close) == 0) break;
+      }
+      i = std::min(text.size(), j + (multi ? 2 : 0));
+      if (i < text.size() && text[i] == '\n') --i;  // read as a line end above
+      after_name = true;
+      continue;
+    }
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (c == '.' && after_name) {
+      if (++parts > kMaxKeyParts) {
+        *line = ln;
+        *column = i - line_start + 1;
+        return true;
+      }
+      after_name = false;
+      continue;
+    }
+    const bool name = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '+' || c == ':';
+    if (!name) parts = 0;
+    after_name = name;
+  }
+  return false;
 }
 
 std::string Join(std::initializer_list<const char*> words) {
@@ -166,10 +232,37 @@ enum GroupSet : unsigned {
   kCodeGroup = 8,      // code
 };
 
+// A pattern is matched against one line, and is also part of the finder
+// that looks for the next candidate line over the whole rest of the log:
+// there `\A` and `\z` would mean the log's start and end, and `(?-m)` would
+// make `^` and `$` do so. Each read differently would lose messages, so they
+// are refused; `^` and `$` are the line's start and end.
+void CheckAnchors(const toml::node& node, const std::string& p, const std::string& what) {
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (p[i] == '\\' && i + 1 < p.size()) {
+      if (p[i + 1] == 'A' || p[i + 1] == 'z')
+        Refuse(node.source(), what + ": '\\" + std::string(1, p[i + 1]) +
+                                  "' is refused: patterns match one line at a time; write '" +
+                                  (p[i + 1] == 'A' ? "^" : "$") + "'");
+      ++i;
+      continue;
+    }
+    if (p.compare(i, 2, "(?") != 0) continue;
+    bool off = false;
+    for (size_t j = i + 2; j < p.size() && p[j] != ':' && p[j] != ')'; ++j) {
+      if (p[j] == '-') off = true;
+      if (p[j] == 'm' && off)
+        Refuse(node.source(), what + ": '(?-m)' is refused: patterns match one line at a time, and '^' and '$' "
+                                     "are its start and end");
+    }
+  }
+}
+
 Pattern CompilePattern(const toml::node& node, const std::string& what, unsigned allowed) {
   std::string text = AsString(node, what);
   if (text.empty()) Refuse(node.source(), what + ": empty pattern");
   CheckClasses(node, text);
+  CheckAnchors(node, text, what);
   Pattern p;
   p.re = std::make_unique<RE2>(text, PatternOptions());
   if (!p.re->ok()) Refuse(node.source(), "bad pattern: " + p.re->error());
@@ -411,6 +504,13 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
 LoadResult LoadText(std::string_view text, const std::string& origin) {
   LoadResult r;
   r.error_.file = origin;
+  size_t line = 0, column = 0;
+  if (DeepKey(text, &line, &column)) {
+    r.error_.line = static_cast<int>(line);
+    r.error_.column = static_cast<int>(column);
+    r.error_.reason = "a dotted key of more than " + std::to_string(kMaxKeyParts) + " parts";
+    return r;
+  }
   try {
     toml::table root = toml::parse(text, origin);
     r.format_ = Format(Build(root, origin));
@@ -429,18 +529,36 @@ LoadResult LoadText(std::string_view text, const std::string& origin) {
 }
 
 LoadResult Load(const std::string& path) {
-  std::error_code ec;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  std::ostringstream text;
-  if (in.is_open()) text << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
-    LoadResult r;
-    r.error_.file = path;
-    r.error_.reason = "cannot be read";
+  LoadResult r;
+  r.error_.file = path;
+  // Looked at before it is opened: opening a FIFO would wait for a writer.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    r.error_.reason = std::string("cannot be read: ") + std::strerror(errno);
     return r;
   }
-  return LoadText(text.str(), path);
+  if (!S_ISREG(st.st_mode)) {
+    r.error_.reason = S_ISDIR(st.st_mode) ? "cannot be read: is a directory" : "cannot be read: not a regular file";
+    return r;
+  }
+  if (static_cast<uint64_t>(st.st_size) > kMaxFormatBytes) {
+    r.error_.reason = "is " + std::to_string(st.st_size) + " bytes; a format file holds at most " +
+                      std::to_string(kMaxFormatBytes);
+    return r;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    r.error_.reason = std::string("cannot be read: ") + std::strerror(errno);
+    return r;
+  }
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (in.bad()) {
+    r.error_.reason = std::string("cannot be read: ") + std::strerror(errno);
+    return r;
+  }
+  return LoadText(text, path);
 }
 
 }  // namespace formats
