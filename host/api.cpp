@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -52,10 +53,48 @@ Api& A() {
   return api;
 }
 
+// The last failure of the calling thread: a call refused on one thread
+// (the library busy with another's walk) does not overwrite the walk's.
+thread_local std::string last_error;
+
 int Fail(int code, std::string why) {
-  A().error = std::move(why);
+  last_error = std::move(why);
   return code;
 }
+
+// A walk in progress (dv_walk, or one call of dv_begin or dv_next). The
+// host state is one per process: while it is held, the calls that change
+// it are refused, from the walk's callback or from any other thread, with
+// DV_E_BUSY, instead of freeing what the walk is reading.
+std::atomic<bool> busy{false};
+
+class Walking {
+ public:
+  Walking() : held_(!busy.exchange(true)) {}
+  ~Walking() {
+    if (held_) busy.store(false);
+  }
+  bool held() const { return held_; }
+  Walking(const Walking&) = delete;
+  Walking& operator=(const Walking&) = delete;
+
+ private:
+  bool held_;
+};
+
+int Busy(const char* call) {
+  return Fail(DV_E_BUSY, std::string(call) +
+                             ": a walk is in progress (called from its callback or from another thread while it "
+                             "runs); the library walks one output at a time");
+}
+
+bool Refused(const char* call) {
+  if (!busy.load()) return false;
+  Busy(call);
+  return true;
+}
+
+int Begin(dv_buffer output);
 
 // Table sizes of the four parser sets, in registration order.
 constexpr int kSetSizes[4] = {37, 32, 43, 11};
@@ -117,6 +156,7 @@ int dv_open(const char* library_path) {
 }
 
 void dv_reset(void) {
+  if (Refused("dv_reset")) return;
   // Keeps the registrations: rebuilding them would mean calling _INIT again.
   auto regs = host::Registrations();
   auto names = host::ParserList();
@@ -132,7 +172,7 @@ void dv_reset(void) {
   A().directories.clear();
 }
 
-const char* dv_last_error(void) { return A().error.c_str(); }
+const char* dv_last_error(void) { return last_error.c_str(); }
 
 const char* dv_version(void) { return DOVIRIVA_VERSION; }
 
@@ -177,6 +217,7 @@ const char* ParserBase(const char* name) {
 
 namespace host {
 int ApiFail(int code, std::string why) { return Fail(code, std::move(why)); }
+bool ApiRefused(const char* call) { return Refused(call); }
 }  // namespace host
 
 extern "C" {
@@ -204,10 +245,12 @@ dv_buffer MakeBuffer(const char* name, std::string text, int flags) {
 extern "C" {
 
 dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length, int flags) {
+  if (Refused("dv_buffer_from_text")) return 0;
   return MakeBuffer(name, std::string(text ? text : "", text ? length : 0), flags);
 }
 
 dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags) {
+  if (Refused("dv_buffer_from_file")) return 0;
   std::string text, error;
   if (!path || !host::LoadFile(path, &text, &error)) {
     Fail(DV_E_INPUT, path ? error : "no file given");
@@ -229,6 +272,7 @@ size_t dv_buffer_nuls(dv_buffer buffer, size_t* first_line) {
 }
 
 int dv_set_strip_prefix(const char* pattern) {
+  if (Refused("dv_set_strip_prefix")) return DV_E_BUSY;
   std::string p = pattern ? pattern : "";
   std::string empty, why;
   if (!p.empty() && !host::StripLinePrefix(empty, p, &why))
@@ -275,12 +319,14 @@ const char* dv_directory_stack_at(dv_buffer output, int32_t output_line, int32_t
 }
 
 int dv_link_source(dv_buffer output, dv_buffer source) {
+  if (Refused("dv_link_source")) return DV_E_BUSY;
   if (!host::BufferText(output) || !host::BufferText(source)) return Fail(DV_E_UNKNOWN, "no such buffer");
   host::LinkSource(output, source);
   return DV_OK;
 }
 
 int dv_set_other(dv_buffer other) {
+  if (Refused("dv_set_other")) return DV_E_BUSY;
   if (!host::BufferText(other)) return Fail(DV_E_UNKNOWN, "no such buffer");
   host::SetOtherBuffer(other);
   return DV_OK;
@@ -348,6 +394,7 @@ int dv_parser_available(const char* name) {
 }
 
 int dv_set(const char* setting, const char* value) {
+  if (Refused("dv_set")) return DV_E_BUSY;
   const host::Registration* found = nullptr;
   for (const host::Registration* r : Settings())
     if (setting && EqualNoCase(r->name, setting)) found = r;
@@ -364,6 +411,15 @@ int dv_set(const char* setting, const char* value) {
 }
 
 int dv_begin(dv_buffer output) {
+  Walking walking;
+  if (!walking.held()) return Busy("dv_begin");
+  return Begin(output);
+}
+
+}  // extern "C"
+
+namespace {
+int Begin(dv_buffer output) {
   if (!host::BufferText(output)) return Fail(DV_E_UNKNOWN, "no such buffer");
   A().output = output;
   A().result = 0;
@@ -381,8 +437,7 @@ int dv_begin(dv_buffer output) {
   SetOffset(0);
   return DV_OK;
 }
-
-}  // extern "C"
+}  // namespace
 
 namespace {
 // One call of the parser `base` on the output; the host makes the output
@@ -423,6 +478,8 @@ int CheckWhole(dv_buffer output) {
 extern "C" {
 
 int dv_next(const char* parser, int* result) {
+  Walking walking;
+  if (!walking.held()) return Busy("dv_next");
   const char* base = ParserBase(parser);
   if (!base && host::FormatNamed(parser)) {
     if (!A().output) return Fail(DV_E_INPUT, "no walk begun");
@@ -489,7 +546,9 @@ void dv_structure(dv_structured* s, const char* tool, int result, const char* me
 }
 
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user) {
-  int rc = dv_begin(output);
+  Walking walking;
+  if (!walking.held()) return Busy("dv_walk");
+  int rc = Begin(output);
   if (rc != DV_OK) return rc;
   struct EndOfWalk {
     ~EndOfWalk() {

@@ -434,6 +434,7 @@ const char* dv_format_delegate(int index, int n) {
 }
 
 int dv_add_formats(const char* dir) {
+  if (host::ApiRefused("dv_add_formats")) return DV_E_BUSY;
   if (!dir || !*dir) return host::ApiFail(DV_E_INPUT, "no format directory given");
   State& s = S();
   formats::Catalog& catalog = Catalog();

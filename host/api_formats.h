@@ -29,5 +29,8 @@ void EndFormatSteps();
 
 // Sets dv_last_error (api.cpp) and returns `code`.
 int ApiFail(int code, std::string why);
+// True, with DV_E_BUSY described, when a walk is in progress: `call` cannot
+// be made now.
+bool ApiRefused(const char* call);
 
 }  // namespace host

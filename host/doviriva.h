@@ -4,12 +4,18 @@
  *
  * Ownership: every string passed in is copied; every string handed out
  * belongs to the library and stays valid until the next call into it that
- * walks, resets or closes. Buffers belong to the library and live until
- * dv_reset() or dv_close().
+ * walks or resets. Buffers belong to the library and live until
+ * dv_reset() or the end of the process.
  *
  * Threads: the library holds one host state per process (buffers, cursor,
  * message record, parser settings and the state of the few parsers that keep
- * state between calls). Call it from one thread at a time. Independent walks
+ * state between calls). Call it from one thread at a time. While a walk is
+ * in progress (a dv_walk, or a call of dv_begin or dv_next), the calls that
+ * would change that state (dv_walk, dv_begin, dv_next, dv_reset, buffer
+ * creation, dv_link_source, dv_set_other, dv_set, dv_set_strip_prefix,
+ * dv_add_formats) are refused with DV_E_BUSY, whether they come from the
+ * walk's callback or from another thread; dv_reset then does nothing.
+ * dv_last_error() tells each thread its own last failure. Independent walks
  * run concurrently in separate processes (the command line's --jobs does
  * that); two threads of one process must not walk at the same time, not even
  * on different buffers. The library's own threads all end before the call
@@ -38,8 +44,10 @@ enum {
   DV_E_UNKNOWN = -2,  /* no such parser, setting or buffer */
   DV_E_INPUT = -3,    /* a file could not be read, or a bad argument */
   DV_E_STALLED = -4,  /* a walk stopped making progress and was ended */
-  DV_E_LIMIT = -5     /* an input past a bound the library keeps: what lay
+  DV_E_LIMIT = -5,    /* an input past a bound the library keeps: what lay
                          within it was walked and handed out, the rest not */
+  DV_E_BUSY = -6      /* a walk is in progress (the call came from its
+                         callback or from another thread): refused */
 };
 
 typedef uint32_t dv_buffer; /* 0 = none */
@@ -73,7 +81,7 @@ const char* dv_version(void);
  * library) and registers its parsers. Calling it again is a no-op. */
 int dv_open(const char* library_path);
 /* Drops all buffers and the message record; settings, the strip prefix
- * and parser state stay. */
+ * and parser state stay. Does nothing during a walk (see Threads). */
 void dv_reset(void);
 const char* dv_last_error(void);
 

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -809,6 +812,96 @@ TEST_F(ApiBound, AnOutputPastTheParsersBoundEndsWithAnError) {
     EXPECT_EQ(dv_walk("GccFormat", out, Collect, &formatted), DV_OK) << dv_last_error();
     EXPECT_EQ(formatted.size(), 3u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Calls that would change the host state while a walk reads it are refused
+// with DV_E_BUSY, from the walk's callback and from another thread alike;
+// the walk goes on to its end, and the library is free again after it.
+struct Misuse {
+  std::string tool;
+  std::vector<Seen> seen;
+  std::vector<int> refused;  // what each refused call returned
+  std::string said;
+};
+
+int MisuseInCallback(const dv_record* r, void* user) {
+  auto* m = static_cast<Misuse*>(user);
+  Collect(r, &m->seen);
+  dv_reset();  // would free the buffer the walk reads
+  m->said = dv_last_error();
+  dv_buffer inner = dv_buffer_from_text("x", "a.c:1: error: y\n", 16, DV_SYSTEM);
+  m->refused.push_back(static_cast<int>(inner));
+  m->refused.push_back(dv_walk(m->tool.c_str(), inner, Collect, &m->seen));
+  m->refused.push_back(dv_begin(1));
+  m->refused.push_back(dv_set_strip_prefix("x"));
+  m->refused.push_back(dv_add_formats("/tmp"));
+  return 0;
+}
+
+TEST_F(Api, CallsDuringAWalkAreRefusedAsBusy) {
+  const std::string log = "a.c:1: error: x\nb.c:2: error: y\nc.c:3: error: z\n";
+  for (const char* tool : {"Gcc", "GccFormat"}) {
+    SCOPED_TRACE(tool);
+    dv_reset();
+    dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_SYSTEM);
+    Misuse m{tool, {}, {}, ""};
+    ASSERT_EQ(dv_walk(tool, out, MisuseInCallback, &m), DV_OK) << dv_last_error();
+    ASSERT_EQ(m.seen.size(), 3u);
+    EXPECT_EQ(m.seen[2].file, "c.c");
+    EXPECT_EQ(m.seen[2].output_line, 3);
+    EXPECT_NE(m.said.find("dv_reset: a walk is in progress"), std::string::npos) << m.said;
+    const std::vector<int> busy = {0, DV_E_BUSY, DV_E_BUSY, DV_E_BUSY, DV_E_BUSY};
+    for (size_t i = 0; i < m.refused.size(); i += busy.size())
+      EXPECT_EQ(std::vector<int>(m.refused.begin() + i, m.refused.begin() + i + busy.size()), busy);
+    // Free again: the same walk runs as usual.
+    std::vector<Seen> again;
+    EXPECT_EQ(dv_walk(tool, out, Collect, &again), DV_OK);
+    EXPECT_EQ(again, m.seen);
+  }
+}
+
+TEST_F(Api, AWalkFromAnotherThreadIsRefusedAsBusy) {
+  const std::string log = "a.c:1: error: x\nb.c:2: error: y\n";
+  dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_SYSTEM);
+  struct Shared {
+    std::mutex m;
+    std::condition_variable cv;
+    bool in_callback = false, may_go_on = false;
+  } shared;
+  auto hold = [](const dv_record*, void* user) {
+    auto* s = static_cast<Shared*>(user);
+    std::unique_lock<std::mutex> lock(s->m);
+    s->in_callback = true;
+    s->cv.notify_all();
+    s->cv.wait(lock, [s] { return s->may_go_on; });
+    return 0;
+  };
+  int walked = -1;
+  std::thread first([&] { walked = dv_walk("Gcc", out, hold, &shared); });
+  {
+    std::unique_lock<std::mutex> lock(shared.m);
+    shared.cv.wait(lock, [&] { return shared.in_callback; });
+  }
+  std::vector<Seen> seen;
+  EXPECT_EQ(dv_walk("Gcc", out, Collect, &seen), DV_E_BUSY);
+  EXPECT_NE(std::string(dv_last_error()).find("dv_walk: a walk is in progress"), std::string::npos);
+  int result = 0;
+  EXPECT_EQ(dv_next("Gcc", &result), DV_E_BUSY);
+  EXPECT_EQ(dv_buffer_from_text("y", "z", 1, 0), 0u);
+  EXPECT_TRUE(seen.empty());
+  {
+    std::lock_guard<std::mutex> lock(shared.m);
+    shared.may_go_on = true;
+  }
+  shared.cv.notify_all();
+  first.join();
+  EXPECT_EQ(walked, DV_OK);
+  EXPECT_EQ(dv_walk("Gcc", out, Collect, &seen), DV_OK);
+  EXPECT_EQ(seen.size(), 2u);
 }
 
 }  // namespace
