@@ -36,6 +36,9 @@ struct Api {
   std::string error;
   BufferHandle output = 0;
   std::unordered_map<dv_buffer, host::DecodeNotes> notes;  // of decoded buffers
+  // Buffers of files read only in part, and why: their walks end with
+  // DV_E_LIMIT once what was read has been walked.
+  std::unordered_map<dv_buffer, std::string> short_reads;
   std::string strip_prefix;  // cut from every line of a decoded buffer; "" none
   std::string decoded;       // dv_decode's last result
   // make's directories over a buffer, worked out at the first question.
@@ -169,6 +172,7 @@ void dv_reset(void) {
   A().defer_structure = false;
   host::EndFormatSteps();
   A().notes.clear();
+  A().short_reads.clear();
   A().directories.clear();
 }
 
@@ -251,12 +255,14 @@ dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length,
 
 dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags) {
   if (Refused("dv_buffer_from_file")) return 0;
-  std::string text, error;
-  if (!path || !host::LoadFile(path, &text, &error)) {
+  std::string text, error, short_read;
+  if (!path || !host::LoadFile(path, &text, &error, &short_read)) {
     Fail(DV_E_INPUT, path ? error : "no file given");
     return 0;
   }
-  return MakeBuffer(name ? name : path, std::move(text), flags);
+  dv_buffer b = MakeBuffer(name ? name : path, std::move(text), flags);
+  if (!short_read.empty()) A().short_reads[b] = std::move(short_read);
+  return b;
 }
 
 const char* dv_buffer_text(dv_buffer buffer, size_t* length) {
@@ -463,6 +469,7 @@ int CallParser(const char* base, int* result) {
 // past the editor's 32-bit bound), else DV_OK: asked once a parser's walk
 // finds nothing more.
 int CheckWhole(dv_buffer output) {
+  if (auto it = A().short_reads.find(output); it != A().short_reads.end()) return Fail(DV_E_LIMIT, it->second);
   size_t head = 0;
   int32_t lines = 0;
   const std::string* text = host::BufferText(output);
@@ -519,6 +526,11 @@ void dv_current(dv_record* record) {
   record->text = a.structured.text.c_str();
 }
 
+void dv_set_bounds(size_t log_bytes, size_t parser_bytes) {
+  host::internal::SetLogByteMax(log_bytes);
+  host::internal::SetParserTextMax(std::min<size_t>(parser_bytes, INT32_MAX));
+}
+
 void dv_defer_structure(int on) { A().defer_structure = on != 0; }
 
 const char* dv_line_text(dv_buffer buffer, int32_t line, size_t* length) {
@@ -558,7 +570,10 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
   } end_of_walk;
   host::internal::AllowSearchAhead(true);
   const char* base = ParserBase(parser);
-  if (!base && host::FormatNamed(parser)) return host::WalkFormat(parser, output, callback, user);
+  if (!base && host::FormatNamed(parser)) {
+    rc = host::WalkFormat(parser, output, callback, user);
+    return rc == DV_OK && A().short_reads.count(output) ? Fail(DV_E_LIMIT, A().short_reads[output]) : rc;
+  }
   if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
   // Guards: the same report at the same cursor this many times in a row, or
   // more reports than the output has bytes (a cursor going back and forth),

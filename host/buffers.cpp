@@ -110,6 +110,16 @@ Buffer* Cur() { return Find(TheBuffers().current); }
 namespace {
 size_t parser_text_max = 0;  // 0: the editor's bound
 }  // namespace
+namespace {
+size_t log_byte_max = 0;  // 0: half the memory
+}  // namespace
+size_t LogByteMax() {
+  if (log_byte_max) return log_byte_max;
+  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+  return pages > 0 && page > 0 ? static_cast<size_t>(pages) / 2 * static_cast<size_t>(page) : SIZE_MAX;
+}
+void SetLogByteMax(size_t max) { log_byte_max = max; }
+
 size_t ParserTextMax() { return parser_text_max ? parser_text_max : static_cast<size_t>(INT32_MAX); }
 void SetParserTextMax(size_t max) { parser_text_max = max; }
 
@@ -282,7 +292,7 @@ BufferHandle CreateBuffer(const std::string& name, std::string text, bool system
   return h;
 }
 
-bool LoadFile(const std::string& path, std::string* text, std::string* error) {
+bool LoadFile(const std::string& path, std::string* text, std::string* error, std::string* short_read) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
     *error = path + ": " + std::strerror(errno);
@@ -300,13 +310,27 @@ bool LoadFile(const std::string& path, std::string* text, std::string* error) {
     return false;
   }
   std::string data;
-  bool ok = ReadToEnd(fd, S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0, &data);
+  bool cut = false, shrank = false;
+  const size_t max = LogByteMax();
+  bool ok = ReadToEnd(fd, S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0, &data, max, &cut, &shrank);
   int why = errno;
   close(fd);
   if (!ok) {
     *error = path + ": " + std::strerror(why);
     return false;
   }
+  if (cut) {
+    // A line cut in two would read as a message of its own: the whole lines.
+    const size_t lf = data.rfind('\n');
+    data.resize(lf == std::string::npos ? 0 : lf + 1);
+  }
+  if (short_read && cut)
+    *short_read = path + ": longer than the " + std::to_string(max) +
+                  " bytes a log may take (half of this machine's memory): the walk read only its first " +
+                  std::to_string(data.size()) + " bytes (its whole lines within the bound)";
+  if (short_read && shrank)
+    *short_read = path + ": shrank from " + std::to_string(st.st_size) + " to " + std::to_string(data.size()) +
+                  " bytes while it was read: the walk read only what was there";
   *text = std::move(data);
   return true;
 }

@@ -223,6 +223,14 @@ void dv_current(dv_record* record);
 typedef int (*dv_callback)(const dv_record* record, void* user);
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user);
 
+/* The bounds of a log: the most bytes dv_buffer_from_file reads of a file
+ * (0, the default: half of the machine's memory), and the most bytes of an
+ * output the parsers walk (0, the default, and anything larger: 2147483647).
+ * An input past either is walked as far as the bound, and the walk ends with
+ * DV_E_LIMIT. A host lowers them to keep a walk's memory within its own
+ * budget; they apply to buffers made from then on. */
+void dv_set_bounds(size_t log_bytes, size_t parser_bytes);
+
 /* The most threads a call may run at once, the caller's among them: 1
  * keeps every call on the calling thread; 0 (the default) allows one per
  * processor. */

@@ -18,8 +18,10 @@ void Reset();
 // Buffers. Text is taken as bytes; a CR before an LF is dropped and a final
 // line feed ends the last line. The first buffer created becomes current.
 BufferHandle CreateBuffer(const std::string& name, std::string text, bool system = false);
-// Loads a file; false with *error set when it cannot be read.
-bool LoadFile(const std::string& path, std::string* text, std::string* error);
+// Loads a file; false with *error set when it cannot be read. A file read
+// only in part (longer than a log may be, or cut while it was read) gives
+// *short_read a line saying so, and what was read.
+bool LoadFile(const std::string& path, std::string* text, std::string* error, std::string* short_read = nullptr);
 void LinkSource(BufferHandle output, BufferHandle source);
 void SetOtherBuffer(BufferHandle other);
 void SetOutputContext(BufferHandle output);

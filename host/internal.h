@@ -60,6 +60,10 @@ BufferList& TheBuffers();
 // line number of the editor's interface are 32-bit. Tests lower it to walk
 // past it with small texts; 0 puts it back.
 size_t ParserTextMax();
+// The most bytes of a log read into a buffer: half the machine's memory.
+// Tests lower it; 0 puts it back.
+size_t LogByteMax();
+void SetLogByteMax(size_t max);
 void SetParserTextMax(size_t max);
 Buffer* Find(BufferHandle handle);
 Buffer* Cur();  // current buffer, or null

@@ -139,9 +139,13 @@ size_t ReadWhole(int fd, char* p, size_t n, int* error) {
 
 }  // namespace
 
-bool ReadToEnd(int fd, size_t size_hint, std::string* data) {
+bool ReadToEnd(int fd, size_t size_hint, std::string* data, size_t max, bool* cut, bool* shrank) {
   data->clear();
+  if (cut) *cut = false;
+  if (shrank) *shrank = false;
   int error = 0;
+  const bool longer = size_hint > max;
+  size_hint = std::min(size_hint, max);
   if (size_hint > 0) {
     data->reserve(size_hint);
 #ifdef __cpp_lib_string_resize_and_overwrite
@@ -154,7 +158,14 @@ bool ReadToEnd(int fd, size_t size_hint, std::string* data) {
       errno = error;
       return false;
     }
-    if (data->size() < size_hint) return true;  // the file ended sooner than its size said
+    if (data->size() < size_hint) {  // the file ended sooner than its size said
+      if (shrank) *shrank = true;
+      return true;
+    }
+    if (longer) {
+      if (cut) *cut = true;
+      return true;
+    }
   }
   // What is left (all of a pipe, or what a file gained since its size was
   // taken), through a chunk.
@@ -166,6 +177,11 @@ bool ReadToEnd(int fd, size_t size_hint, std::string* data) {
       return false;
     }
     if (got == 0) return true;
+    if (got > max - data->size()) {
+      data->append(chunk, max - data->size());
+      if (cut) *cut = true;
+      return true;
+    }
     data->append(chunk, got);
   }
 }

@@ -1,6 +1,8 @@
 // Host buffers, cursor moves, saved positions, marks, strings and balance.
 #include <gtest/gtest.h>
 
+#include "host/read_file.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -378,6 +380,34 @@ TEST(HostBuffer, LoadFileReadsEveryByteInPlace) {
     EXPECT_TRUE(text == data) << "size " << size << ": first difference at "
                               << std::mismatch(text.begin(), text.end(), data.begin()).first - text.begin();
   }
+}
+
+// A read that keeps at most `max` bytes says it cut the rest; a file that
+// ends before the size it had (cut while it was read) says so.
+TEST(HostBuffer, ReadToEndSaysWhenItReadOnlyAPart) {
+  char path[] = "/tmp/doviriva-part-XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string data(100, 'x');
+  ASSERT_EQ(write(fd, data.data(), data.size()), 100);
+  struct Case {
+    size_t hint, max;
+    size_t kept;
+    bool cut, shrank;
+  };
+  for (const Case& c : {Case{100, 1000, 100, false, false}, Case{0, 1000, 100, false, false},
+                        Case{100, 60, 60, true, false}, Case{0, 60, 60, true, false},
+                        Case{150, 1000, 100, false, true}}) {
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    std::string text;
+    bool cut = true, shrank = true;
+    ASSERT_TRUE(host::internal::ReadToEnd(fd, c.hint, &text, c.max, &cut, &shrank));
+    EXPECT_EQ(text.size(), c.kept) << c.hint << " " << c.max;
+    EXPECT_EQ(cut, c.cut) << c.hint << " " << c.max;
+    EXPECT_EQ(shrank, c.shrank) << c.hint << " " << c.max;
+  }
+  close(fd);
+  std::remove(path);
 }
 
 // The line that holds each offset, from the line index, against the line

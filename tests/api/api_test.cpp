@@ -754,11 +754,6 @@ TEST_F(Api, SettingsOutliveTheWalkStateDoesNot) {
 
 }  // namespace
 
-namespace host::internal {
-size_t ParserTextMax();
-void SetParserTextMax(size_t max);
-}  // namespace host::internal
-
 namespace {
 
 // An output past the parsers' 32-bit bound (lowered here so that a few
@@ -767,7 +762,7 @@ namespace {
 // stopped, never with DV_OK and nothing.
 class ApiBound : public Api {
  protected:
-  void TearDown() override { host::internal::SetParserTextMax(0); }
+  void TearDown() override { dv_set_bounds(0, 0); }
 };
 
 TEST_F(ApiBound, AnOutputPastTheParsersBoundEndsWithAnError) {
@@ -789,7 +784,7 @@ TEST_F(ApiBound, AnOutputPastTheParsersBoundEndsWithAnError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.max);
     dv_reset();
-    host::internal::SetParserTextMax(c.max);
+    dv_set_bounds(0, c.max);
     dv_buffer out = dv_buffer_from_text("build.log", log.data(), log.size(), DV_SYSTEM);
     std::vector<Seen> seen;
     EXPECT_EQ(dv_walk("Gcc", out, Collect, &seen), c.rc);
@@ -902,6 +897,43 @@ TEST_F(Api, AWalkFromAnotherThreadIsRefusedAsBusy) {
   EXPECT_EQ(walked, DV_OK);
   EXPECT_EQ(dv_walk("Gcc", out, Collect, &seen), DV_OK);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A file longer than a log may be (the bound lowered here) is read up to
+// the bound: what was read is walked, parsers and data formats alike, and
+// the walk then ends with DV_E_LIMIT saying the rest was not read.
+TEST_F(ApiBound, ALogPastTheReadBoundIsWalkedThenRefused) {
+  const std::string path = ::testing::TempDir() + "dv_read_bound.log";
+  std::ofstream(path) << "a.c:1: error: x\nb.c:2: error: y\nc.c:3: error: z\n";
+  struct Case {
+    size_t max;
+    int rc;
+    size_t messages;
+  };
+  for (const Case& c : {Case{1000, DV_OK, 3}, Case{40, DV_E_LIMIT, 2}, Case{10, DV_E_LIMIT, 0}}) {
+    SCOPED_TRACE(c.max);
+    dv_reset();
+    dv_set_bounds(c.max, 0);
+    dv_buffer out = dv_buffer_from_file("build.log", path.c_str(), DV_DECODE | DV_SYSTEM);
+    dv_set_bounds(0, 0);
+    ASSERT_NE(out, 0u) << dv_last_error();
+    for (const char* tool : {"Gcc", "GccFormat"}) {
+      std::vector<Seen> seen;
+      EXPECT_EQ(dv_walk(tool, out, Collect, &seen), c.rc) << tool;
+      EXPECT_EQ(seen.size(), c.messages) << tool;
+      if (c.rc != DV_OK) {
+        EXPECT_NE(std::string(dv_last_error()).find("dv_read_bound.log: longer than the " + std::to_string(c.max) +
+                                                    " bytes a log may take"),
+                  std::string::npos)
+            << dv_last_error();
+      }
+    }
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
