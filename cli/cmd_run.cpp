@@ -105,6 +105,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   if (live) return RunLive(args, chosen[0], dir, output);
   CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO);
   if (!command.started) return Complain(command.problem, command.status);
+  if (!command.note.empty()) Complain("note: " + command.note, kExitOk);
 
   // Relative names in the output are relative to where the command ran.
   WalkOptions walk = args.walk;

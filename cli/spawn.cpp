@@ -1,11 +1,13 @@
 #include "cli/spawn.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +17,19 @@ namespace cli {
 
 namespace {
 
-// Signal dispositions of this process while the command runs.
+// The command's process while it runs, for the signal handler.
+volatile sig_atomic_t command_pid = 0;
+
+// SIGTERM and SIGHUP sent to this process alone (a CI runner cancelling
+// the job, a closed terminal) are passed on to the command, which would be
+// left running otherwise; its output is still walked as it ends.
+void PassOn(int sig) {
+  if (command_pid > 0) ::kill(static_cast<pid_t>(command_pid), sig);
+}
+
+// Signal dispositions of this process while the command runs. An interrupt
+// from the terminal reaches the command by itself (it is in the terminal's
+// process group): here it is ignored.
 class IgnoreSignals {
  public:
   IgnoreSignals() {
@@ -25,22 +39,40 @@ class IgnoreSignals {
     sigaction(SIGINT, &ignore, &int_);
     sigaction(SIGQUIT, &ignore, &quit_);
     sigaction(SIGPIPE, &ignore, &pipe_);
+    struct sigaction pass {};
+    pass.sa_handler = PassOn;
+    sigemptyset(&pass.sa_mask);
+    pass.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &pass, &term_);
+    sigaction(SIGHUP, &pass, &hup_);
   }
   ~IgnoreSignals() {
     sigaction(SIGINT, &int_, nullptr);
     sigaction(SIGQUIT, &quit_, nullptr);
     sigaction(SIGPIPE, &pipe_, nullptr);
+    sigaction(SIGTERM, &term_, nullptr);
+    sigaction(SIGHUP, &hup_, nullptr);
+    command_pid = 0;
   }
   // In the child, before exec: the command gets the defaults.
   static void DefaultsInChild() {
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
   }
 
  private:
-  struct sigaction int_ {}, quit_ {}, pipe_ {};
+  struct sigaction int_ {}, quit_ {}, pipe_ {}, term_ {}, hup_ {};
 };
+
+// After the command has ended, its output is read on while it comes; a
+// process it left behind holding the output (`make; daemon &`) would keep
+// it open for ever: reading stops once nothing came for kQuiet, or kLast
+// after the end whatever comes.
+constexpr auto kQuiet = std::chrono::milliseconds(500);
+constexpr auto kLast = std::chrono::seconds(5);
 
 std::string Describe(const std::vector<std::string>& argv) { return argv.empty() ? "" : argv[0]; }
 
@@ -165,13 +197,36 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     return result;
   }
 
+  command_pid = pid;
   bool passing = pass_fd >= 0;
   Capture capture;
   char chunk[65536];
+  int status = 0;
+  bool ended = false;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point ended_at{}, last_data{};
   for (;;) {
+    if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      ended_at = last_data = Clock::now();
+    }
+    if (ended) {
+      const Clock::time_point now = Clock::now();
+      if (now - last_data >= kQuiet || now - ended_at >= kLast) {
+        result.note = "a process the command started still holds its output open: walked what it printed up to " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - ended_at).count()) +
+                      " ms after it ended";
+        break;
+      }
+    }
+    pollfd ready{out[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, ended ? 50 : 200);
+    if (polled < 0 && errno != EINTR) break;
+    if (polled <= 0) continue;
     ssize_t n = ::read(out[0], chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    last_data = Clock::now();
     capture.Append(chunk, static_cast<size_t>(n));
     if (passing) passing = WriteAll(pass_fd, chunk, static_cast<size_t>(n));
   }
@@ -184,8 +239,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
   }
   ::close(report[0]);
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (!ended && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   if (got == static_cast<ssize_t>(sizeof failure)) {
     int error = failure[1];

@@ -33,6 +33,7 @@ struct CommandResult {
   std::string output_path;
   std::string output;
   std::string problem;   // one line when it could not be started
+  std::string note;      // one line when its output was not read to its end
   OwnedFd capture;       // the temporary file
 };
 

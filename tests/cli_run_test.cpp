@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "tests/cli_run.h"
@@ -136,6 +138,45 @@ TEST_F(CliRunTest, AutoToolWalksWithTheDetectedTool) {
   ASSERT_EQ(cli_run::Lines(run.out).size(), 2u) << run.out;
   EXPECT_EQ(run.out.find(R"({"tool": "Watcom", "result": 1, "severity": "warning", "file": "foo.c", "line": 7)"), 0u)
       << run.out;
+}
+
+// A command that leaves a process behind holding its output: the walk
+// starts once the command has ended and its output has gone quiet, with a
+// note, instead of waiting for the process.
+TEST_F(CliRunTest, AProcessLeftHoldingTheOutputDoesNotHoldTheWalk) {
+  const auto start = std::chrono::steady_clock::now();
+  Outcome run = Cli("run --tool Gcc -- sh -c " + Quote("echo 'a.c:1: warning: one'; sleep 30 &"));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(10));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "a.c:1: warning: one\n");
+  EXPECT_NE(run.err.find("doviriva: note: a process the command started still holds its output open"),
+            std::string::npos)
+      << run.err;
+  // A command whose output ends with it gets no note.
+  run = Cli("run --tool Gcc -- sh -c " + Quote("echo 'a.c:1: warning: one'"));
+  EXPECT_EQ(run.err, "a.c:1: warning: one\n");
+}
+
+// SIGTERM or SIGHUP to `run` reaches the command, which would otherwise be
+// left running; what it printed is still walked, and the exit status is
+// the command's.
+TEST_F(CliRunTest, TerminationIsPassedOnToTheCommand) {
+  for (const char* sig : {"TERM", "HUP"}) {
+    SCOPED_TRACE(sig);
+    std::filesystem::remove(dir_ / "ended");
+    const std::string script = std::string("trap 'echo ended > ended; exit 5' ") + sig +
+                               "; echo 'a.c:1: warning: before'; touch started; while :; do sleep 0.1; done";
+    const std::string command = Quote(cli_run::kProgram) + " run --tool Gcc -- sh -c " + Quote(script) +
+                                " > out.txt 2> err.txt & runner=$!; "
+                                "for i in $(seq 100); do [ -e started ] && break; sleep 0.1; done; "
+                                "kill -" + sig + " $runner; wait $runner; echo \"status $?\"";
+    std::filesystem::remove(dir_ / "started");
+    Outcome run = cli_run::Shell(dir_, command);
+    EXPECT_EQ(run.out, "status 5\n");
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "ended"));
+    EXPECT_EQ(cli_run::ReadAll(dir_ / "out.txt"), "a.c:1: warning: before\n");
+  }
 }
 
 // Problems with the options are found before the command runs.
