@@ -114,7 +114,9 @@ LogSample SampleOfText(const std::string& text) {
 }
 
 bool SampleOfFile(const std::string& path, LogSample* sample, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: a FIFO with no writer would block the open for ever,
+  // and is refused below all the same.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = path + ": " + std::strerror(errno);
     return false;

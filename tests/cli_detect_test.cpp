@@ -2,6 +2,7 @@
 // table in tests/data/detect (one log per tool), the ranking and its
 // evidence, the bounded sample, and a fresh state for every candidate.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -313,6 +314,16 @@ TEST_F(CliDetectTest, StandardInputAndUnreadableLogs) {
   EXPECT_EQ(clean.status, 0) << clean.err;
   EXPECT_EQ(clean.out, "");
   EXPECT_EQ(clean.err, "doviriva: no tool recognised in clean.log\n");
+
+  // A FIFO that no one writes to is refused at once, not waited on.
+  std::filesystem::remove(dir_ / "quiet.fifo");
+  ASSERT_EQ(mkfifo((dir_ / "quiet.fifo").c_str(), 0600), 0);
+  for (const std::string args : {"detect quiet.fifo", "parse --tool auto quiet.fifo"}) {
+    Outcome fifo =
+        cli_run::Shell(dir_, "timeout 20 " + cli_run::Quote(cli_run::kProgram) + " " + args + "; echo \"status $?\" >&2");
+    EXPECT_EQ(fifo.err.substr(fifo.err.size() - 9), "status 2\n") << args << ": " << fifo.err;
+    EXPECT_NE(fifo.err.find("quiet.fifo: not a regular file"), std::string::npos) << args << ": " << fifo.err;
+  }
 }
 
 }  // namespace
