@@ -26,7 +26,8 @@ flags+=("-DDOVIRIVA_VERSION=\"$version\"")
 
 cd "$root"
 shopt -s nullglob
-sources=(host/*.cpp formats/engine/*.cpp frame/*.cpp helpers/*.cpp parsers/*.cpp parsers/set_*/*.cpp fuzz/walk_fuzzer.cpp)
+sources=(host/*.cpp formats/engine/*.cpp frame/*.cpp helpers/*.cpp parsers/*.cpp parsers/set_*/*.cpp fuzz/walk_fuzzer.cpp
+         fuzz/format_fuzzer.cpp)
 newest_header=$(ls -t host/*.h formats/engine/*.h frame/*.h helpers/*.h parsers/*.h parsers/set_*/*.h 2>/dev/null | head -1)
 
 stale=()
@@ -50,5 +51,13 @@ fi
 
 # -rdynamic: the host finds the parsers by their exported names in the
 # running program, as it would in the loaded library.
-$cxx -fsanitize=fuzzer,address,undefined -rdynamic "${objects[@]}" $re2_libs -ldl -pthread -o "$out/walk_fuzzer"
+# Two programs from the same objects: the walk fuzzer, and the format
+# engine's (format_fuzzer), each without the other's entry point.
+walk_objects=() format_objects=()
+for obj in "${objects[@]}"; do
+  [[ $obj == */fuzz_format_fuzzer.cpp.o ]] || walk_objects+=("$obj")
+  [[ $obj == */fuzz_walk_fuzzer.cpp.o ]] || format_objects+=("$obj")
+done
+$cxx -fsanitize=fuzzer,address,undefined -rdynamic "${format_objects[@]}" $re2_libs -ldl -pthread -o "$out/format_fuzzer"
+$cxx -fsanitize=fuzzer,address,undefined -rdynamic "${walk_objects[@]}" $re2_libs -ldl -pthread -o "$out/walk_fuzzer"
 echo "$out/walk_fuzzer"

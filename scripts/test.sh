@@ -26,6 +26,8 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DDOVIRIVA_SANITIZE=ON || failed+=
 # A short fuzzing pass over every parser (address and undefined sanitizers):
 # any crash, leak or hang fails the run.
 FUZZ_BUILD=build-fuzz FUZZ_JOBS=${FUZZ_JOBS:-4} fuzz/run.sh "${FUZZ_SECONDS:-60}" || failed+=(fuzz)
+# The format engine the same way: format files and logs mutated together.
+FUZZ_BUILD=build-fuzz fuzz/run_formats.sh "${FORMAT_FUZZ_SECONDS:-30}" || failed+=(format-fuzz)
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "test.sh: FAILED in ${failed[*]}" >&2
