@@ -84,6 +84,7 @@ const BadCase kBadCases[] = {
     {"text_end_anchor", kHead + kMessage + "[[message.then]]\npattern = 'x\\z'\n", 7, "'\\z' is refused"},
     {"multi_line_off", kHead + "never = ['(?-m)^x$']\n" + kMessage, 4, "'(?-m)' is refused"},
     {"multi_line_off_among_flags", kHead + "[[message]]\npattern = '(?i-m:^(?P<text>x))'\n", 5, "'(?-m)' is refused"},
+    {"unterminated_string", kHead + "aliases = [\"x]\n" + kMessage, 4, "a string without its closing quote"},
     {"non_ascii_in_class", kHead + "[[message]]\npattern = '^[\u2018\u2019](?P<text>.*)$'\n", 5, "beyond ASCII"},
 };
 

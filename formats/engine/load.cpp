@@ -57,7 +57,8 @@ constexpr size_t kMaxKeyParts = 64;  // dots in one key
 // library reads the file, at the line and column of its part past the bound.
 // Strings and comments are passed over as TOML reads them; a chain of parts
 // is names (bare or quoted) joined by dots, blanks allowed around them.
-bool DeepKey(std::string_view text, size_t* line, size_t* column) {
+bool DeepKey(std::string_view text, size_t* line, size_t* column, size_t* open_line = nullptr,
+             size_t* open_column = nullptr) {
   size_t ln = 1, line_start = 0, parts = 0;
   bool after_name = false;  // the last thing read was a name (or a quoted one)
   for (size_t i = 0; i < text.size(); ++i) {
@@ -83,7 +84,13 @@ bool DeepKey(std::string_view text, size_t* line, size_t* column) {
           continue;
         }
         if (text[j] == '\n') {
-          if (!multi) break;  // an unterminated string: the library says so
+          if (!multi) {  // an unterminated string: the library refuses it, this says where
+            if (open_line && !*open_line) {
+              *open_line = ln;
+              *open_column = i - line_start + 1;
+            }
+            break;
+          }
           ++ln;
           line_start = j + 1;
         }
@@ -476,7 +483,8 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
     add(*c->headers[i].pattern.re, TopKind::kHeader, static_cast<int>(i));
   for (size_t i = 0; i < c->messages.size(); ++i)
     add(*c->messages[i].pattern.re, TopKind::kMessage, static_cast<int>(i));
-  if (!c->top->Compile()) Refuse(root.source(), "patterns too large to compile together");
+  // No one place is to blame: the file's patterns together.
+  if (!c->top->Compile()) throw Refusal{toml::source_position{}, "patterns too large to compile together"};
 
   // A line that only a never pattern matches does nothing: the finder
   // looks for the others (the set still weighs the never patterns).
@@ -504,8 +512,8 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
 LoadResult LoadText(std::string_view text, const std::string& origin) {
   LoadResult r;
   r.error_.file = origin;
-  size_t line = 0, column = 0;
-  if (DeepKey(text, &line, &column)) {
+  size_t line = 0, column = 0, open_line = 0, open_column = 0;
+  if (DeepKey(text, &line, &column, &open_line, &open_column)) {
     r.error_.line = static_cast<int>(line);
     r.error_.column = static_cast<int>(column);
     r.error_.reason = "a dotted key of more than " + std::to_string(kMaxKeyParts) + " parts";
@@ -518,6 +526,12 @@ LoadResult LoadText(std::string_view text, const std::string& origin) {
     r.error_.line = static_cast<int>(e.source().begin.line);
     r.error_.column = static_cast<int>(e.source().begin.column);
     r.error_.reason = std::string(e.description());
+    // The library reads a string cut by its line's end as one holding a
+    // control character: say what it is, where the string opens.
+    if (open_line && static_cast<size_t>(r.error_.line) == open_line) {
+      r.error_.column = static_cast<int>(open_column);
+      r.error_.reason = "a string without its closing quote on its line";
+    }
   } catch (const Refusal& e) {
     r.error_.line = static_cast<int>(e.at.line);
     r.error_.column = static_cast<int>(e.at.column);
