@@ -99,6 +99,14 @@ bool Refused(const char* call) {
 
 int Begin(dv_buffer output);
 
+// A name no parser and no format answers to; before dv_open no parser does.
+int NoParser(const char* name) {
+  const std::string n = name ? name : "";
+  if (!A().open)
+    return Fail(DV_E_LIBRARY, "no parser named '" + n + "': the parser library is not loaded (call dv_open first)");
+  return Fail(DV_E_UNKNOWN, "no parser named '" + n + "'");
+}
+
 // Table sizes of the four parser sets, in registration order.
 constexpr int kSetSizes[4] = {37, 32, 43, 11};
 
@@ -230,7 +238,7 @@ const char* dv_find_parser(const char* name) {
   if (!name) return nullptr;
   if (const char* base = ParserBase(name)) return base;
   if (const char* format = host::FormatNamed(name)) return format;
-  Fail(DV_E_UNKNOWN, "no parser named '" + std::string(name) + "'");
+  NoParser(name);
   return nullptr;
 }
 
@@ -492,7 +500,7 @@ int dv_next(const char* parser, int* result) {
     if (!A().output) return Fail(DV_E_INPUT, "no walk begun");
     return host::NextFormatMessage(parser, A().output, result);
   }
-  if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
+  if (!base) return NoParser(parser);
   host::EndFormatSteps();
   int found = 0;
   int rc = CallParser(base, &found);
@@ -574,7 +582,7 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
     rc = host::WalkFormat(parser, output, callback, user);
     return rc == DV_OK && A().short_reads.count(output) ? Fail(DV_E_LIMIT, A().short_reads[output]) : rc;
   }
-  if (!base) return Fail(DV_E_UNKNOWN, std::string("no parser named '") + (parser ? parser : "") + "'");
+  if (!base) return NoParser(parser);
   // Guards: the same report at the same cursor this many times in a row, or
   // more reports than the output has bytes (a cursor going back and forth),
   // mean that the parser makes no progress.

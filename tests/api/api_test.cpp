@@ -58,6 +58,17 @@ TEST(ApiOpen, MissingLibraryIsAnError) {
   EXPECT_NE(std::string(dv_last_error()).find("cannot load the parser library"), std::string::npos);
 }
 
+// Before the library is loaded no parser answers, and the error says why
+// (this suite runs before any other opens it).
+TEST(ApiOpen, ParsersBeforeOpenSaySo) {
+  dv_buffer out = dv_buffer_from_text("build.log", "a.c:1: error: x\n", 16, DV_SYSTEM);
+  EXPECT_EQ(dv_walk("gcc", out, Collect, nullptr), DV_E_LIBRARY);
+  EXPECT_STREQ(dv_last_error(), "no parser named 'gcc': the parser library is not loaded (call dv_open first)");
+  EXPECT_EQ(dv_find_parser("gcc"), nullptr);
+  EXPECT_STREQ(dv_last_error(), "no parser named 'gcc': the parser library is not loaded (call dv_open first)");
+  dv_reset();
+}
+
 TEST_F(Api, ParsersAndNames) {
   ASSERT_EQ(dv_parser_count(), 123);
   EXPECT_STREQ(dv_parser_name(0), "2500AD_8051");
