@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,49 @@ constexpr auto kQuiet = std::chrono::milliseconds(500);
 constexpr auto kLast = std::chrono::seconds(5);
 
 std::string Describe(const std::vector<std::string>& argv) { return argv.empty() ? "" : argv[0]; }
+
+// The file execvp ran for `program`: the name itself when it holds a '/',
+// else the first on PATH that exists; "" when none does.
+std::string Resolve(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(at, end - at);
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (::access(candidate.c_str(), F_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return "";
+}
+
+// Why exec failed, in the words of what the user sees: a directory is no
+// program, and a script whose interpreter is missing fails as if the
+// script were.
+std::string WhyNotRun(const std::string& program, int error) {
+  const std::string file = Resolve(program);
+  struct stat st {};
+  if (!file.empty() && ::stat(file.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (error == ENOENT) {
+      char head[256] = {0};
+      const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+      const ssize_t n = fd >= 0 ? ::read(fd, head, sizeof head - 1) : -1;
+      if (fd >= 0) ::close(fd);
+      if (n > 2 && head[0] == '#' && head[1] == '!') {
+        std::string line(head + 2, static_cast<size_t>(n - 2));
+        line = line.substr(0, line.find('\n'));
+        const size_t first = line.find_first_not_of(" \t");
+        const std::string interpreter =
+            first == std::string::npos ? "" : line.substr(first, line.find_first_of(" \t", first) - first);
+        return "its interpreter " + interpreter + " (its #! line) was not found";
+      }
+    }
+  }
+  return std::strerror(error);
+}
 
 // Where the command's output is kept: a temporary file, so that the walk
 // reads it as `parse` reads a log (one copy in memory), or memory when no
@@ -248,7 +292,7 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
       result.problem = "cannot run " + Describe(argv) + " in " + dir + ": " + std::strerror(error);
     } else {
       result.status = error == ENOENT ? 127 : 126;
-      result.problem = "cannot run " + Describe(argv) + ": " + std::strerror(error);
+      result.problem = "cannot run " + Describe(argv) + ": " + WhyNotRun(argv[0], error);
     }
     return result;
   }

@@ -84,6 +84,9 @@ class CliRunExitStatus : public CliRunTest, public ::testing::WithParamInterface
   void SetUp() override {
     File("plain.txt", "not a program\n");
     chmod((dir_ / "plain.txt").c_str(), 0644);
+    File("orphan.sh", "#!/no/such/shell -e\necho hi\n");
+    chmod((dir_ / "orphan.sh").c_str(), 0755);
+    std::filesystem::create_directories(dir_ / "adir");
   }
 };
 
@@ -104,6 +107,9 @@ const cli_run::Case kCommands[] = {
     {"not_on_the_path", "no-such-program-on-path", 127, std::nullopt,
      "doviriva: cannot run no-such-program-on-path: No such file or directory\n"},
     {"not_executable", "./plain.txt", 126, std::nullopt, "doviriva: cannot run ./plain.txt: Permission denied\n"},
+    {"a_directory", "./adir", 126, std::nullopt, "doviriva: cannot run ./adir: is a directory\n"},
+    {"missing_interpreter", "./orphan.sh", 127, std::nullopt,
+     "doviriva: cannot run ./orphan.sh: its interpreter /no/such/shell (its #! line) was not found\n"},
 };
 
 TABLE_TESTS(CliRun, CliRunExitStatus, kCommands);
