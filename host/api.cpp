@@ -568,6 +568,16 @@ void dv_structure(dv_structured* s, const char* tool, int result, const char* me
 int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* user) {
   Walking walking;
   if (!walking.held()) return Busy("dv_walk");
+  return host::ApiWalk(parser, output, callback, user);
+}
+
+}  // extern "C"
+
+namespace host {
+
+int ApiBegin(dv_buffer output) { return Begin(output); }
+
+int ApiWalk(const char* parser, dv_buffer output, dv_callback callback, void* user) {
   int rc = Begin(output);
   if (rc != DV_OK) return rc;
   struct EndOfWalk {
@@ -622,4 +632,5 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
   }
 }
 
-}  // extern "C"
+}  // namespace host
+

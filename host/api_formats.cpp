@@ -296,7 +296,7 @@ int WalkDelegates(const formats::Format& format, dv_buffer output, Merged* merge
       return 0;
     };
     std::vector<Kept>& one = keep.one;
-    if (int rc = dv_walk(tool.c_str(), output, take, &keep); rc != DV_OK)
+    if (int rc = host::ApiWalk(tool.c_str(), output, take, &keep); rc != DV_OK)
       return rc == DV_E_UNKNOWN ? host::ApiFail(rc, "format " + format.name() + " from " + format.origin() +
                                                         " delegates to '" + tool + "', which no parser or format answers to")
                                 : rc;
@@ -353,7 +353,7 @@ int NextFormatMessage(const char* name, dv_buffer output, int* result) {
     const formats::Format format = *found;
     Merged merged;
     if (int rc = WalkDelegates(format, output, &merged); rc != DV_OK) return rc;
-    if (!format.delegates().empty()) dv_begin(output);
+    if (!format.delegates().empty()) host::ApiBegin(output);
     st.walker.reset();  // it points into the format held before
     st.format = format;
     st.output = output;

@@ -32,5 +32,9 @@ int ApiFail(int code, std::string why);
 // True, with DV_E_BUSY described, when a walk is in progress: `call` cannot
 // be made now.
 bool ApiRefused(const char* call);
+// dv_walk and dv_begin for the library's own walks inside a walk (a format
+// walking the tools it delegates to): the busy guard is the outer walk's.
+int ApiWalk(const char* parser, dv_buffer output, dv_callback callback, void* user);
+int ApiBegin(dv_buffer output);
 
 }  // namespace host
