@@ -76,6 +76,7 @@ int RunLive(const RunArgs& args, const Tool* tool, const std::string& dir, Outpu
   runner.join();
   ::close(fds[0]);
   if (!command.started) return Complain(command.problem, command.status);
+  if (!command.note.empty()) Complain("note: " + command.note, kExitOk);
   if (code == kLiveEmpty) {
     const std::string nothing;
     log.text = &nothing;
