@@ -58,6 +58,8 @@ const BadCase kBadCases[] = {
     {"bad_directory_action", kHead + "[[directory]]\npattern = '^In (?P<dir>.*)$'\naction = \"push\"\n" + kMessage, 6,
      "not one of enter, leave"},
     {"header_without_place", kHead + "[[header]]\npattern = '^== .*$'\n" + kMessage, 5, "needs a group 'file' or 'line'"},
+    {"excerpt_tabs_zero", kHead + "[[header]]\npattern = '^In (?P<file>\\S+)$'\nexcerpt_tabs = 0\n" + kMessage, 6,
+     "excerpt_tabs: expected a tab width"},
     {"within_zero", kHead + kMessage + "[[message.then]]\npattern = 'x'\nwithin = 0\n", 8, "within"},
     {"bad_then_level", kHead + kMessage + "[[message.then]]\npattern = 'x'\nlevel = \"hint\"\n", 8,
      "not one of error, warning, note"},

@@ -171,6 +171,20 @@ const WalkCase kWalkCases[] = {
      {{3, "a.sh", 3, 6, "error", "", "quote it"},
       {4, "own.sh", 0, 0, "error", "", "keeps its file"},
       {6, "", 0, 1, "error", "", "after the scope"}}},
+    {"carets_count_the_excerpt_under_the_header",
+     "[[header]]\npattern = '^In (?P<file>\\S+) line (?P<line>\\d+):$'\nexcerpt_tabs = 8\nuntil = '^--$'\n"
+     "[[message]]\npattern = '^\\s*(?P<caret>\\^)-* (?P<text>.*)$'\n",
+     // tabs to stops of 8, a tab after text, a two-byte character, a caret
+     // past the end; after the scope a caret counts its own line again
+     "In a.sh line 3:\n\t\techo $x\n                ^-- at echo\n                     ^-- at $x\n"
+     "In b.sh line 4:\nab\tc \xc3\xa9 d\n        ^-- at c\n            ^-- at d\n                ^-- past\n"
+     "--\n    ^-- after the scope\n",
+     {{3, "a.sh", 3, 3, "error", "", "at echo"},
+      {4, "a.sh", 3, 8, "error", "", "at $x"},
+      {7, "b.sh", 4, 4, "error", "", "at c"},
+      {8, "b.sh", 4, 8, "error", "", "at d"},
+      {9, "b.sh", 4, 12, "error", "", "past"},
+      {11, "", 0, 5, "error", "", "after the scope"}}},
     {"header_replaced_by_the_next",
      "[[header]]\npattern = '^(?P<file>\\S+\\.js)$'\n"
      "[[message]]\npattern = '^  (?P<line>\\d+):(?P<column>\\d+) (?P<text>.*)$'\n",

@@ -58,6 +58,11 @@ struct DirectoryRule {
 struct HeaderRule {
   Pattern pattern;
   std::unique_ptr<RE2> until;  // a line that ends the header's scope, or null
+  // Above 0: the line after the header is the source line that the caret
+  // lines below point into, which the tool laid out with tabs to stops of
+  // this width; a caret's column is the character of that line it stands
+  // under, not the place of the caret in its own line.
+  int excerpt_tabs = 0;
 };
 
 // A run of lines that are never messages (a closing summary that repeats

@@ -392,7 +392,7 @@ DirectoryRule LoadDirectory(const toml::table& t) {
 }
 
 HeaderRule LoadHeader(const toml::table& t) {
-  CheckKeys(t, {"pattern", "until"}, " in [[header]]");
+  CheckKeys(t, {"pattern", "until", "excerpt_tabs"}, " in [[header]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[header]]");
   HeaderRule r;
@@ -400,6 +400,11 @@ HeaderRule LoadHeader(const toml::table& t) {
   if (r.pattern.groups.file < 0 && r.pattern.groups.line < 0)
     Refuse(p->source(), "a header pattern needs a group 'file' or 'line'");
   if (auto n = t.get("until")) r.until = CompilePattern(*n, "until pattern", 0).re;
+  if (auto n = t.get("excerpt_tabs")) {
+    if (!n->is_integer() || n->as_integer()->get() < 1 || n->as_integer()->get() > 16)
+      Refuse(n->source(), "excerpt_tabs: expected a tab width from 1 to 16");
+    r.excerpt_tabs = static_cast<int>(n->as_integer()->get());
+  }
   return r;
 }
 

@@ -129,6 +129,8 @@ struct Walker::State {
   bool header = false;   // a header's scope is open
   std::string header_file;
   int32_t header_line = 0;
+  std::string excerpt;   // the source line under the header, for its carets
+  int excerpt_tabs = 0;  // its tab width; 0: carets count their own line
   std::vector<std::string> dirs;
   std::vector<std::pair<int32_t, std::string>> dir_changes;
   const SkipRule* skip = nullptr;  // inside the run of lines this rule skips
@@ -227,7 +229,8 @@ struct Walker::State {
     number(g.column, d.column, d.has_column, add);
     number(g.end_column, d.end_column, d.has_end_column, add);
     if (g.caret >= 0 && subs[g.caret].data() != nullptr && (replace || !d.has_column)) {
-      d.column = static_cast<int32_t>(subs[g.caret].data() - line.data()) + 1;
+      size_t at = static_cast<size_t>(subs[g.caret].data() - line.data());
+      d.column = header && excerpt_tabs > 0 ? ExcerptColumn(at) : static_cast<int32_t>(at) + 1;
       d.has_column = true;
     }
     if (auto v = Group(g.text)) {
@@ -240,6 +243,22 @@ struct Walker::State {
         d.has_text = true;
       }
     }
+  }
+
+  // The column (from 1, in characters) of the excerpt's character shown at
+  // place `at` of a caret line, the excerpt's tabs laid out to stops of
+  // excerpt_tabs; a caret past the excerpt's end counts on in blanks.
+  int32_t ExcerptColumn(size_t at) const {
+    size_t shown = 0;
+    int64_t chars = 0;
+    for (size_t i = 0; i < excerpt.size() && shown < at; ++i) {
+      unsigned char ch = static_cast<unsigned char>(excerpt[i]);
+      if ((ch & 0xC0) == 0x80) continue;  // inside a UTF-8 character
+      shown += ch == '\t' ? excerpt_tabs - shown % excerpt_tabs : 1;
+      ++chars;
+    }
+    if (shown < at) chars += static_cast<int64_t>(at - shown);
+    return static_cast<int32_t>(std::min<int64_t>(chars + 1, INT32_MAX));
   }
 
   Level LevelOf(const Draft& d, const MessageRule& rule) const {
@@ -367,6 +386,7 @@ struct Walker::State {
         }
         if (kind == TopKind::kUntil) {
           header = false;
+          excerpt_tabs = 0;
           continue;
         }
         if (kind == TopKind::kDirectory) {
@@ -385,6 +405,11 @@ struct Walker::State {
             header = true;
             header_file = std::string(Group(r.pattern.groups.file).value_or(""));
             header_line = Number(Group(r.pattern.groups.line).value_or(""));
+            excerpt.clear();
+            excerpt_tabs = r.excerpt_tabs;
+            std::string_view source;
+            size_t after;
+            if (excerpt_tabs > 0 && Peek(&source, &after)) excerpt.assign(source);
           }
           break;
         }
