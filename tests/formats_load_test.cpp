@@ -60,6 +60,8 @@ const BadCase kBadCases[] = {
     {"header_without_place", kHead + "[[header]]\npattern = '^== .*$'\n" + kMessage, 5, "needs a group 'file' or 'line'"},
     {"excerpt_tabs_zero", kHead + "[[header]]\npattern = '^In (?P<file>\\S+)$'\nexcerpt_tabs = 0\n" + kMessage, 6,
      "excerpt_tabs: expected a tab width"},
+    {"code_prefix_without_code", kHead + kMessage + "[[message.then]]\npattern = 'x'\ncode_prefix = \"p::\"\n", 8,
+     "has no group 'code'"},
     {"within_zero", kHead + kMessage + "[[message.then]]\npattern = 'x'\nwithin = 0\n", 8, "within"},
     {"bad_then_level", kHead + kMessage + "[[message.then]]\npattern = 'x'\nlevel = \"hint\"\n", 8,
      "not one of error, warning, note"},

@@ -185,6 +185,16 @@ const WalkCase kWalkCases[] = {
       {8, "b.sh", 4, 8, "error", "", "at d"},
       {9, "b.sh", 4, 12, "error", "", "past"},
       {11, "", 0, 5, "error", "", "after the scope"}}},
+    {"code_with_a_prefix_from_a_later_line",
+     "[[message]]\npattern = '^(?P<level>warning)(?:\\[(?P<code>\\w+)\\])?: (?P<text>.*)$'\n"
+     "[[message.then]]\npattern = '^  = see .*#(?P<code>[a-z_]+)$'\ncode_prefix = \"lint::\"\n"
+     "[[message.then]]\npattern = '^  '\n",
+     // the prefix goes before the code its line gives; a code the message
+     // line gave already stays
+     "warning: a\n  = see https://x/#too_long\nwarning[W1]: b\n  = see https://x/#other\nwarning: c\n  detail\n",
+     {{1, "", 0, 0, "warning", "lint::too_long", "a"},
+      {3, "", 0, 0, "warning", "W1", "b"},
+      {5, "", 0, 0, "warning", "", "c"}}},
     {"header_replaced_by_the_next",
      "[[header]]\npattern = '^(?P<file>\\S+\\.js)$'\n"
      "[[message]]\npattern = '^  (?P<line>\\d+):(?P<column>\\d+) (?P<text>.*)$'\n",

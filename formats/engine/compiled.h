@@ -37,6 +37,7 @@ struct ThenRule {
   // The message's level when none of its lines gives a level word (a
   // compiler's secondary place, which has no word of its own, is a note).
   std::optional<Level> level;
+  std::string code_prefix;   // put before the code this line gives
 };
 
 struct MessageRule {

@@ -319,7 +319,8 @@ const toml::array* TableArray(const toml::table& table, const char* key) {
 }
 
 ThenRule LoadThen(const toml::table& t) {
-  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message", "level"}, " in [[message.then]]");
+  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message", "level", "code_prefix"},
+            " in [[message.then]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message.then]]");
   ThenRule r;
@@ -329,6 +330,10 @@ ThenRule LoadThen(const toml::table& t) {
   if (auto n = t.get("ends")) r.ends = AsBool(*n, "ends");
   if (auto n = t.get("not_message")) r.not_message = AsBool(*n, "not_message");
   if (auto n = t.get("level")) r.level = ParseLevel(*n, "level");
+  if (auto n = t.get("code_prefix")) {
+    r.code_prefix = AsString(*n, "code_prefix");
+    if (r.pattern.groups.code < 0) Refuse(n->source(), "code_prefix: the then pattern has no group 'code'");
+  }
   if (auto n = t.get("within")) {
     if (!n->is_integer() || n->as_integer()->get() < 1 || n->as_integer()->get() > 1000)
       Refuse(n->source(), "within: expected a number of lines from 1 to 1000");

@@ -107,6 +107,7 @@ bool Format::Answers(std::string_view name) const {
 struct Draft {
   std::string_view file, level_word, code;
   std::string text;
+  std::string prefixed_code;  // the code with a rule's prefix, when one has it
   int32_t line = 0, column = 0, end_line = 0, end_column = 0;
   bool has_file = false, has_level = false, has_code = false, has_text = false;
   bool has_line = false, has_column = false, has_end_line = false, has_end_column = false;
@@ -203,7 +204,8 @@ struct Walker::State {
     return v;
   }
 
-  void Fill(Draft& d, const Pattern& p, std::string_view line, bool replace, bool append) {
+  void Fill(Draft& d, const Pattern& p, std::string_view line, bool replace, bool append,
+            std::string_view code_prefix = {}) {
     const Groups& g = p.groups;
     auto take = [&](int group, std::string_view& field, bool& has) {
       if (auto v = Group(group); v && (replace || !has)) {
@@ -222,7 +224,14 @@ struct Walker::State {
     };
     take(g.file, d.file, d.has_file);
     take(g.level, d.level_word, d.has_level);
-    take(g.code, d.code, d.has_code);
+    if (code_prefix.empty()) {
+      take(g.code, d.code, d.has_code);
+    } else if (auto v = Group(g.code); v && (replace || !d.has_code)) {
+      d.prefixed_code.assign(code_prefix);
+      d.prefixed_code += *v;
+      d.code = d.prefixed_code;
+      d.has_code = true;
+    }
     number(g.line, d.line, d.has_line, 0);
     number(g.end_line, d.end_line, d.has_end_line, 0);
     int add = c.column_base == 0 ? 1 : 0;
@@ -300,7 +309,7 @@ struct Walker::State {
         if (hit == hits.end()) break;
         const ThenRule& t = r.then[*hit];
         if (t.not_message && StartsMessage(line)) break;
-        if (Capture(t.pattern, line)) Fill(d, t.pattern, line, t.replace, t.append);
+        if (Capture(t.pattern, line)) Fill(d, t.pattern, line, t.replace, t.append, t.code_prefix);
         if (t.level && !d.then_level) d.then_level = t.level;
         ++line_no;
         // Blank lines at the end are not part of the message's text.
