@@ -210,6 +210,10 @@ bool PlausibleFileName(const std::string& given) {
 
 namespace {
 
+// A name without an extension ("apt-key", "python3.11-config"), plausible
+// once it had one.
+bool NameWithoutExtension(const std::string& name) { return PlausibleFileName(name + ".x"); }
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   size_t at = 0;
@@ -343,7 +347,12 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
       if (here != 0) named = named == 0 || named == here ? here : -1;
     }
     previous_line = r.output_line;
-    const bool plausible = has_file && (PlausibleFileName(*r.file) || PathWithBlanks(*r.file, span));
+    // A script is often named without an extension ("usr/bin/apt-key"):
+    // such a name is plausible where the tool's own code stands in the
+    // message's lines, which tells that the line was taken apart right.
+    const bool own_code = signature && SpanHasCode(*signature, span);
+    const bool plausible = has_file && (PlausibleFileName(*r.file) || PathWithBlanks(*r.file, span) ||
+                                        (own_code && NameWithoutExtension(*r.file)));
     e.located += located;
     e.plausible += located && plausible;
     if (located && plausible) located_at.emplace(r.output_line, Leaf(*r.file) + ":" + std::to_string(r.line));

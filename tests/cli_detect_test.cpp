@@ -295,6 +295,25 @@ TEST_F(CliDetectTest, EvidenceOfTheLanguageAndOfTheLines) {
   }
 }
 
+// Scripts are often named without an extension; the tool's own codes in
+// the message's lines tell that such a name was read right.
+TEST_F(CliDetectTest, ScriptsNamedWithoutAnExtension) {
+  File("tty.log",
+       "\nIn usr/bin/apt-key line 5:\nexport IFS=\"$(printf \"\\n\\b\")\"\n"
+       "       ^-^ SC2155 (warning): Declare and assign separately to avoid masking return values.\n\n"
+       "\nIn usr/bin/python3.11-config line 8:\n    exit $1\n         ^-- SC2086 (info): Double quote to prevent "
+       "globbing and word splitting.\n\nFor more information:\n"
+       "  https://www.shellcheck.net/wiki/SC2155 -- Declare and assign separately ...\n");
+  File("gcc.log",
+       "usr/bin/apt-key:5:8: warning: Declare and assign separately to avoid masking return values. [SC2155]\n"
+       "usr/sbin/update-ca-certificates:37:9: note: Double quote to prevent globbing and word splitting. [SC2086]\n");
+  Outcome run = Cli("detect tty.log gcc.log");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, std::string> first = FirstRanked(run.out);
+  EXPECT_EQ(first["tty.log"], "ShellCheck") << run.out;
+  EXPECT_EQ(first["gcc.log"], "ShellCheck") << run.out;
+}
+
 TEST_F(CliDetectTest, StandardInputAndUnreadableLogs) {
   File("watcom.log", "foo.c(7): Warning! W201: unreachable code\n");
   Outcome run = Cli("detect missing.log - watcom.log", "x.c:1: error: y\n");
