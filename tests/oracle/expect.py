@@ -256,6 +256,202 @@ def clang_tidy_expected(level, name, text, place, notes):
     out = [message(file, line, column, CLANG_TIDY_LEVELS[level], name, text)]
     for note_text, file, line, column in notes:
         out.append(message(file, line, column, "note", None, note_text))
+# --- ShellCheck: -f json1 ------------------------------------------------------
+
+# ShellCheck's levels in the product's words: info and style are notes.
+SHELLCHECK_LEVELS = {"error": "error", "warning": "warning", "info": "note", "style": "note"}
+
+
+def shellcheck_messages(report, files):
+    """The comments of `shellcheck -f json1 FILES`. Its columns count
+    characters from 1 (a tab is one), as its gcc form prints them; its tty
+    form shows the same place as a caret under the source line, tabs laid
+    out to 8. The code is printed "SC2086"; the blanks at a message's ends are
+    not part of the text. The text forms print the files in the order given
+    (`files`), the JSON form in another: the comments are put back in the
+    order of their files, each file's in the JSON's order."""
+    order = {f: i for i, f in enumerate(files)}
+    comments = sorted(report["comments"], key=lambda c: order.get(c["file"], len(order)))
+    return [message(c["file"], c["line"], c["column"], SHELLCHECK_LEVELS[c["level"]],
+                    "SC%d" % c["code"], c["message"].strip())
+            for c in comments]
+
+
+# --- pylint: --output-format=json --------------------------------------------
+
+# pylint's message kinds by the first letter of the id: errors and fatals
+# are errors, informational messages notes, the rest warnings.
+PYLINT_LEVELS = {"E": "error", "F": "error", "W": "warning", "C": "warning", "R": "warning", "I": "note"}
+
+
+def pylint_messages(report):
+    """The messages of pylint's JSON report. Its columns count from 0. The
+    code is the message id ("C0114"); the text prints the symbol after the
+    message, "(missing-module-docstring)", which is neither text nor code.
+    duplicate-code (R0801) prints the similar lines under its first line:
+    they are an excerpt, not the text."""
+    out = []
+    for m in report:
+        text = m["message"]
+        if m["message-id"] == "R0801":
+            text = text.split("\n", 1)[0]
+        line = m["line"] or None
+        out.append(message(m["path"], line, m["column"] + 1 if line else None,
+                           PYLINT_LEVELS[m["message-id"][0]], m["message-id"], text))
+    return out
+
+
+# --- rustc and clippy: cargo --message-format=json ------------------------------
+
+# rustc's closing lines, which its JSON form sends as messages too: the
+# build's summary, not a diagnostic of the code.
+RUST_SUMMARY = re.compile(r"^(?:aborting due to |\d+ warnings? emitted|"
+                          r"Some errors have detailed explanations|For more information about )")
+# cargo's own closing lines on standard error.
+CARGO_SUMMARY = re.compile(r"^(?:error: could not compile |warning: build failed, waiting|"
+                           r"warning: `[^`]+` \(.*\) generated \d+ warnings?)")
+
+
+def _rust_primary(spans):
+    """The span a location line names: in the file of the first primary
+    span, the primary span that comes first in the file."""
+    first = [s for s in spans if s["is_primary"]] or spans
+    if not first:
+        return None
+    same = [s for s in first if s["file_name"] == first[0]["file_name"]]
+    return min(same, key=lambda s: (s["line_start"], s["column_start"]))
+
+
+def cargo_messages(stderr):
+    """cargo's own warnings and errors (about the manifest, say): it prints
+    them on standard error as text in its JSON run too, so that text is
+    their answer."""
+    out = []
+    for line in stderr.splitlines():
+        m = re.match(r"^(warning|error): (.*)$", line)
+        if m and not CARGO_SUMMARY.match(line):
+            out.append(message(None, None, None, m.group(1), None, m.group(2)))
+    return out
+
+
+def rust_messages(stream):
+    """The compiler messages of a cargo JSON stream:
+    - a message at its primary span; the code rustc prints in brackets
+      ("error[E0308]"). A lint's name (the JSON's code for a warning) is
+      printed only under the first warning of each lint
+      ("#[warn(unused_imports)]" on by default) and, for clippy, in the link
+      to the lint's page under every one: it is the code where it is printed.
+    - each child that rustc prints at the margin with a location of its own
+      (a note or help with a span that suggests no replacement): a note of
+      its own after its message. Children without a span ("= note:",
+      "= help:") and suggestions are lines of their message.
+    - rustc prints a diagnostic once where the same one comes again (a
+      macro's expansions); the JSON form keeps each.
+    - a file rustc has no source of (the standard library's): it prints the
+      column counted from 0, and 0 as no column; the log cannot tell, so
+      the expectation is the column printed."""
+    out, shown = [], set()
+    for line in stream.splitlines():
+        if not line.startswith("{"):
+            continue
+        d = json.loads(line)
+        if d.get("reason") != "compiler-message":
+            continue
+        m = d["message"]
+        if m["level"] not in ("error", "warning") or RUST_SUMMARY.match(m["message"]):
+            continue
+        seen = (d.get("package_id"), json.dumps(d.get("target")), m.get("rendered"))
+        if seen in shown:
+            continue
+        shown.add(seen)
+        rendered = m.get("rendered") or ""
+        s = _rust_primary(m["spans"])
+        code = (m["code"] or {}).get("code")
+        if code and not re.match(r"^E\d{4}$", code):
+            name = code.split("::")[-1]
+            if not ("(%s)]" % code in rendered or (code.startswith("clippy::") and "#" + name in rendered)):
+                code = None
+        out.append(message(s["file_name"] if s else None, s["line_start"] if s else None,
+                           s["column_start"] if s else None, m["level"], code, m["message"]))
+        for c in m["children"]:
+            if not c["spans"] or any(x["suggested_replacement"] is not None for x in c["spans"]):
+                continue
+            cs = _rust_primary(c["spans"])
+            column = cs["column_start"]
+            if "%s:%d:%d\n" % (cs["file_name"], cs["line_start"], column - 1) in rendered:
+                column -= 1
+            out.append(message(cs["file_name"], cs["line_start"], column, "note", None, c["message"]))
+    return out
+
+
+# --- go vet: -json ---------------------------------------------------------------
+
+
+def govet_blocks(stream):
+    """The blocks of `go vet -json` (on standard error): each "# path" line
+    with the JSON object after it. None when the stream holds anything else
+    (a compile error, which that form prints as text)."""
+    blocks, dec = [], json.JSONDecoder()
+    for part in re.split(r"^(# .*)$", stream, flags=re.M)[1:]:
+        if part.startswith("# "):
+            blocks.append([part, ""])
+        else:
+            blocks[-1][1] += part
+    out = []
+    for head, body in blocks:
+        try:
+            obj, end = dec.raw_decode(body.strip())
+        except ValueError:
+            return None
+        if body.strip()[end:].strip():
+            return None
+        out.append((head, obj))
+    return out
+
+
+def govet_messages(blocks, log, root):
+    """The findings of go vet's checks, in the order of the log's package
+    lines (go vet checks packages at once, so two runs print them in
+    different orders). Each is an error: a finding fails the step, and the
+    text prints no level. The JSON gives an absolute place; go vet prints
+    the file relative to the directory it ran in (root), with "./" before a
+    file of that directory."""
+    out, blocks = [], list(blocks)
+    for head in re.findall(r"^# .*$", log, flags=re.M):
+        at = next((i for i, b in enumerate(blocks) if b[0] == head), None)
+        if at is None:
+            continue
+        _, obj = blocks.pop(at)
+        for checks in obj.values():
+            for items in checks.values():
+                if isinstance(items, dict):  # {"error": ...}: the check could not run
+                    continue
+                for it in items:
+                    m = re.match(r"^(.*):(\d+):(\d+)$", it["posn"])
+                    rel = os.path.relpath(m.group(1), root)
+                    if "/" not in rel:
+                        rel = "./" + rel
+                    out.append(message(rel, int(m.group(2)), int(m.group(3)), "error", None, it["message"]))
+    return out
+
+
+# --- ESLint: -f json -------------------------------------------------------------
+
+
+def eslint_messages(report):
+    """The messages of ESLint's JSON report, file by file as the stylish
+    text prints them (a file's header line is its path as the report gives
+    it). Severity 2 is an error, 1 a warning; the code is the rule, none for
+    a parsing error; columns count from 1. The stylish text drops a
+    message's closing period (its formatter cuts a "." after a character
+    other than a blank): the log cannot give it back, so the text expected
+    is the one printed."""
+    out = []
+    for f in report:
+        for m in f["messages"]:
+            text = re.sub(r"([^ ])\.$", r"\1", m["message"])
+            out.append(message(f["filePath"], m.get("line"), m.get("column"),
+                               "error" if m["severity"] == 2 else "warning", m.get("ruleId"), text))
     return out
 
 

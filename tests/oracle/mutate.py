@@ -98,6 +98,148 @@ def mutate_file(path, seed, kind=None):
     return None
 
 
+# --- other languages ---------------------------------------------------------
+# The same kinds in the words of each language, chosen with weights: the
+# kinds that give most errors (a dropped import or `use` leaves every use of
+# its names undefined) come most often. "break-format" (go) misuses a format
+# string: go vet's -json form answers for its checks only, not for compile
+# errors, so the Go mutations keep the code compiling.
+LANG_KINDS = {
+    "shell": ("drop-token",) * 3 + ("rename-identifier",),
+    "python": ("drop-include",) * 6 + ("rename-identifier",) * 3 + ("drop-token",),
+    "rust": ("drop-include",) * 5 + ("rename-identifier",) * 3 + ("break-type",) * 2,
+    "go": ("break-format",) * 2 + ("drop-argument",),
+    "javascript": ("drop-include",) * 4 + ("rename-identifier",) * 4 + ("drop-token",),
+}
+_GO_PRINTF = re.compile(r'\b(?:Printf|Sprintf|Errorf|Fprintf|Fatalf|Logf|Infof|Warnf|Debugf)\((?:[^"()]*, )?"[^"]*%[sv][^"]*"')
+
+
+def _pick_line(lines, rng, pattern):
+    hits = [i for i, line in enumerate(lines) if pattern(line)]
+    return rng.choice(hits) if hits else None
+
+
+def _rename_one(text, rng, names, suffix):
+    """One use after the first of a name, renamed."""
+    names = sorted(set(names))
+    rng.shuffle(names)
+    for n in names:
+        uses = [m.start() for m in re.finditer(r"(?<![\w.$])" + re.escape(n) + r"\b", text)]
+        if len(uses) > 1:
+            at = rng.choice(uses[1:])
+            return text[:at] + n + suffix + text[at + len(n):], f"renamed {n!r} at offset {at}"
+    return None
+
+
+def _lang_change(lang, kind, text, rng):
+    lines = text.split("\n")
+    if lang == "shell":
+        if kind == "drop-token":
+            how = rng.choice(("closer", "quote", "bracket"))
+            if how == "closer":
+                i = _pick_line(lines, rng, lambda l: re.match(r"^\s*(fi|done|esac)\b", l))
+                if i is not None:
+                    lines[i] = re.sub(r"^(\s*)(fi|done|esac)\b", r"\1", lines[i], count=1)
+                    return "\n".join(lines), f"dropped the closing keyword of line {i + 1}"
+            if how == "quote":
+                i = _pick_line(lines, rng, lambda l: '"' in l and not l.lstrip().startswith("#"))
+                if i is not None:
+                    at = rng.choice([m.start() for m in re.finditer('"', lines[i])])
+                    lines[i] = lines[i][:at] + lines[i][at + 1:]
+                    return "\n".join(lines), f"dropped a quote of line {i + 1}"
+            i = _pick_line(lines, rng, lambda l: re.search(r"\s\]\]?(?=\s|;|$)", l))
+            if i is not None:
+                lines[i] = re.sub(r"\s\]\]?(?=\s|;|$)", "", lines[i], count=1)
+                return "\n".join(lines), f"dropped a closing bracket of line {i + 1}"
+            return None
+        if kind == "rename-identifier":
+            return _rename_one(text, rng, re.findall(r"\$\{?([a-z_][a-z0-9_]{2,})", text), "x")
+    if lang == "python":
+        if kind == "drop-include":
+            i = _pick_line(lines, rng, lambda l: re.match(r"^(?:import|from) \S+", l)
+                           and not l.rstrip().endswith(("(", "\\")))
+            if i is not None:
+                dropped = lines.pop(i)
+                return "\n".join(lines), f"dropped line {dropped.strip()!r}"
+            return None
+        if kind == "rename-identifier":
+            names = re.findall(r"^\s*def \w+\(\s*self\s*,\s*([a-z_]\w{2,})", text, re.M)
+            return _rename_one(text, rng, names, "_x")
+        if kind == "drop-token":
+            i = _pick_line(lines, rng, lambda l: re.match(r"^\s*(?:def|if|for|while|class)\b.*:\s*$", l))
+            if i is not None:
+                lines[i] = lines[i].rstrip()[:-1]
+                return "\n".join(lines), f"dropped the colon of line {i + 1}"
+            return None
+    if lang == "rust":
+        if kind == "drop-include":
+            i = _pick_line(lines, rng, lambda l: re.match(r"^\s*use [\w:{}, *]+;\s*$", l))
+            if i is not None:
+                dropped = lines.pop(i)
+                return "\n".join(lines), f"dropped line {dropped.strip()!r}"
+            return None
+        if kind == "rename-identifier":
+            names = [n for n in re.findall(r"\blet (?:mut )?([a-z_]\w{2,})\b", text) if n != "mut"]
+            return _rename_one(text, rng, names, "_x")
+        if kind == "break-type":
+            i = _pick_line(lines, rng, lambda l: re.search(r"\b(?:true|false)\b", l)
+                           and not l.lstrip().startswith("//"))
+            if i is not None:
+                lines[i] = re.sub(r"\b(?:true|false)\b", "0", lines[i], count=1)
+                return "\n".join(lines), f"a bool of line {i + 1} made an integer"
+            return None
+    if lang == "javascript":
+        if kind == "drop-include":
+            i = _pick_line(lines, rng, lambda l: re.match(r"^\s*(?:const|let|var) [\w{}, ]+ = require\([^)]*\)[^;]*;\s*$", l)
+                           or re.match(r"^import .* from ['\"][^'\"]+['\"];?\s*$", l))
+            if i is not None:
+                dropped = lines.pop(i)
+                return "\n".join(lines), f"dropped line {dropped.strip()!r}"
+            return None
+        if kind == "rename-identifier":
+            names = re.findall(r"\b(?:const|let|var) ([A-Za-z_$][\w$]{2,})\b", text)
+            return _rename_one(text, rng, names, "X")
+        if kind == "drop-token":
+            i = _pick_line(lines, rng, lambda l: re.search(r"\)\s*\{\s*$", l))
+            if i is not None:
+                lines[i] = re.sub(r"\)(\s*\{\s*)$", r"\1", lines[i])
+                return "\n".join(lines), f"dropped a ')' of line {i + 1}"
+            return None
+    if lang == "go":
+        if kind == "break-format":
+            i = _pick_line(lines, rng, _GO_PRINTF.search)
+            if i is not None:
+                m = _GO_PRINTF.search(lines[i])
+                seg = m.group(0)
+                at = rng.choice([k for k in range(len(seg) - 1) if seg[k] == "%" and seg[k + 1] in "sv"])
+                seg = seg[:at + 1] + "d" + seg[at + 2:]
+                lines[i] = lines[i][:m.start()] + seg + lines[i][m.end():]
+                return "\n".join(lines), f"a verb of line {i + 1} made %d"
+            return None
+        if kind == "drop-argument":
+            # a field or a call's result, never a variable (an unused
+            # variable would not compile)
+            arg = re.compile(r", \w+\.[\w.]+\)(\s*)$")
+            i = _pick_line(lines, rng, lambda l: _GO_PRINTF.search(l) and arg.search(l))
+            if i is not None:
+                lines[i] = arg.sub(r")\1", lines[i])
+                return "\n".join(lines), f"dropped the last argument of line {i + 1}"
+            return None
+    return None
+
+
+def mutate_lang(lang, text, rng):
+    """One change of text in language lang ("shell", "python", "rust",
+    "go"): (new text, kind, description), or None when it offers none."""
+    kinds = list(LANG_KINDS[lang])
+    rng.shuffle(kinds)
+    for kind in dict.fromkeys(kinds):
+        done = _lang_change(lang, kind, text, rng)
+        if done:
+            return done[0], kind, done[1]
+    return None
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--seed", type=int, required=True)
