@@ -210,8 +210,8 @@ TEST_F(CliToolSetTest, OneToolLogsKeepOneTool) {
   EXPECT_EQ(walk.status, 0) << walk.err;
   EXPECT_EQ(walk.err, "");
   EXPECT_EQ(walk.out,
-            "src/lib.rs:3:9: warning: unused variable: `width`\n"
-            "src/lib.rs:10:4: warning: function `words` is never used\n"
+            "src/lib.rs:3:9: warning: unused variable: `width` [unused_variables]\n"
+            "src/lib.rs:10:4: warning: function `words` is never used [dead_code]\n"
             "src/main.rs:3:23: error: mismatched types [E0308]\n");
   EXPECT_EQ(Cli("parse --tool rustc " + cargo).out, walk.out);
 
