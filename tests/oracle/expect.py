@@ -455,6 +455,23 @@ def eslint_messages(report):
     return out
 
 
+# --- tsc: the TypeScript compiler API (tsc_diagnostics.js) ------------------------
+
+
+def tsc_messages(diagnostics):
+    """The diagnostics of tsc_diagnostics.js, in tsc's order. Its lines and
+    columns count from 1 already. A diagnostic whose message is a chain
+    prints the chain's first line as its line and the rest indented under
+    it: the text is the first line. A diagnostic without a file (about the
+    options or the configuration) is printed "error TS18003: ..." without
+    a place."""
+    out = []
+    for d in diagnostics:
+        level = {"error": "error", "warning": "warning"}.get(d["category"], "note")
+        out.append(message(d["file"], d["line"], d["column"], level, d["code"], d["text"].split("\n", 1)[0]))
+    return out
+
+
 # --- writing a case ----------------------------------------------------------
 
 def write_case(directory, name, log, expected, case):

@@ -110,6 +110,7 @@ LANG_KINDS = {
     "rust": ("drop-include",) * 5 + ("rename-identifier",) * 3 + ("break-type",) * 2,
     "go": ("break-format",) * 2 + ("drop-argument",),
     "javascript": ("drop-include",) * 4 + ("rename-identifier",) * 4 + ("drop-token",),
+    "typescript": ("drop-include",) * 4 + ("rename-identifier",) * 4 + ("drop-token",),
 }
 _GO_PRINTF = re.compile(r'\b(?:Printf|Sprintf|Errorf|Fprintf|Fatalf|Logf|Infof|Warnf|Debugf)\((?:[^"()]*, )?"[^"]*%[sv][^"]*"')
 
@@ -188,7 +189,7 @@ def _lang_change(lang, kind, text, rng):
                 lines[i] = re.sub(r"\b(?:true|false)\b", "0", lines[i], count=1)
                 return "\n".join(lines), f"a bool of line {i + 1} made an integer"
             return None
-    if lang == "javascript":
+    if lang in ("javascript", "typescript"):
         if kind == "drop-include":
             i = _pick_line(lines, rng, lambda l: re.match(r"^\s*(?:const|let|var) [\w{}, ]+ = require\([^)]*\)[^;]*;\s*$", l)
                            or re.match(r"^import .* from ['\"][^'\"]+['\"];?\s*$", l))
@@ -230,7 +231,8 @@ def _lang_change(lang, kind, text, rng):
 
 def mutate_lang(lang, text, rng):
     """One change of text in language lang ("shell", "python", "rust",
-    "go"): (new text, kind, description), or None when it offers none."""
+    "go", "javascript", "typescript"): (new text, kind, description), or
+    None when it offers none."""
     kinds = list(LANG_KINDS[lang])
     rng.shuffle(kinds)
     for kind in dict.fromkeys(kinds):
