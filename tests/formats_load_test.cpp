@@ -62,6 +62,8 @@ const BadCase kBadCases[] = {
      "excerpt_tabs: expected a tab width"},
     {"code_prefix_without_code", kHead + kMessage + "[[message.then]]\npattern = 'x'\ncode_prefix = \"p::\"\n", 8,
      "has no group 'code'"},
+    {"parent_code_without_code", kHead + kMessage + "[[message.then]]\npattern = 'x'\nparent_code = true\n", 8,
+     "has no group 'code'"},
     {"within_zero", kHead + kMessage + "[[message.then]]\npattern = 'x'\nwithin = 0\n", 8, "within"},
     {"bad_then_level", kHead + kMessage + "[[message.then]]\npattern = 'x'\nlevel = \"hint\"\n", 8,
      "not one of error, warning, note"},

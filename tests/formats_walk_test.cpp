@@ -195,6 +195,22 @@ const WalkCase kWalkCases[] = {
      {{1, "", 0, 0, "warning", "lint::too_long", "a"},
       {3, "", 0, 0, "warning", "W1", "b"},
       {5, "", 0, 0, "warning", "", "c"}}},
+    {"child_notes_give_their_message_its_code",
+     "[[message]]\npattern = '^(?P<level>warning): (?P<text>.*)$'\n"
+     "[[message.then]]\npattern = '^  = see .*#(?P<code>[a-z_]+)$'\ncode_prefix = \"lint::\"\n"
+     "[[message.then]]\npattern = '^  '\n"
+     "[[message]]\npattern = '^(?P<level>note): (?P<text>.*)$'\nchild = true\n"
+     "[[message.then]]\npattern = '^  = see .*#(?P<code>[a-z_]+)$'\ncode_prefix = \"lint::\"\nparent_code = true\n"
+     "[[message.then]]\npattern = '^  '\n",
+     // a note with no message above keeps no code; a message that has its
+     // code already keeps it; the message comes before its notes
+     "note: stray\n  = see https://x/#zzz\nwarning: a\n  detail\nnote: here\n  = see https://x/#first\n"
+     "warning: b\n  = see https://x/#second\nnote: there\n  = see https://x/#other\n",
+     {{1, "", 0, 0, "note", "", "stray"},
+      {3, "", 0, 0, "warning", "lint::first", "a"},
+      {5, "", 0, 0, "note", "", "here"},
+      {7, "", 0, 0, "warning", "lint::second", "b"},
+      {9, "", 0, 0, "note", "", "there"}}},
     {"header_replaced_by_the_next",
      "[[header]]\npattern = '^(?P<file>\\S+\\.js)$'\n"
      "[[message]]\npattern = '^  (?P<line>\\d+):(?P<column>\\d+) (?P<text>.*)$'\n",

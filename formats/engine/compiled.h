@@ -38,6 +38,7 @@ struct ThenRule {
   // compiler's secondary place, which has no word of its own, is a note).
   std::optional<Level> level;
   std::string code_prefix;   // put before the code this line gives
+  bool parent_code = false;  // its code goes to the message a child note belongs to
 };
 
 struct MessageRule {
@@ -49,6 +50,9 @@ struct MessageRule {
   std::unique_ptr<RE2> code_at_end;
   std::vector<ThenRule> then;
   std::unique_ptr<RE2::Set> then_set;  // all `then` patterns, in order
+  // A note of the message right above it: that message is reported after
+  // its notes have been read, so that a line of theirs can give its code.
+  bool child = false;
 };
 
 struct DirectoryRule {

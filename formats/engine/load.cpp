@@ -319,7 +319,7 @@ const toml::array* TableArray(const toml::table& table, const char* key) {
 }
 
 ThenRule LoadThen(const toml::table& t) {
-  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message", "level", "code_prefix"},
+  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message", "level", "code_prefix", "parent_code"},
             " in [[message.then]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message.then]]");
@@ -334,6 +334,10 @@ ThenRule LoadThen(const toml::table& t) {
     r.code_prefix = AsString(*n, "code_prefix");
     if (r.pattern.groups.code < 0) Refuse(n->source(), "code_prefix: the then pattern has no group 'code'");
   }
+  if (auto n = t.get("parent_code")) {
+    r.parent_code = AsBool(*n, "parent_code");
+    if (r.pattern.groups.code < 0) Refuse(n->source(), "parent_code: the then pattern has no group 'code'");
+  }
   if (auto n = t.get("within")) {
     if (!n->is_integer() || n->as_integer()->get() < 1 || n->as_integer()->get() > 1000)
       Refuse(n->source(), "within: expected a number of lines from 1 to 1000");
@@ -343,7 +347,7 @@ ThenRule LoadThen(const toml::table& t) {
 }
 
 MessageRule LoadMessage(const toml::table& t) {
-  CheckKeys(t, {"pattern", "level", "code_at_end", "then", "status"}, " in [[message]]");
+  CheckKeys(t, {"pattern", "level", "code_at_end", "child", "then", "status"}, " in [[message]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message]]");
   MessageRule r;
@@ -358,6 +362,7 @@ MessageRule LoadMessage(const toml::table& t) {
     else
       Refuse(n->source(), "status: '" + v + "' is not one of opens, closes");
   }
+  if (auto n = t.get("child")) r.child = AsBool(*n, "child");
   if (auto n = t.get("code_at_end")) {
     Pattern code = CompilePattern(*n, "code_at_end pattern", kCodeGroup);
     if (code.groups.code != 1 || code.captures != 1)

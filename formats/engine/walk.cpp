@@ -11,6 +11,7 @@
 // ahead than the next line, so every line is matched at most twice.
 #include <algorithm>
 #include <cctype>
+#include <deque>
 
 #include "formats/engine/compiled.h"
 
@@ -137,6 +138,8 @@ struct Walker::State {
   const SkipRule* skip = nullptr;  // inside the run of lines this rule skips
   bool fast = false;  // top-level lines are found by the finder
   Draft draft;        // the message being read
+  bool children = false;        // the format has child notes
+  std::deque<Message> pending;  // a message's child notes, reported after it
   std::vector<int> hits;
   std::vector<re2::StringPiece> subs;
   std::vector<const RE2*> top_each;
@@ -170,6 +173,7 @@ struct Walker::State {
       }
     }
     for (const MessageRule& m : c.messages) {
+      children = children || m.child;
       then_each.emplace_back();
       for (const ThenRule& t : m.then) then_each.back().push_back(t.pattern.re.get());
     }
@@ -293,7 +297,7 @@ struct Walker::State {
   // Reads the message that opens at the line [start, start + first.size())
   // with rule r; pos is already past that line.
   void Read(const MessageRule& r, size_t rule_index, std::string_view first, size_t start,
-            Message* m) {
+            Message* m, Message* parent = nullptr) {
     Draft& d = draft;
     d.Reset();
     int32_t output_line = line_no;
@@ -309,7 +313,13 @@ struct Walker::State {
         if (hit == hits.end()) break;
         const ThenRule& t = r.then[*hit];
         if (t.not_message && StartsMessage(line)) break;
-        if (Capture(t.pattern, line)) Fill(d, t.pattern, line, t.replace, t.append, t.code_prefix);
+        if (t.parent_code) {
+          // the code of the message this note belongs to, when it has none
+          if (parent && parent->code.empty() && Capture(t.pattern, line))
+            if (auto v = Group(t.pattern.groups.code)) parent->code.assign(t.code_prefix).append(*v);
+        } else if (Capture(t.pattern, line)) {
+          Fill(d, t.pattern, line, t.replace, t.append, t.code_prefix);
+        }
         if (t.level && !d.then_level) d.then_level = t.level;
         ++line_no;
         // Blank lines at the end are not part of the message's text.
@@ -370,7 +380,30 @@ struct Walker::State {
     pos = start;
   }
 
+  // Reads the child notes right below the message just read into pending.
+  void ReadChildren(Message* parent) {
+    std::string_view line;
+    size_t next;
+    while (!skip && Peek(&line, &next)) {
+      MatchAll(*c.top, top_each, line, &hits);
+      if (hits.empty()) return;
+      auto [kind, i] = c.top_rules[hits.front()];
+      if (kind != TopKind::kMessage || !c.messages[i].child) return;
+      size_t start = pos;
+      pos = next;
+      ++line_no;
+      Message note;
+      Read(c.messages[i], static_cast<size_t>(i), line, start, &note, parent);
+      pending.push_back(std::move(note));
+    }
+  }
+
   bool Next(Message* m) {
+    if (!pending.empty()) {
+      *m = std::move(pending.front());
+      pending.pop_front();
+      return true;
+    }
     std::string_view line;
     size_t next;
     while (true) {
@@ -423,6 +456,7 @@ struct Walker::State {
           break;
         }
         Read(c.messages[i], static_cast<size_t>(i), line, start, m);
+        if (children && !c.messages[i].child) ReadChildren(m);
         return true;
       }
     }
