@@ -146,7 +146,8 @@ constexpr int kLocationIndent = kResultIndent + 6;
 
 // A physical location: a file or a log, at a line and column where they are
 // above 0 (the members ArtifactLocation and the region give).
-std::string PhysicalLocation(const std::string& path, int32_t line, int32_t column) {
+std::string PhysicalLocation(const std::string& path, int32_t line, int32_t column, int32_t end_line = 0,
+                             int32_t end_column = 0) {
   std::string out;
   {
     Pretty physical(out, kLocationIndent, '{');
@@ -160,8 +161,20 @@ std::string PhysicalLocation(const std::string& path, int32_t line, int32_t colu
       Pretty region(physical.Next("region"), physical.inner(), '{');
       region.Number("startLine", line);
       if (column > 0) region.Number("startColumn", column);
+      // A report's region goes on to where it ends.
+      if (end_line >= line) region.Number("endLine", end_line);
+      if (end_column > 0 && (end_line > line || end_column >= column)) region.Number("endColumn", end_column);
     }
   }
+  return out;
+}
+
+// JSON a report gave (a related location, its fingerprints) in the
+// document's layout, its mark standing at `indent`.
+std::string Relaid(const Json& value, int indent) {
+  std::string out = value.dump(2, ' ', false, Json::error_handler_t::replace);
+  const std::string pad(static_cast<size_t>(indent), ' ');
+  for (size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1)) out.insert(at + 1, pad);
   return out;
 }
 
@@ -268,23 +281,37 @@ class SarifOutput : public Output {
   }
 
   void Message(const Report& report) override {
-    if (current_ >= runs_.size())
+    if (current_ >= runs_.size()) {
       BeginLog("-", report.tool);
-    else if (runs_[current_]->tool != report.tool)
+    } else if (runs_[current_]->tool != report.tool) {
+      // A report names the tools of its findings: the run of the report
+      // kind itself gives way to theirs.
+      if (report.finding) runs_[current_]->handed_over = true;
       EnterRun(report.tool);
+    }
     Run& run = *runs_[current_];
     const std::string level = LevelOf(report);
+    const Finding* finding = report.finding ? &*report.finding : nullptr;
+    if (finding && !run.driver) run.driver = *finding;
     // A hierarchical id: the tool, then the code, or the level without one.
-    const std::string rule = run.tool + "/" + (report.code ? *report.code : level);
-    const size_t rule_index = RuleIndex(run, rule, report.code, level);
+    // A report's finding keeps its rule's own id.
+    std::string rule = run.tool + "/" + (report.code ? *report.code : level);
+    if (finding && !finding->rule.empty())
+      rule = finding->rule;
+    else if (finding && report.code)
+      rule = *report.code;
+    const size_t rule_index = RuleIndex(run, rule, report.code, level, finding);
     const std::string text = report.text.empty() ? "(no message text)" : report.text;
     const std::string file = DisplayPath(report, options_.paths, options_.start_dir, &options_.path_map);
     const bool has_file = report.file && !file.empty();
     const std::string log_file = LogFile();
     // Where it is: its file at its line, else the log at the line the
     // message was read from.
-    std::string physical = has_file && report.line > 0 ? PhysicalLocation(file, report.line, report.column)
-                                                       : PhysicalLocation(log_file, report.output_line, 0);
+    std::string physical =
+        has_file && report.line > 0
+            ? PhysicalLocation(file, report.line, report.column, finding ? finding->end_line : 0,
+                               finding ? finding->end_column : 0)
+            : PhysicalLocation(log_file, report.output_line, 0);
     Result result;
     {
       Members head(result.head, kResultIndent);
@@ -305,14 +332,32 @@ class SarifOutput : public Output {
       result.related_first = true;
       result.related.push_back(RelatedEntry(1, PhysicalLocation(file, 0, 0), "The file the message names."));
     }
+    if (finding && !finding->related.empty()) {
+      // The report's own related locations, as it gave them.
+      const Json related = Json::parse(finding->related, nullptr, false);
+      if (related.is_array())
+        for (const Json& entry : related)
+          if (entry.is_object()) result.related.push_back(Relaid(entry, kResultIndent + 4));
+    }
     // Code scanning follows an alert from run to run by this: the kind of
     // message, its file and its text, not its line, which moves when lines
     // above it do. The same message twice in a file is told apart by count.
     const std::string print = Fingerprint({rule, ArtifactUri(has_file ? file : log_file), report.text});
     {
       Members members(result.tail, kResultIndent, 1);  // after the head's
+      // A report's own fingerprints stay, doviriva's beside them.
+      if (finding && !finding->fingerprints.empty()) {
+        const Json prints = Json::parse(finding->fingerprints, nullptr, false);
+        if (prints.is_object() && !prints.empty()) members.Next("fingerprints") += Relaid(prints, members.inner());
+      }
       {
         Pretty prints(members.Next("partialFingerprints"), members.inner(), '{');
+        if (finding && !finding->partial_fingerprints.empty()) {
+          const Json theirs = Json::parse(finding->partial_fingerprints, nullptr, false);
+          if (theirs.is_object())
+            for (const auto& [key, value] : theirs.items())
+              if (key != "doviriva/v1" && value.is_string()) prints.String(key, value.get<std::string>());
+        }
         prints.String("doviriva/v1", print + ":" + std::to_string(++run.prints[print]));
       }
       Pretty properties(members.Next("properties"), members.inner(), '{');
@@ -350,8 +395,11 @@ class SarifOutput : public Output {
   void Finish() override {
     CloseAnchor();
     Json runs = Json::array();
+    std::vector<size_t> written;  // the runs in the document
     for (size_t i = 0; i < runs_.size(); ++i) {
       Run& run = *runs_[i];
+      if (run.handed_over && run.results.count() == 0 && run.notifications.empty()) continue;
+      written.push_back(i);
       Json invocation{{"executionSuccessful", run.notifications.empty()}};
       if (!run.notifications.empty()) invocation["toolExecutionNotifications"] = run.notifications;
       Json driver{{"name", "doviriva"},
@@ -360,6 +408,16 @@ class SarifOutput : public Output {
                   {"semanticVersion", DOVIRIVA_VERSION},
                   {"informationUri", DOVIRIVA_HOMEPAGE},
                   {"rules", run.rules}};
+      if (run.driver && !run.driver->tool_version.empty() &&
+          run.driver->tool_uri.find(':') != std::string::npos) {
+        // Read from a report that says which tool made it, its version and
+        // home: the run is that tool's own, as it named itself. Else the
+        // run is doviriva's, named after the tool (properties.parser).
+        driver = Json{{"name", run.tool},
+                      {"version", run.driver->tool_version},
+                      {"informationUri", run.driver->tool_uri},
+                      {"rules", run.rules}};
+      }
       Json entry{{"tool", {{"driver", driver}}},
                  {"automationDetails", {{"id", "doviriva/" + run.tool + "/"}}},
                  {"invocations", Json::array({invocation})},
@@ -371,7 +429,7 @@ class SarifOutput : public Output {
     Json doc{{"$schema", kSchema}, {"version", "2.1.0"}, {"runs", runs}};
     const std::string skeleton = doc.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     size_t at = 0;
-    for (size_t i = 0; i < runs_.size(); ++i) {
+    for (size_t i : written) {
       const std::string mark = Json(Placeholder(i)).dump();  // as the skeleton writes it
       const size_t place = skeleton.find(mark, at);
       writer_.Write(skeleton.substr(at, place - at));
@@ -399,6 +457,8 @@ class SarifOutput : public Output {
     std::unordered_map<std::string, size_t> rule_index;  // rule id -> index in rules
     std::unordered_map<std::string, int> prints;         // fingerprint -> results that have it
     Json notifications = Json::array();                  // the problems of its logs
+    std::optional<Finding> driver;  // read from a report: the tool it names
+    bool handed_over = false;       // a report kind's run whose findings went to their tools' runs
   };
 
   // Where run i's results go in the skeleton: a string no text of a run can
@@ -418,9 +478,22 @@ class SarifOutput : public Output {
 
   // The index of `rule` in the run's rules, added at its first result.
   static size_t RuleIndex(Run& run, const std::string& rule, const std::optional<std::string>& code,
-                          const std::string& level) {
+                          const std::string& level, const Finding* finding) {
     auto [it, added] = run.rule_index.emplace(rule, run.rules.size());
-    if (added) run.rules.push_back(Rule(rule, run.tool, code, level));
+    if (added) {
+      run.rules.push_back(Rule(rule, run.tool, code, level));
+      // A report's rule keeps its own id, named after the tool and the id
+      // (a name must differ from the id), with its own help and page.
+      if (finding) {
+        const std::string name = FriendlyName(run.tool + "/" + rule);
+        if (name != rule)
+          run.rules.back()["name"] = name;
+        else
+          run.rules.back().erase("name");
+        if (!finding->help.empty()) run.rules.back()["help"]["text"] = finding->help;
+        if (finding->help_uri.find(':') != std::string::npos) run.rules.back()["helpUri"] = finding->help_uri;
+      }
+    }
     return it->second;
   }
 

@@ -9,6 +9,14 @@
 
 namespace cli {
 
+// What a report (SARIF, an analyzer's JSON or XML) says of a message
+// beyond the record (dv_finding); "" and 0 where it says nothing.
+struct Finding {
+  std::string tool, tool_version, tool_uri, rule, help, help_uri;
+  std::string fingerprints, partial_fingerprints, related;  // JSON text
+  int32_t end_line = 0, end_column = 0;
+};
+
 struct Report {
   std::string tool;                    // base name, "Gcc"
   int result = 0;                      // 1 warning, 2 error
@@ -33,6 +41,9 @@ struct Report {
   // output_line (dv_directory_at), else the directory the build ran in when
   // one was given; "" when neither.
   std::string directory;
+  // Read from a report: what it says beyond the record. `tool` is then the
+  // tool it names (the run's), else the report kind's.
+  std::optional<Finding> finding;
 };
 
 // "warning" for 1, "error" for every other nonzero result.

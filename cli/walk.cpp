@@ -103,6 +103,16 @@ int OnRecord(const dv_record* r, void* user) {
   }
   report.new_context = false;
   report.directory.clear();
+  if (const dv_finding* f = dv_finding_current()) {
+    auto text = [](const char* t) { return std::string(t ? t : ""); };
+    report.finding = Finding{text(f->tool),    text(f->tool_version),         text(f->tool_uri),
+                             text(f->rule),    text(f->help),                 text(f->help_uri),
+                             text(f->fingerprints), text(f->partial_fingerprints), text(f->related),
+                             f->end_line,      f->end_column};
+    if (f->tool) report.tool = f->tool;
+  } else {
+    report.finding.reset();
+  }
   ctx->report = (*ctx->emit)(report, *r);
   return ctx->report ? 0 : 1;
 }

@@ -7,7 +7,7 @@ namespace cli {
 std::string EncodeReport(const Report& report) {
   std::string out;
   out += static_cast<char>((report.file ? 1 : 0) | (report.message ? 2 : 0) | (report.code ? 4 : 0) |
-                           (report.new_context ? 8 : 0));
+                           (report.new_context ? 8 : 0) | (report.finding ? 16 : 0));
   PutU32(out, static_cast<uint32_t>(report.result));
   PutU32(out, static_cast<uint32_t>(report.line));
   PutU32(out, static_cast<uint32_t>(report.column));
@@ -19,6 +19,13 @@ std::string EncodeReport(const Report& report) {
   PutText(out, report.level);
   PutText(out, report.code.value_or(""));
   PutText(out, report.text);
+  if (const auto& f = report.finding) {
+    for (const std::string* t : {&f->tool, &f->tool_version, &f->tool_uri, &f->rule, &f->help, &f->help_uri,
+                                 &f->fingerprints, &f->partial_fingerprints, &f->related})
+      PutText(out, *t);
+    PutU32(out, static_cast<uint32_t>(f->end_line));
+    PutU32(out, static_cast<uint32_t>(f->end_column));
+  }
   return out;
 }
 
@@ -41,6 +48,15 @@ bool DecodeReport(const std::string& payload, Report* report) {
   if (flags & 4) out.code = std::move(code);
   out.new_context = (flags & 8) != 0;
   out.text = in.Text();
+  if (flags & 16) {
+    Finding f;
+    for (std::string* t : {&f.tool, &f.tool_version, &f.tool_uri, &f.rule, &f.help, &f.help_uri, &f.fingerprints,
+                           &f.partial_fingerprints, &f.related})
+      *t = in.Text();
+    f.end_line = static_cast<int32_t>(in.U32());
+    f.end_column = static_cast<int32_t>(in.U32());
+    out.finding = std::move(f);
+  }
   if (!in.ok || in.at != payload.size()) return false;
   *report = std::move(out);
   return true;

@@ -186,6 +186,10 @@ struct State {
   Steps steps;
   // The strings of the record handed out last.
   std::string file, message;
+  // What the report said of it, while `finding_valid`.
+  formats::Message held;
+  dv_finding finding{};
+  bool finding_valid = false;
 };
 
 State& S() {
@@ -224,9 +228,11 @@ formats::Catalog& Catalog() {
   if (!s.loaded) {
     s.loaded = true;
     const std::string dir = ShippedDirectory();
+    // The report kinds are shipped beside the text formats, in "reports".
     if (!dir.empty())
-      for (const formats::Error& e : s.catalog.AddDirectory(dir, &s.notes))
-        s.notes.push_back("shipped format refused: " + e.ToString());
+      for (const std::string& d : {dir, dir + "/../reports"})
+        for (const formats::Error& e : s.catalog.AddDirectory(d, &s.notes))
+          s.notes.push_back("shipped format refused: " + e.ToString());
     NoteParserNames(s.catalog.formats(), &s.notes);
   }
   return s.catalog;
@@ -243,7 +249,19 @@ void Fill(const formats::Format& format, const formats::Message& m, dv_record* r
   s.file = m.file;
   if (!s.file.empty() && !m.directory.empty() && !Absolute(s.file))
     s.file = m.directory + (m.directory.back() == '/' ? "" : "/") + s.file;
-  s.message.assign(m.raw);
+  // A report's finding is its text; a text format's message its lines.
+  if (format.report())
+    s.message = m.text;
+  else
+    s.message.assign(m.raw);
+  s.finding_valid = format.report();
+  if (s.finding_valid) {
+    s.held = m;
+    auto c = [](const std::string& t) { return t.empty() ? nullptr : t.c_str(); };
+    s.finding = dv_finding{c(s.held.tool), c(s.held.tool_version), c(s.held.tool_uri), c(s.held.rule),
+                           c(s.held.help), c(s.held.help_uri), c(s.held.fingerprints),
+                           c(s.held.partial_fingerprints), c(s.held.related), m.end_line, m.end_column};
+  }
   r->result = formats::ResultOf(m.level);
   r->file = s.file.empty() ? nullptr : s.file.c_str();
   r->line = m.line;
@@ -341,6 +359,7 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
       Fill(format, m, &record);
     if (callback && callback(&record, user)) break;
   }
+  S().finding_valid = false;
   return DV_OK;
 }
 
@@ -374,6 +393,7 @@ bool CurrentFormatMessage(dv_record* record) {
   Steps& st = S().steps;
   if (!st.current) return false;
   if (st.ended) {
+    S().finding_valid = false;
     *record = dv_record{};
     record->text = "";
     record->tool = st.format->name().c_str();
@@ -386,6 +406,7 @@ bool CurrentFormatMessage(dv_record* record) {
 }
 
 void EndFormatSteps() {
+  S().finding_valid = false;
   Steps& st = S().steps;
   st.walker.reset();
   st.format.reset();
@@ -448,6 +469,17 @@ int dv_add_formats(const char* dir) {
   std::string why = errors[0].ToString();
   if (errors.size() > 1) why += " (and " + std::to_string(errors.size() - 1) + " more files refused)";
   return host::ApiFail(DV_E_INPUT, why);
+}
+
+const dv_finding* dv_finding_current(void) {
+  State& s = S();
+  return s.finding_valid ? &s.finding : nullptr;
+}
+
+const char* dv_report_kind(dv_buffer output) {
+  const std::string_view text = TextOf(output);
+  const formats::Format* f = Catalog().RecogniseReport(text.substr(0, 256 << 10));
+  return f ? f->name().c_str() : nullptr;
 }
 
 const char* dv_format_note(int index) {

@@ -74,6 +74,36 @@ typedef struct dv_record {
                           NULL when none has been called */
 } dv_record;
 
+/* What a report (a SARIF log, an analyzer's JSON or XML report: a data
+ * format with `report`) says of the message a walk hands the callback,
+ * beyond the record: the tool that made it (a SARIF run's driver), its
+ * version and home page, the rule's id, help text and page, the report's
+ * own fingerprints and related locations as JSON text (NULL when the report
+ * gives none), and where the message's region ends (0 = not given).
+ * dv_finding_current gives it for the record being handed to a dv_walk
+ * callback, or for dv_current's after dv_next; NULL when that message is a
+ * parser's or a text format's. Valid until the next message. */
+typedef struct dv_finding {
+  const char* tool;
+  const char* tool_version;
+  const char* tool_uri;
+  const char* rule;
+  const char* help;
+  const char* help_uri;
+  const char* fingerprints;
+  const char* partial_fingerprints;
+  const char* related;
+  int32_t end_line;
+  int32_t end_column;
+} dv_finding;
+const dv_finding* dv_finding_current(void);
+
+/* The report kind (a data format's name) that the text of `output` is,
+ * told by its start: a SARIF log's `runs` and `version`, a Checkstyle or
+ * JUnit root element, the members of an analyzer's JSON; NULL when it is
+ * none. */
+const char* dv_report_kind(dv_buffer output);
+
 /* The library's version, "major.minor.patch". */
 const char* dv_version(void);
 

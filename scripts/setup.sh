@@ -9,6 +9,8 @@ packages=(
   pkg-config          # finds RE2
   libre2-dev          # pattern engine
   libtomlplusplus-dev # format files (TOML)
+  libsimdjson-dev     # JSON reports
+  libxml2-dev         # XML reports
   libcli11-dev        # command-line options
   nlohmann-json3-dev  # JSON output
   libgtest-dev googletest  # tests

@@ -80,6 +80,8 @@ struct SkipRule {
 // What a pattern of the top-level set stands for.
 enum class TopKind { kNever, kSkip, kUntil, kDirectory, kHeader, kMessage };
 
+struct ReportSpec;  // report.h
+
 struct Compiled {
   std::string name, description, sample, origin;
   std::vector<std::string> aliases;
@@ -102,6 +104,9 @@ struct Compiled {
   // across a line end), which finds the next line any of them matches
   // without a call per line; null when it does not compile.
   std::unique_ptr<RE2> finder;
+  // A report kind: where its findings and their fields are; null for a
+  // text format.
+  std::shared_ptr<const ReportSpec> report;
 };
 
 // Options every format pattern is compiled with: bytes (Latin-1), so that a

@@ -45,6 +45,12 @@ struct Message {
   std::string_view raw;     // the message's lines in the log, as printed
   std::string directory;    // directory in force by the format's directory lines, "" when none
   Status status = Status::kNone;  // a status line of the format's driver
+  // Read from a report only ("" when it gives none): the tool that made the
+  // finding (a SARIF run's driver), its version and home page; the rule's
+  // id, its help text and page; the report's fingerprints and related
+  // locations as JSON text.
+  std::string tool, tool_version, tool_uri, rule, help, help_uri;
+  std::string fingerprints, partial_fingerprints, related;
 };
 
 // Why a format file was refused: the file, the 1-based line and column of
@@ -59,6 +65,7 @@ struct Error {
 };
 
 struct Compiled;  // the compiled rules (compiled.h)
+class ReportReader;  // report.h
 class LoadResult;
 
 class Format {
@@ -77,9 +84,15 @@ class Format {
   bool has_status() const;
   // True when `name` is the format's name or one of its aliases, case ignored.
   bool Answers(std::string_view name) const;
+  // A report kind (JSON or XML) rather than a text format.
+  bool report() const;
+  // For a report kind: how well the start of a file matches what tells
+  // this kind apart (0: not at all; more keys that agree, more).
+  int Recognises(std::string_view sample) const;
 
  private:
   friend class Walker;
+  friend class Catalog;
   friend LoadResult LoadText(std::string_view text, const std::string& origin);
   explicit Format(std::shared_ptr<const Compiled> compiled) : c_(std::move(compiled)) {}
   std::shared_ptr<const Compiled> c_;
@@ -129,6 +142,9 @@ class Walker {
  private:
   struct State;
   std::unique_ptr<State> s_;
+  // A report kind's walk: its reader, and the format it reads with.
+  std::shared_ptr<const Compiled> keep_;
+  std::unique_ptr<ReportReader> report_;
 };
 
 // The formats of one or more directories, found by name or alias.
@@ -142,6 +158,9 @@ class Catalog {
   void Add(const Format& format, std::vector<std::string>* notes);
   // The format whose name or alias is `name`, case ignored; nullptr if none.
   const Format* Find(std::string_view name) const;
+  // The report kind the start of a file is, the one whose evidence agrees
+  // best (the first held among equals); nullptr when it is none.
+  const Format* RecogniseReport(std::string_view sample) const;
   const std::vector<Format>& formats() const { return formats_; }
 
  private:

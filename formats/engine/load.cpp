@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "formats/engine/compiled.h"
+#include "formats/engine/report.h"
 
 namespace formats {
 
@@ -428,7 +429,20 @@ SkipRule LoadSkip(const toml::table& t) {
   return r;
 }
 
+// A report kind: its own keys (report.cpp), and a sample that reads as a
+// finding.
+std::shared_ptr<Compiled> BuildReport(const toml::table& root, const std::string& origin) {
+  auto c = std::make_shared<Compiled>();
+  c->origin = origin;
+  c->report = LoadReportSpec(root, c.get());
+  Message m;
+  auto reader = c->report->kind == ReportKind::kXml ? MakeXmlReader(*c, c->sample) : MakeJsonReader(*c, c->sample);
+  if (!reader->Next(&m)) Refuse(root.get("sample")->source(), "sample: holds no finding this report kind reads");
+  return c;
+}
+
 std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& origin) {
+  if (root.contains("report")) return BuildReport(root, origin);
   CheckKeys(root,
             {"name", "aliases", "description", "sample", "column_base", "default_level", "levels",
              "never", "skip", "directory", "header", "message", "delegates"},

@@ -14,6 +14,7 @@
 #include <deque>
 
 #include "formats/engine/compiled.h"
+#include "formats/engine/report.h"
 
 namespace formats {
 
@@ -464,10 +465,19 @@ struct Walker::State {
   }
 };
 
-Walker::Walker(const Format& format, std::string_view log)
-    : s_(std::make_unique<State>(format.c_, log)) {}
+Walker::Walker(const Format& format, std::string_view log) {
+  if (format.c_->report) {
+    keep_ = format.c_;
+    report_ = keep_->report->kind == ReportKind::kXml ? MakeXmlReader(*keep_, log) : MakeJsonReader(*keep_, log);
+  } else {
+    s_ = std::make_unique<State>(format.c_, log);
+  }
+}
 Walker::~Walker() = default;
-bool Walker::Next(Message* message) { return s_->Next(message); }
-const std::vector<std::pair<int32_t, std::string>>& Walker::directory_changes() const { return s_->dir_changes; }
+bool Walker::Next(Message* message) { return report_ ? report_->Next(message) : s_->Next(message); }
+const std::vector<std::pair<int32_t, std::string>>& Walker::directory_changes() const {
+  static const std::vector<std::pair<int32_t, std::string>> kNone;  // a report changes no directory
+  return s_ ? s_->dir_changes : kNone;
+}
 
 }  // namespace formats
