@@ -75,7 +75,12 @@ int main(int argc, char** argv) {
       std::cout << "{\"output_line\":" << m.output_line << ",\"file\":" << Quote(m.file)
                 << ",\"line\":" << m.line << ",\"column\":" << m.column << ",\"level\":\""
                 << formats::LevelName(m.level) << "\",\"code\":" << Quote(m.code)
-                << ",\"text\":" << Quote(m.text) << "}\n";
+                << ",\"text\":" << Quote(m.text);
+      // A report kind's findings say more.
+      if (r.format().report())
+        std::cout << ",\"end_line\":" << m.end_line << ",\"end_column\":" << m.end_column
+                  << ",\"tool\":" << Quote(m.tool) << ",\"help_uri\":" << Quote(m.help_uri);
+      std::cout << "}\n";
     }
     return 0;
   }

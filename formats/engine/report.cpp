@@ -79,9 +79,15 @@ bool FillFinding(const Compiled& c, const FieldGetter& get, Message* m) {
     if (std::find(d.values.begin(), d.values.end(), *v) != d.values.end()) return false;
   }
   *m = Message();
+  // Values as the report holds them but for the blanks and line ends
+  // around them (XML text stands on lines of its own).
   auto text_of = [&](const Field& f, std::string* out) {
     if (!f.given()) return;
-    if (std::optional<std::string> v = get(f)) *out = std::move(*v);
+    if (std::optional<std::string> v = get(f)) {
+      const size_t first = v->find_first_not_of(" \t\r\n");
+      if (first == std::string::npos) return;
+      *out = v->substr(first, v->find_last_not_of(" \t\r\n") - first + 1);
+    }
   };
   auto number_of = [&](const Field& f, int base, int32_t* out) {
     if (!f.given()) return;

@@ -9,6 +9,7 @@
 // one, each in time linear in its size.
 #include <simdjson.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "formats/engine/compiled.h"
@@ -282,15 +283,22 @@ class JsonReader : public ReportReader {
       }
     }
     od::parser parser;
-    FirstPass pass(spec_.json_items[0], copy.data(), &contexts_, &items_);
-    od::document_stream stream;
     const size_t batch = std::max<size_t>(text_.size() + 1, 1 << 20);
-    if (parser.iterate_many(copy.data(), text_.size(), batch).get(stream)) return;
-    for (auto doc : stream) {
-      od::value root;
-      if (doc.get_value().get(root)) break;
-      if (!pass.Walk(root, 0, -1, "", true)) break;
+    // Each items path is a pass of its own; the findings then go in the
+    // order they stand in the report.
+    for (const std::vector<JsonStep>& path : spec_.json_items) {
+      FirstPass pass(path, copy.data(), &contexts_, &items_);
+      od::document_stream stream;
+      if (parser.iterate_many(copy.data(), text_.size(), batch).get(stream)) return;
+      for (auto doc : stream) {
+        od::value root;
+        if (doc.get_value().get(root)) break;
+        if (!pass.Walk(root, 0, -1, "", true)) break;
+      }
     }
+    if (spec_.json_items.size() > 1)
+      std::stable_sort(items_.begin(), items_.end(),
+                       [](const Item& a, const Item& b) { return a.span.offset < b.span.offset; });
   }
 
   // The context `up` levels above the finding (1: the one it is in).

@@ -235,8 +235,6 @@ std::shared_ptr<const ReportSpec> LoadReportSpec(const toml::table& root, Compil
     else
       spec->xml_items.push_back(ParseXmlPath(*root.get("items"), p, true));
   }
-  if (spec->kind == ReportKind::kJson && spec->json_items.size() != 1)
-    Refuse(*root.get("items"), "items: a JSON report has one items path");
 
   const toml::node& fields_node = required("fields");
   if (!fields_node.is_table()) Refuse(fields_node, "fields: expected a table");
