@@ -289,11 +289,20 @@ class JsonReader : public ReportReader {
     for (const std::vector<JsonStep>& path : spec_.json_items) {
       FirstPass pass(path, copy.data(), &contexts_, &items_);
       od::document_stream stream;
-      if (parser.iterate_many(copy.data(), text_.size(), batch).get(stream)) return;
-      for (auto doc : stream) {
+      size_t documents = 0;
+      if (!parser.iterate_many(copy.data(), text_.size(), batch).get(stream))
+        for (auto doc : stream) {
+          od::value root;
+          if (doc.get_value().get(root)) break;
+          ++documents;
+          if (!pass.Walk(root, 0, -1, "", true)) break;
+        }
+      // A report cut short is no stream of whole documents: read the one it
+      // starts as far as it goes.
+      if (documents == 0) {
+        od::document doc;
         od::value root;
-        if (doc.get_value().get(root)) break;
-        if (!pass.Walk(root, 0, -1, "", true)) break;
+        if (!parser.iterate(copy).get(doc) && !doc.get_value().get(root)) pass.Walk(root, 0, -1, "", true);
       }
     }
     if (spec_.json_items.size() > 1)

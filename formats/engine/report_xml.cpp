@@ -42,7 +42,7 @@ class XmlReader : public ReportReader {
     std::call_once(once, [] { xmlInitParser(); });
     reader_ = xmlReaderForMemory(text.data(), static_cast<int>(std::min<size_t>(text.size(), INT32_MAX)), nullptr,
                                  nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                              XML_PARSE_BIG_LINES | XML_PARSE_NOCDATA);
+                                              XML_PARSE_BIG_LINES | XML_PARSE_NOCDATA | XML_PARSE_RECOVER);
   }
   ~XmlReader() override {
     if (reader_) xmlFreeTextReader(reader_);
