@@ -547,6 +547,18 @@ std::vector<Evidence> RankSample(const std::string& name, const std::string& sam
   size_t length = 0;
   const char* decoded = dv_decode(sample.data(), sample.size(), &length);
   std::string seen(decoded, length);
+  // A structured report (SARIF, Checkstyle, an analyzer's JSON) is told by
+  // its shape alone: its kind ranks first, and alone.
+  int marks = 0;
+  if (const char* kind = dv_report_kind(seen.data(), seen.size(), &marks); kind && FindTool(tools, kind)) {
+    Evidence e;
+    e.tool = kind;
+    e.own = true;
+    e.score = 100.0 * marks;
+    e.sample_lines = NonEmptyLines(seen);
+    if (cut) *cut = LinePrefixes();
+    return {e};
+  }
   LinePrefixes prefixes;
   if (cut_ci_prefix) prefixes = ScanPrefixes(seen);
   if (cut) *cut = prefixes;

@@ -476,9 +476,12 @@ const dv_finding* dv_finding_current(void) {
   return s.finding_valid ? &s.finding : nullptr;
 }
 
-const char* dv_report_kind(dv_buffer output) {
-  const std::string_view text = TextOf(output);
-  const formats::Format* f = Catalog().RecogniseReport(text.substr(0, 256 << 10));
+const char* dv_report_kind(const char* text, size_t length, int* marks) {
+  if (marks) *marks = 0;
+  if (!text) return nullptr;
+  const std::string_view start(text, std::min<size_t>(length, 256 << 10));
+  const formats::Format* f = Catalog().RecogniseReport(start);
+  if (f && marks) *marks = f->Recognises(start);
   return f ? f->name().c_str() : nullptr;
 }
 

@@ -98,11 +98,12 @@ typedef struct dv_finding {
 } dv_finding;
 const dv_finding* dv_finding_current(void);
 
-/* The report kind (a data format's name) that the text of `output` is,
- * told by its start: a SARIF log's `runs` and `version`, a Checkstyle or
- * JUnit root element, the members of an analyzer's JSON; NULL when it is
- * none. */
-const char* dv_report_kind(dv_buffer output);
+/* The report kind (a data format's name) that `text` (the start of a file,
+ * `length` bytes) is, told by its shape: a SARIF log's `runs` and `version`,
+ * a Checkstyle or JUnit root element, the members of an analyzer's JSON;
+ * NULL when it is none. `marks` (may be NULL) gets how many marks of the
+ * kind's shape agree (0 for none). */
+const char* dv_report_kind(const char* text, size_t length, int* marks);
 
 /* The library's version, "major.minor.patch". */
 const char* dv_version(void);
