@@ -30,11 +30,12 @@ void PrintText(const Tools& tools) {
   for (const Tool& t : tools) width = std::max(width, t.base.size());
   const size_t column = width + 2;
   const std::string pad(column, ' ');
-  for (ToolKind kind : {ToolKind::kParser, ToolKind::kFormat}) {
+  for (ToolKind kind : {ToolKind::kParser, ToolKind::kFormat, ToolKind::kReport}) {
     size_t count = std::count_if(tools.begin(), tools.end(), [kind](const Tool& t) { return t.kind == kind; });
     if (count == 0) continue;
-    if (kind == ToolKind::kFormat) std::printf("\n");
-    std::printf("%zu %s\n\n", count, kind == ToolKind::kParser ? "parsers:" : "data formats:");
+    if (kind != ToolKind::kParser) std::printf("\n");
+    std::printf("%zu %s\n\n", count,
+                kind == ToolKind::kParser ? "parsers:" : kind == ToolKind::kFormat ? "data formats:" : "report kinds:");
     for (const Tool& t : tools) {
       if (t.kind != kind) continue;
       std::printf("%-*s%s\n", static_cast<int>(column), t.base.c_str(), t.description.c_str());
@@ -49,7 +50,7 @@ void PrintJson(const Tools& tools) {
   for (const Tool& t : tools) {
     nlohmann::ordered_json j;
     j["name"] = t.base;
-    j["kind"] = t.kind == ToolKind::kParser ? "parser" : "format";
+    j["kind"] = t.kind == ToolKind::kParser ? "parser" : t.kind == ToolKind::kFormat ? "format" : "report";
     j["aliases"] = t.aliases;
     j["description"] = t.description;
     j["sample"] = t.sample;

@@ -435,8 +435,9 @@ bool SameReports(const std::vector<Report>& a, const std::vector<Report>& b) {
 std::vector<Evidence> Rank(const std::string& name, const std::string& sample, const std::string& seen,
                            const Tools& tools, int jobs, const LogWalker& walk) {
   std::vector<const Tool*> candidates;
+  // Report kinds are told by their shape (RankSample), not by a walk.
   for (const Tool& t : tools)
-    if (dv_parser_available(t.base.c_str())) candidates.push_back(&t);
+    if (t.kind != ToolKind::kReport && dv_parser_available(t.base.c_str())) candidates.push_back(&t);
 
   std::vector<std::vector<Report>> reports(candidates.size());
   std::vector<LogOutcome> outcomes(candidates.size());

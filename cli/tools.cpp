@@ -107,7 +107,7 @@ Tools LoadTools(std::string path, const char* argv0, const std::vector<std::stri
   for (int i = 0; i < dv_format_count(); ++i) {
     Tool t;
     t.base = dv_format_name(i);
-    t.kind = ToolKind::kFormat;
+    t.kind = dv_format_is_report(i) ? ToolKind::kReport : ToolKind::kFormat;
     for (int n = 0; dv_format_alias(i, n); ++n) t.aliases.push_back(dv_format_alias(i, n));
     for (int n = 0; dv_format_delegate(i, n); ++n) t.delegates.push_back(dv_format_delegate(i, n));
     t.description = dv_format_description(i);
@@ -130,7 +130,10 @@ std::vector<const Tool*> LookUpTools(const Tools& tools, const std::string& name
       if (EqualNoCase(alias, name)) return {&t};
   std::vector<const Tool*> found;
   if (name.empty()) return found;
+  // Report kinds answer to their names and aliases only: "py" is a part of
+  // Python's name, not of PyrightJson's.
   for (const Tool& t : tools) {
+    if (t.kind == ToolKind::kReport) continue;
     bool holds = Holds(t.base, name);
     for (const std::string& alias : t.aliases) holds = holds || Holds(alias, name);
     if (holds) found.push_back(&t);

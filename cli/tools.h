@@ -7,7 +7,9 @@
 
 namespace cli {
 
-enum class ToolKind { kParser, kFormat };
+// A parser of the library, a data format of text, or a report kind (a data
+// format that reads a JSON or XML report).
+enum class ToolKind { kParser, kFormat, kReport };
 
 struct Tool {
   std::string base;      // "Gcc"; a format's name ("Rustc")

@@ -454,6 +454,11 @@ const char* dv_format_delegate(int index, int n) {
   return f->delegates()[n].c_str();
 }
 
+int dv_format_is_report(int index) {
+  const formats::Format* f = At(index);
+  return f && f->report() ? 1 : 0;
+}
+
 int dv_add_formats(const char* dir) {
   if (host::ApiRefused("dv_add_formats")) return DV_E_BUSY;
   if (!dir || !*dir) return host::ApiFail(DV_E_INPUT, "no format directory given");

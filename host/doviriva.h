@@ -209,6 +209,9 @@ const char* dv_format_alias(int index, int n);
 // The n-th tool (0-based) the format hands its compilers' lines to, or
 // NULL past the last ("Gcc" for Ninja).
 const char* dv_format_delegate(int index, int n);
+/* 1 when the i-th format is a report kind (it reads a JSON or XML report,
+ * not lines of text), else 0. */
+int dv_format_is_report(int index);
 /* Adds every *.toml file of a directory (not its subdirectories), in name
  * order; a format with the name of one held already (case ignored) replaces
  * it, and a note says so. DV_E_INPUT when the directory cannot be read or a

@@ -104,6 +104,8 @@ TEST_F(CliDetectTest, AccuracyOverTheTableOfSampleLogs) {
   std::vector<TableLog> table;
   for (const std::string& line : Lines(list.out)) {
     const nlohmann::json tool = nlohmann::json::parse(line);
+    // Report kinds are told by their shape: ReportKinds tests them.
+    if (tool["kind"] == "report") continue;
     TableLog entry{tool["name"], {}, "", tool["kind"] == "format"};
     if (entry.format) {
       const fs::path fixtures = kFormatFixtures / fs::path(tool["file"].get<std::string>()).stem();

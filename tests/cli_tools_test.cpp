@@ -114,7 +114,10 @@ TEST_F(CliToolsTest, EverySampleIsAMessageOfItsTool) {
     ASSERT_EQ(run.status, 0) << name << ": " << run.err;
     std::vector<json> messages = Messages(run);
     ASSERT_FALSE(messages.empty()) << name << " reads nothing in its sample";
-    EXPECT_EQ(messages[0]["tool"], name);
+    // A report's findings go under the tool it names (a SARIF run's).
+    if (tool["kind"] != "report") {
+      EXPECT_EQ(messages[0]["tool"], name);
+    }
     EXPECT_EQ(fs::path(messages[0]["log"].get<std::string>()).filename(), "sample.log")
         << name << " reads nothing in its sample";
     if (tool["kind"] != "parser") continue;
