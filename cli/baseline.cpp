@@ -7,11 +7,13 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "cli/errors.h"
 #include "cli/fingerprint.h"
+#include "host/doviriva.h"
 
 namespace cli {
 
@@ -181,6 +183,45 @@ class SarifPrints : public nlohmann::json_sax<Json> {
   std::string problem_;
 };
 
+struct ReportWalk {
+  Fingerprints* prints;
+  std::multiset<std::string>* out;
+  std::string log;
+};
+
+int OnFinding(const dv_record* r, void* user) {
+  auto* walk = static_cast<ReportWalk*>(user);
+  Report report;
+  const dv_finding* f = dv_finding_current();
+  report.tool = f && f->tool ? f->tool : (r->tool ? r->tool : "");
+  report.result = r->result;
+  if (r->file) report.file = r->file;
+  report.line = r->line;
+  report.column = r->column;
+  report.level = r->level ? r->level : "";
+  if (r->code) report.code = r->code;
+  report.text = r->text ? r->text : "";
+  walk->out->insert(walk->prints->Next(report, walk->log));
+  return 0;
+}
+
+// A report the product reads (a SARIF log of another tool, an analyzer's
+// JSON or XML): its findings' fingerprints, worked out as for the messages
+// of this run that read the same report. False when it is no report.
+bool AddReport(const std::string& path, const std::string& text, Fingerprints& prints,
+               std::multiset<std::string>& out) {
+  const char* kind = dv_report_kind(text.data(), text.size(), nullptr);
+  if (!kind) return false;
+  const std::string named = kind;
+  const dv_buffer buffer = dv_buffer_from_text(path.c_str(), text.data(), text.size(), 0);
+  if (!buffer) return false;
+  ReportWalk walk{&prints, &out, path};
+  const int rc = dv_walk(named.c_str(), buffer, OnFinding, &walk);
+  // No buffer of the baseline stays behind for the walks of the logs.
+  dv_reset();
+  return rc == DV_OK;
+}
+
 }  // namespace
 
 std::multiset<std::string> ReadBaseline(const std::string& path, const OutputOptions& options) {
@@ -206,10 +247,21 @@ std::multiset<std::string> ReadBaseline(const std::string& path, const OutputOpt
   {
     SarifPrints sarif(&out);
     const bool parsed = Json::sax_parse(*in, &sarif, nlohmann::json::input_format_t::json, true, true);
-    if (sarif.sarif()) {
-      if (!parsed) Fail(what + " (" + sarif.problem() + ")");
-      return out;
-    }
+    if (sarif.sarif() && parsed) return out;
+    // Another tool's SARIF log (results without doviriva's fingerprints)
+    // is read as a report below; any other fault of a SARIF log is one.
+    if (sarif.sarif() && sarif.problem() != "a result without its fingerprint")
+      Fail(what + " (" + sarif.problem() + ")");
+  }
+  // A report the product reads: its findings' fingerprints.
+  out.clear();
+  in->clear();
+  in->seekg(0);
+  if (!*in) Fail(named + ": cannot be read again");
+  {
+    const std::string text((std::istreambuf_iterator<char>(*in)), std::istreambuf_iterator<char>());
+    Fingerprints prints(options);
+    if (AddReport(path, text, prints, out)) return out;
   }
   // JSON Lines, one message a line; an empty file is an output without any.
   out.clear();

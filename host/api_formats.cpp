@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -230,7 +231,8 @@ formats::Catalog& Catalog() {
     const std::string dir = ShippedDirectory();
     // The report kinds are shipped beside the text formats, in "reports".
     if (!dir.empty())
-      for (const std::string& d : {dir, dir + "/../reports"})
+      for (const std::string& d :
+           {dir, (std::filesystem::path(dir).lexically_normal().parent_path() / "reports").string()})
         for (const formats::Error& e : s.catalog.AddDirectory(d, &s.notes))
           s.notes.push_back("shipped format refused: " + e.ToString());
     NoteParserNames(s.catalog.formats(), &s.notes);

@@ -168,7 +168,7 @@ TEST_F(CliTest, ListNamesEveryToolWithItsExportAndSet) {
   bool formats_began = false;
   for (const std::string& line : Lines(run.out)) {
     const nlohmann::json tool = nlohmann::json::parse(line);
-    if (tool["kind"] == "format") {
+    if (tool["kind"] == "format" || tool["kind"] == "report") {
       formats_began = true;
       continue;
     }
