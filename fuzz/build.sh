@@ -20,6 +20,9 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I"$root"
        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined)
 re2_flags="$(pkg-config --cflags re2 2>/dev/null || true) $(pkg-config --cflags tomlplusplus 2>/dev/null || true)"
 re2_libs="$(pkg-config --libs re2 2>/dev/null || echo -lre2) $(pkg-config --libs tomlplusplus 2>/dev/null || true)"
+# The report readers: simdjson (JSON) and libxml2 (XML).
+re2_flags+=" $(pkg-config --cflags simdjson libxml-2.0 2>/dev/null || true)"
+re2_libs+=" $(pkg-config --libs simdjson libxml-2.0 2>/dev/null || echo -lsimdjson -lxml2)"
 # The version the project declares, as the CMake build passes it.
 version=$(sed -n 's/^project(doviriva VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 flags+=("-DDOVIRIVA_VERSION=\"$version\"")

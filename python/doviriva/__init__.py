@@ -135,7 +135,7 @@ class Tool:
     """A tool the library reads: a parser or a data format."""
 
     name: str
-    kind: str  # "parser" or "format"
+    kind: str  # "parser", "format" or "report" (a report kind: SARIF, an analyzer's JSON)
     aliases: list[str]
     description: str
     sample: str

@@ -126,7 +126,7 @@ def test_detect_and_tools() -> None:
     listed = doviriva.tools()
     names = {t.name for t in listed}
     assert {"Gcc", "Rustc", "MSBuild"} <= names
-    assert {t.kind for t in listed} == {"parser", "format"}
+    assert {t.kind for t in listed} == {"parser", "format", "report"}
     assert len([t for t in listed if t.kind == "parser"]) == 123
 
 
