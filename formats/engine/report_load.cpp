@@ -288,8 +288,8 @@ std::shared_ptr<const ReportSpec> LoadReportSpec(const toml::table& root, Compil
       s.from = ParseField(*t.get("from"), "split from", spec->kind);
       s.pattern = std::make_shared<RE2>(AsString(*t.get("pattern"), "split pattern"), PatternOptions());
       if (!s.pattern->ok()) Refuse(*t.get("pattern"), "bad pattern: " + s.pattern->error());
-      for (const auto& [group, index] : s.pattern->NamedCapturingGroups()) {
-        (void)index;
+      for (const auto& named : s.pattern->NamedCapturingGroups()) {
+        const std::string& group = named.first;  // a binding cannot be captured by clang before 16
         static const char* const kKnown[] = {"file", "line", "column", "end_line", "end_column", "level", "code", "text"};
         if (std::none_of(std::begin(kKnown), std::end(kKnown), [&](const char* k) { return group == k; }))
           Refuse(*t.get("pattern"), "unknown group '" + group + "' in split pattern");
