@@ -81,10 +81,7 @@ Json Rule(const std::string& id, const std::string& tool, const std::optional<st
 }
 
 // JSON written member by member in the document's two-space layout, so that
-// a result never becomes a tree.
-void AppendString(std::string& out, std::string_view text) { AppendJsonString(out, text); }
-
-// The members of an object or the items of an array whose mark stands at
+// a result never becomes a tree. The members of an object or the items of an array whose mark stands at
 // `indent`: one per line, two further in, separated by commas.
 class Members {
  public:
@@ -95,27 +92,28 @@ class Members {
     out_ += count_++ ? ",\n" : "\n";
     out_.append(static_cast<size_t>(indent_ + 2), ' ');
     if (!key.empty()) {
-      AppendString(out_, key);
+      AppendJsonString(out_, key);
       out_ += ": ";
     }
     return out_;
   }
   int inner() const { return indent_ + 2; }
   int count() const { return count_; }
-  void String(std::string_view key, std::string_view value) { AppendString(Next(key), value); }
+  void String(std::string_view key, std::string_view value) { AppendJsonString(Next(key), value); }
   void Number(std::string_view key, long long value) { Next(key) += std::to_string(value); }
 
- private:
+ protected:
   std::string& out_;
   int indent_;
+
+ private:
   int count_;
 };
 
 // An object or an array, opened where it is made and closed where it ends.
 class Pretty : public Members {
  public:
-  Pretty(std::string& out, int indent, char open)
-      : Members(out, indent), out_(out), indent_(indent), close_(open == '{' ? '}' : ']') {
+  Pretty(std::string& out, int indent, char open) : Members(out, indent), close_(open == '{' ? '}' : ']') {
     out_ += open;
   }
   Pretty(const Pretty&) = delete;
@@ -134,8 +132,6 @@ class Pretty : public Members {
   }
 
  private:
-  std::string& out_;
-  int indent_;
   char close_;
 };
 
