@@ -3,10 +3,9 @@
 #include <map>
 
 #include "cli/text.h"
+#include "host/doviriva.h"
 
 namespace cli {
-
-extern const char kEvidenceTable[];
 
 namespace {
 
@@ -14,26 +13,6 @@ bool AlphaNumeric(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 bool Digit(char c) { return c >= '0' && c <= '9'; }
-
-std::string Trim(const std::string& s) {
-  size_t from = s.find_first_not_of(" \t");
-  if (from == std::string::npos) return "";
-  return s.substr(from, s.find_last_not_of(" \t") - from + 1);
-}
-
-// Items split at commas, each trimmed.
-std::vector<std::string> Items(const std::string& field, char separator) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  while (at <= field.size()) {
-    size_t end = field.find(separator, at);
-    if (end == std::string::npos) end = field.size();
-    std::string item = Trim(field.substr(at, end - at));
-    if (!item.empty()) out.push_back(item);
-    at = end + 1;
-  }
-  return out;
-}
 
 // Where a code of `shape` that starts at `at` ends, or npos.
 size_t MatchShape(const std::string& text, size_t at, const std::string& shape) {
@@ -49,24 +28,22 @@ size_t MatchShape(const std::string& text, size_t at, const std::string& shape) 
   return at;
 }
 
+// Every tool's evidence, as its descriptor in the library gives it.
 std::vector<Signature> Read() {
   std::vector<Signature> table;
-  for (const std::string& line : Items(kEvidenceTable, '\n')) {
-    if (line[0] == '#') continue;
-    std::vector<std::string> fields;
-    size_t at = 0;
-    for (int n = 0; n < 5; ++n) {
-      size_t bar = line.find('|', at);
-      fields.push_back(Trim(line.substr(at, bar == std::string::npos ? std::string::npos : bar - at)));
-      at = bar == std::string::npos ? line.size() : bar + 1;
-    }
+  auto list = [](int tool, int which) {
+    std::vector<std::string> out;
+    for (int n = 0; const char* item = dv_tool_item(tool, which, n); ++n) out.push_back(item);
+    return out;
+  };
+  for (int i = 0; i < dv_tool_count(); ++i) {
     Signature s;
-    s.tool = fields[0];
-    s.codes = Items(fields[1], ' ');
-    s.names = Items(fields[2], ',');
-    s.words = Items(fields[3], ',');
-    s.files = Items(fields[4], ' ');
-    table.push_back(std::move(s));
+    s.tool = dv_tool_name(i);
+    s.codes = list(i, DV_CODES);
+    s.names = list(i, DV_NAMES);
+    s.words = list(i, DV_WORDS);
+    s.files = list(i, DV_FILES);
+    if (!s.codes.empty() || !s.names.empty() || !s.words.empty() || !s.files.empty()) table.push_back(std::move(s));
   }
   return table;
 }

@@ -1,6 +1,6 @@
 // What only one tool prints: the shapes of its message codes, the names and
 // banners its builds print, the words only it uses. The table is data
-// (cli/evidence_table.cpp); detection weighs a candidate's reports with it.
+// (the tools' descriptors, dv_tool_item); detection weighs a candidate's reports with it.
 #pragma once
 #include <string>
 #include <vector>

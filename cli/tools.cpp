@@ -91,28 +91,25 @@ Tools LoadTools(std::string path, const char* argv0, const std::vector<std::stri
   if (dv_open(path.c_str()) != DV_OK) Fail(dv_last_error());
   AddFormats(format_dirs);
   Tools tools;
-  for (int i = 0; i < dv_parser_count(); ++i) {
+  for (int i = 0; i < dv_tool_count(); ++i) {
     Tool t;
-    t.base = dv_parser_name(i);
-    t.function = dv_parser_function(i);
-    t.exported = dv_parser_export(i);
-    t.set = dv_parser_set(i);
-    if (const ParserNote* note = NoteOf(t.base)) {
-      t.description = note->description;
-      t.sample = note->sample;
-      t.aliases = SplitList(note->aliases, ',');
+    t.base = dv_tool_name(i);
+    if (dv_tool_kind(i) == DV_TOOL_PARSER) {
+      t.function = dv_parser_function(i);
+      t.exported = dv_parser_export(i);
+      t.set = dv_parser_set(i);
+    } else {
+      t.kind = ToolKind::kFormat;
+      t.file = dv_tool_file(i);
     }
-    tools.push_back(std::move(t));
-  }
-  for (int i = 0; i < dv_format_count(); ++i) {
-    Tool t;
-    t.base = dv_format_name(i);
-    t.kind = dv_format_is_report(i) ? ToolKind::kReport : ToolKind::kFormat;
-    for (int n = 0; dv_format_alias(i, n); ++n) t.aliases.push_back(dv_format_alias(i, n));
-    for (int n = 0; dv_format_delegate(i, n); ++n) t.delegates.push_back(dv_format_delegate(i, n));
-    t.description = dv_format_description(i);
-    t.sample = dv_format_sample(i);
-    t.file = dv_format_file(i);
+    for (int n = 0; dv_tool_item(i, DV_ALIASES, n); ++n) t.aliases.push_back(dv_tool_item(i, DV_ALIASES, n));
+    if (t.kind == ToolKind::kFormat) {
+      const int f = i - dv_parser_count();
+      if (dv_format_is_report(f)) t.kind = ToolKind::kReport;
+      for (int n = 0; dv_format_delegate(f, n); ++n) t.delegates.push_back(dv_format_delegate(f, n));
+    }
+    t.description = dv_tool_description(i);
+    t.sample = dv_tool_sample(i);
     tools.push_back(std::move(t));
   }
   return tools;

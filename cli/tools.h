@@ -1,6 +1,6 @@
 // The tools the command line walks with: the parsers of the loaded parser
-// library, as its C API lists them, then the data formats (the shipped ones
-// and the user's), and how a user's tool name is matched against them.
+// library, then the data formats (the shipped ones and the user's), as the
+// library's descriptors give them, and how a user's tool name is matched against them.
 #pragma once
 #include <string>
 #include <vector>
@@ -45,15 +45,6 @@ struct ToolChoice {
 // formats. A usage error when the library cannot be loaded or a format
 // directory or file cannot be read.
 Tools LoadTools(std::string path, const char* argv0, const std::vector<std::string>& format_dirs = {});
-
-// What `list` tells of a parser; the table is cli/tools_table.cpp.
-struct ParserNote {
-  const char* base;
-  const char* description;
-  const char* aliases;  // ", "-separated; "" for none
-  const char* sample;   // lines separated by '\n'
-};
-const ParserNote* NoteOf(const std::string& base);
 
 // The tools a name finds, case ignored: the one whose name, registered or
 // exported function name or alias it is; else every tool whose name or an

@@ -20,6 +20,7 @@
 
 #include "host/api_formats.h"
 #include "host/decode.h"
+#include "host/descriptors.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/make_dirs.h"
@@ -106,9 +107,6 @@ int NoParser(const char* name) {
     return Fail(DV_E_LIBRARY, "no parser named '" + n + "': the parser library is not loaded (call dv_open first)");
   return Fail(DV_E_UNKNOWN, "no parser named '" + n + "'");
 }
-
-// Table sizes of the four parser sets, in registration order.
-constexpr int kSetSizes[4] = {37, 32, 43, 11};
 
 std::string DefaultLibrary() {
   Dl_info info{};
@@ -206,23 +204,28 @@ const char* dv_parser_export(int index) {
 }
 
 char dv_parser_set(int index) {
-  int start = 0;
-  for (int s = 0; s < 4; ++s) {
-    if (index >= start && index < start + kSetSizes[s]) return static_cast<char>('A' + s);
-    start += kSetSizes[s];
-  }
-  return '?';
+  const char* base = dv_parser_name(index);
+  const host::ParserDescriptor* d = base ? host::FindParserDescriptor(base) : nullptr;
+  return d ? d->set : '?';
 }
 
 }  // extern "C"
 
 namespace {
-// The base name of the parser `name` names, or null.
+// The base name of the parser `name` names, or null. Every look-up by name
+// takes the same order, letter case ignored: a parser's base, registered or
+// exported name; a format's name; a parser's alias (its descriptor's); a
+// format's alias. Null here sends the caller on to the formats.
 const char* ParserBase(const char* name) {
   if (!name) return nullptr;
   std::string n = name;
   for (const std::string& base : A().bases)
     if (EqualNoCase(n, base) || EqualNoCase(n, ParserFunction(base.c_str()))) return base.c_str();
+  if (host::FormatWithName(name)) return nullptr;
+  for (const std::string& base : A().bases)
+    if (const host::ParserDescriptor* d = host::FindParserDescriptor(base))
+      for (std::string_view alias : d->aliases)
+        if (EqualNoCase(n, std::string(alias))) return base.c_str();
   return nullptr;
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // The data formats of the C API: the catalog (the shipped formats, then the
 // directories a host adds), and walks of an output buffer with a format.
 #include <dlfcn.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -340,6 +341,19 @@ namespace host {
 const char* FormatNamed(const char* name) {
   const formats::Format* f = name ? Catalog().Find(name) : nullptr;
   return f ? f->name().c_str() : nullptr;
+}
+
+const char* FormatWithName(const char* name) {
+  if (!name) return nullptr;
+  const std::string_view n(name);
+  for (const formats::Format& f : Catalog().formats())
+    if (f.name().size() == n.size() && strncasecmp(f.name().data(), name, n.size()) == 0) return f.name().c_str();
+  return nullptr;
+}
+
+const formats::Evidence* FormatEvidence(int index) {
+  const formats::Format* f = At(index);
+  return f ? &f->evidence() : nullptr;
 }
 
 int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* user) {

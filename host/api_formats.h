@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "formats/engine/format.h"
 #include "host/doviriva.h"
 
 namespace host {
@@ -11,6 +12,12 @@ namespace host {
 // The name of the format whose name or alias is `name` (case ignored), or
 // null. Loads the shipped formats at the first call.
 const char* FormatNamed(const char* name);
+
+// The same for a format's name only, aliases left out.
+const char* FormatWithName(const char* name);
+
+// The evidence of the index-th format (dv_format_name's order), or null.
+const formats::Evidence* FormatEvidence(int index);
 
 // A whole walk of `output` (begun already) with the format named `format`.
 int WalkFormat(const char* format, dv_buffer output, dv_callback callback, void* user);

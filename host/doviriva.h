@@ -124,11 +124,45 @@ const char* dv_parser_name(int index);
 const char* dv_parser_function(int index);
 const char* dv_parser_export(int index);
 char dv_parser_set(int index);
-/* A base name in any letter case, or the registered ("_GccErrorInfo") or
- * exported ("_GCCERRORINFO") function name; the base name; else a data
- * format's name or alias: the format's name; else NULL (and dv_last_error
- * says which name is unknown). */
+/* The tool a name finds, letter case ignored, in this order: a parser's
+ * base name, or its registered ("_GccErrorInfo") or exported
+ * ("_GCCERRORINFO") function name; a data format's name; a parser's alias
+ * ("clang" for Gcc); a format's alias ("cargo" for Rustc). Gives the
+ * parser's base name or the format's name; else NULL (and dv_last_error
+ * says which name is unknown). Every function here that takes a tool's name
+ * looks it up so. */
 const char* dv_find_parser(const char* name);
+/* The i-th parser's descriptor, as dv_format_* give a format's: one-line
+ * description and sample message ("" for a parser the library knows nothing
+ * of), and its n-th alias (NULL past the end). */
+const char* dv_parser_description(int index);
+const char* dv_parser_sample(int index);
+const char* dv_parser_alias(int index, int n);
+
+/* Descriptors: every tool, parser or data format alike, read the same way.
+ * Index 0 to dv_tool_count()-1: the parsers in dv_parser_name's order, then
+ * the formats in dv_format_name's order (index - dv_parser_count()). The
+ * strings live as long as the format strings do (until dv_add_formats). */
+enum { DV_TOOL_PARSER = 1, DV_TOOL_FORMAT = 2 };
+/* The lists of a descriptor. The evidence lists say what only the tool
+ * prints, weighed by detection (dv_detect): DV_CODES the shapes of its
+ * message codes ('9' stands for a run of digits: "E9" for E0308), DV_NAMES
+ * program names and banners as printed, DV_WORDS phrases no other tool
+ * prints, DV_FILES its source files (".rs", any case, or whole names:
+ * "Dockerfile"). A format gives them in its file's [evidence] table. */
+enum { DV_ALIASES = 0, DV_CODES = 1, DV_NAMES = 2, DV_WORDS = 3, DV_FILES = 4 };
+int dv_tool_count(void);
+/* DV_TOOL_PARSER or DV_TOOL_FORMAT; 0 past the end. */
+int dv_tool_kind(int index);
+const char* dv_tool_name(int index);
+const char* dv_tool_description(int index);
+const char* dv_tool_sample(int index);
+/* The file a format was read from; NULL for a parser. */
+const char* dv_tool_file(int index);
+/* The n-th item of a list (DV_ALIASES ... DV_FILES); NULL past its end. */
+const char* dv_tool_item(int index, int list, int n);
+/* The index of the tool dv_find_parser finds by that name; -1 for none. */
+int dv_tool_index(const char* name);
 
 /* Buffers. Text is bytes; CR before LF is dropped; a final LF ends the last
  * line. Buffers are listed in creation order. Flags: */

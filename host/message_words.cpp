@@ -1,8 +1,9 @@
 // The structured message of a parser's report: level, code and text.
 //
-// Every tool family has one entry in kFamilies: its member tools, the
-// severity words its lines carry (as printed, letter case included) and the
-// level each stands for, the shapes of its message codes (RE2 patterns, the
+// Every tool family has one entry in kFamilies: its name (a tool's
+// descriptor names the family it belongs to), the severity words its lines
+// carry (as printed, letter case included) and the level each stands for,
+// the shapes of its message codes (RE2 patterns, the
 // code as group 1), and for a few families the phrases that open a context
 // line. Structure reads a message with its family's entry:
 //
@@ -22,6 +23,8 @@
 // A word counts only as a word of its own: a letter, digit or one of
 // "_./\-" next to it makes it part of a name ("error.c", "AS86-E-UNDEF").
 #include "host/message_words.h"
+
+#include "host/descriptors.h"
 
 #include <re2/re2.h>
 
@@ -52,8 +55,7 @@ struct Shape {
 };
 
 struct Family {
-  std::string_view name;
-  std::vector<std::string_view> tools;
+  std::string_view name;  // what a tool's descriptor names (host/descriptors_table.cpp)
   std::vector<Word> words;
   std::vector<Shape> codes;
   std::vector<Word> letters;                 // severity letters inside codes
@@ -99,7 +101,6 @@ constexpr std::string_view kGnuOptionTail = R"([;,]?\s*\[(-[WRf][^\]\s]*)\])";
 
 const std::vector<Family> kFamilies = {
     {.name = "GNU",
-     .tools = {"Gcc"},
      .words = {{"fatal error:", E}, {"error:", E}, {"Error:", E}, {"internal compiler error:", E},
                {"warning:", W}, {"Warning:", W}, {"note:", N}, {"NOTE:", N}, {"remark:", N}},
      .tail_codes = {kGnuOptionTail},
@@ -107,122 +108,90 @@ const std::vector<Family> kFamilies = {
                "recursively required by substitution of", "instantiated from", "In instantiation of",
                "in 'constexpr' expansion of", "in constexpr expansion of"}},
     {.name = "Diab",
-     .tools = {"DiabCpp", "DiabLink"},
      .words = {{"fatal error", E}, {"error", E}, {"warning", W}, {"info", N}, {"catastrophic error", E}},
      .codes = {{R"(\((\w+:\d+)\))"}}},
     {.name = "IAR",
-     .tools = {"IARC", "IARAsm", "IARXLink", "Archimedes", "Archimedes68HC11", "ALink"},
      .words = {{"Error", E}, {"Fatal Error", E}, {"Fatal error", E}, {"Internal Error", E}, {"Warning", W},
                {"Remark", N}, {"error", E}, {"fatal error", E}, {"warning", W}, {"remark", N}},
      .codes = {{R"(\[(\w+)\])"}},
      .word_needs_colon = true},
     {.name = "HICROSS",
-     .tools = {"HICROSS"},
      .words = {{"ERROR", E}, {"FATAL", E}, {"WARNING", W}, {"INFORMATION", N}, {"Error", E}, {"Warning", W}},
      .codes = {{R"(([A-Z]\d{4}))"}}},
     {.name = "Microsoft",
-     .tools = {"Grok", "MSLink"},
      .words = {{"fatal error", E}, {"error", E}, {"ERROR", E}, {"Command line error", E}, {"warning", W},
                {"WARNING", W}, {"Command line warning", W}, {"note", N}},
      .codes = {{R"(([A-Z]+\d+))"}},
      .trailers = {R"(\[[^\]]*\.(?:vcxproj|vcproj|csproj|proj)\])"}},
     {.name = "Watcom",
-     .tools = {"Watcom", "WLink"},
      .words = {{"Error!", E}, {"Warning!", W}, {"Note!", N}},
      .codes = {{R"(([EWN]\d+))"}}},
     {.name = "Watcom FORTRAN",
-     .tools = {"WatcomF77"},
      .words = {{"*ERR*", E}, {"*WRN*", W}, {"*EXT*", W}},
      .codes = {{R"(([A-Z]{2}-\d{2}))"}}},
     {.name = "IBM",
-     .tools = {"IBMSet", "VisualAge"},
      .words = {{"error", E}, {"severe error", E}, {"unrecoverable error", E}, {"warning", W},
                {"informational", N}},
      .codes = {{R"(([A-Z]{3}\d{1,4}))"}}},
     {.name = "Delphi",
-     .tools = {"Delphi"},
      .words = {{"Error", E}, {"Fatal", E}, {"Warning", W}, {"Hint", N}, {"Hint warning", N}},
      .codes = {{R"(([EWHF]\d{4}))"}}},
     {.name = "PC-lint",
-     .tools = {"PCLint1", "PCLint2"},
      .words = {{"Error", E}, {"Fatal Error", E}, {"Warning", W}, {"Info", N}, {"Note", N}, {"Elective Note", N}},
      .codes = {kNumberCode}},
     {.name = "Texas Instruments",
-     .tools = {"TMS320C", "TexasInstTMS320"},
      .words = {{"error", E}, {"fatal error", E}, {"ERROR", E}, {"ERROR!", E}, {"INTERNAL ERROR", E},
                {"warning", W}, {"WARNING", W}, {"WARNING!", W}, {"remark", N}},
      .codes = {{R"((#\d+(?:-[DW])?))"}, {R"(\[(([EWIF])\d+)\])", true}},
      .letters = {{"E", E}, {"F", E}, {"W", W}, {"I", N}}},
     {.name = "Oracle",
-     .tools = {"OracleSQL"},
      .words = {{"Semantic error", E}, {"Error", E}, {"error", E}, {"Warning", W}, {"warning", W}},
      .codes = {{R"(((?:PCC|PCB|ORA|PLS|SQL)-(?:([SEWIF])-)?\d+))", true}},
      .letters = {{"S", E}, {"E", E}, {"F", E}, {"W", W}, {"I", N}}},
     {.name = "ARM",
-     .tools = {"ArmCC", "ArmCC22"},
      .words = {{"Error", E}, {"error", E}, {"Serious error", E}, {"Fatal error", E}, {"Internal fault", E},
                {"Warning", W}, {"warning", W}, {"remark", N}},
      .codes = {{R"((#\d+(?:-[DW])?))"}}},
     {.name = "Intel",
-     .tools = {"FrankAsm51", "FrankAsm51_494", "FrankC51", "FrankLink51", "KeilC51", "IntelAsm86",
-               "IntelC386", "MasmA51", "PLM51", "PLM96", "BSOAsm196", "MetaLink", "ic960"},
      .words = {{"ERROR", E}, {"FATAL ERROR", E}, {"error", E}, {"WARNING", W}, {"warning", W}, {"REMARK", N}},
      .codes = {{R"((#\d+))"}, {R"(([A-Z]\d+))"}, kNumberCode}},
-    {.name = "Intel iC-96",
-     .tools = {"iC96"},  // the number behind the word is a line, not a code
+    {.name = "Intel iC-96",  // the number behind the word is a line, not a code
      .words = {{"error", E}, {"ERROR", E}, {"warning", W}, {"WARNING", W}, {"Remark", N}, {"REMARK", N}}},
     {.name = "Microtec",
-     .tools = {"MicrotecC", "MCC68K"},
      .words = {{"(E)", E}, {"(F)", E}, {"(W)", W}, {"(I)", N}}},
     {.name = "Microtec assemblers",
-     .tools = {"MicrotecAsm80", "MicrotecAsmLink180"},
      .words = {{"ERROR", E}, {"WARNING", W}},
      .codes = {{R"(\((\d+)\))"}}},
     {.name = "numbered words",
-     .tools = {"Avocet6502", "InstallShield", "SofttoolsZ80", "SofttoolsLink", "Aztec68kROM", "MPAsm"},
      .words = kNumberedWords,
      .codes = {kNumberCode, {R"(\[(\d+)\])"}}},
-    {.name = "PowerBASIC",
-     .tools = {"PowerBASIC"},  // the code opens the message, the word stands before it
+    {.name = "PowerBASIC",  // the code opens the message, the word stands before it
      .words = kNumberedWords,
      .codes = {{R"((\d+):)", true}}},
     {.name = "letters",
-     .tools = {"BSO_8051", "NewHighC", "NCR_Cpp", "LiantCOBOL85", "RealiaCobol"},
      .words = kLetterWords},
     {.name = "PPL",
-     .tools = {"PPL"},
      .words = kLetterWords,
      .codes = {kNumberCode}},
     {.name = "words with a colon",
-     .tools = {"CFront", "HP68kC", "Sierra", "MicrotecCpp", "D3AS", "VADS", "MPAsmLST", "HP68kAsm", "TLink",
-               "BorlandMake", "AcuCobol", "Intermet", "MicroStation", "VHDL"},
      .words = kColonWords},
     {.name = "English words",
-     .tools = {"AvMac11", "ByteCraftC", "ByteCraftMPC", "F77L3", "Introl", "Motorola", "SGIFortran77",
-               "ThompsonAWK", "UniwareC", "Asm51", "Asm56", "MicrotecH8", "MicrotecNewH8"},
      .words = kEnglishWords},
     {.name = "CrossCode",
-     .tools = {"CrossCode"},
      .words = {{"error", E}, {"warning", W}, {"info", N}}},
     {.name = "CFW",
-     .tools = {"CFW"},
      .words = {{"ERROR!", E}, {"CAUTION!", W}, {"WARNING!", W}}},
     {.name = "Whitesmiths",
-     .tools = {"White68", "WhitesmithC"},
      .words = {{"#error", E}, {"#warning", W}}},
     {.name = "Symantec German",
-     .tools = {"SymantecDeutsch"},
      .words = {{"schwerer Fehler", E}, {"Fehler", E}, {"Warnung", W}}},
     {.name = "Organon",
-     .tools = {"OrganonASM86", "OrganonCC86"},
      .codes = {{R"(([A-Z0-9]+-([EWIF])-[A-Z0-9]+))", true}},
      .letters = {{"E", E}, {"F", E}, {"W", W}, {"I", N}}},
     {.name = "ViewLogic",
-     .tools = {"ViewLogic"},
      .words = {{"Error", E}, {"Warning", W}},
      .codes = {{R"(<(\d+)>)"}}},
     {.name = "VLC",
-     .tools = {"VLC", "DSPA"},
      .codes = {{R"((([EW])\d+))", true}, {R"(\[(([EW])\d+)\])", true}},
      .letters = {{"E", E}, {"W", W}}},
 };
@@ -309,8 +278,12 @@ struct Tables {
       for (const Shape& s : f.codes) c.codes.push_back(Compile(std::string(s.pattern)));
       for (std::string_view t : f.tail_codes) c.tails.push_back(CompileAtEnd(t));
       for (std::string_view t : f.trailers) c.trailers.push_back(CompileAtEnd(t));
-      for (std::string_view tool : f.tools) by_tool.emplace(Lower(tool), families.size());
       families.push_back(std::move(c));
+    }
+    for (const ParserDescriptor& d : ParserDescriptors()) {
+      if (d.family.empty()) continue;
+      for (size_t i = 0; i < families.size(); ++i)
+        if (families[i].family->name == d.family) by_tool.emplace(Lower(d.name), i);
     }
   }
 
@@ -500,7 +473,8 @@ const char* FamilyOf(std::string_view tool) {
 
 std::vector<std::string_view> FamilyMembers() {
   std::vector<std::string_view> out;
-  for (const Family& f : kFamilies) out.insert(out.end(), f.tools.begin(), f.tools.end());
+  for (const ParserDescriptor& d : ParserDescriptors())
+    if (!d.family.empty()) out.push_back(d.name);
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -182,6 +183,43 @@ TEST_F(CliDetectTest, RankingWithItsEvidence) {
   EXPECT_NE(run.out.find(" Avocet "), std::string::npos) << run.out;
   // Parsers tried one at a time rank the same.
   EXPECT_EQ(Cli("detect --jobs 1 gcc.log").out, run.out);
+}
+
+// A user's format is detected as a shipped one with the same evidence: a
+// copy of rustc.toml under another name scores what the shipped one does,
+// and less without its [evidence] table.
+TEST_F(CliDetectTest, UserFormatWeighsItsOwnEvidence) {
+  std::ifstream in(DOVIRIVA_SOURCE_DIR "/formats/tools/rustc.toml");
+  std::stringstream shipped;
+  shipped << in.rdbuf();
+  std::string copy = shipped.str();
+  const size_t name = copy.find("name = \"Rustc\"");
+  ASSERT_NE(name, std::string::npos);
+  copy.replace(name, 14, "name = \"Rusty\"");
+  const size_t evidence = copy.find("[evidence]\n");
+  ASSERT_NE(evidence, std::string::npos);
+  std::string bare = copy;
+  bare.replace(evidence, bare.find("\n\n", evidence) - evidence, "");
+  bare.replace(bare.find("name = \"Rusty\""), 14, "name = \"Rustb\"");
+  fs::create_directories(dir_ / "mine");
+  File("mine/rusty.toml", copy);
+  File("mine/rustb.toml", bare);
+  // rustc's output without the line that names rustc: a tool's own name
+  // in the log is evidence for the tool of that name only.
+  std::ifstream fixture(kFormatFixtures / "rustc" / "output.log");
+  std::string log, line;
+  while (std::getline(fixture, line))
+    if (line.find("rustc") == std::string::npos) log += line + "\n";
+  File("rust.log", log);
+  Outcome run = Cli("detect --format json --formats mine rust.log");
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, double> score;
+  const nlohmann::json doc = nlohmann::json::parse(run.out);
+  for (const auto& c : doc["ranking"])
+    score[c["tool"].get<std::string>()] = c["score"].get<double>();
+  ASSERT_GT(score["Rustc"], 0) << run.out;
+  EXPECT_EQ(score["Rusty"], score["Rustc"]) << run.out;
+  EXPECT_LT(score["Rustb"], score["Rustc"]) << run.out;
 }
 
 // Each candidate walks in a process of its own.

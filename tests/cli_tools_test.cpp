@@ -243,7 +243,8 @@ TEST_F(CliToolsTest, BrokenUserFormatFails) {
       {"--formats badre", "--formats: badre/b.toml:5:11: bad pattern: missing ): "
                           "^(?P<file>[^:]+:(?P<line>\\d+)"},
       {"--formats badkey", "--formats: badkey/b.toml:4:1: unknown key 'colour' (known: name, aliases, description, "
-                           "sample, column_base, default_level, levels, never, skip, directory, header, message, delegates)"},
+                           "sample, evidence, column_base, default_level, levels, never, skip, directory, header, message, "
+                           "delegates)"},
       {"--formats nottoml", "--formats: nottoml/b.toml:1:8: "},
       {"--formats missing", "--formats: missing: cannot be read: No such file or directory"},
   };

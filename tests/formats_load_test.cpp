@@ -91,6 +91,15 @@ const BadCase kBadCases[] = {
     {"multi_line_off", kHead + "never = ['(?-m)^x$']\n" + kMessage, 4, "'(?-m)' is refused"},
     {"multi_line_off_among_flags", kHead + "[[message]]\npattern = '(?i-m:^(?P<text>x))'\n", 5, "'(?-m)' is refused"},
     {"unterminated_string", kHead + "aliases = [\"x]\n" + kMessage, 4, "a string without its closing quote"},
+    {"evidence_not_a_table", kHead + "evidence = [\"rustc\"]\n" + kMessage, 4, "evidence: expected a table"},
+    {"unknown_evidence_key", kHead + "[evidence]\nbanners = [\"x\"]\n" + kMessage, 5,
+     "unknown key 'banners' in [evidence]"},
+    {"evidence_not_a_list", kHead + "[evidence]\nnames = \"rustc\"\n" + kMessage, 5,
+     "evidence names: expected a list of strings"},
+    {"evidence_item_not_a_string", kHead + "[evidence]\ncodes = [\"E9\", 3]\n" + kMessage, 5,
+     "evidence codes: expected a string"},
+    {"evidence_empty_item", kHead + "[evidence]\nwords = [\"\"]\n" + kMessage, 5, "evidence words: empty string"},
+    {"evidence_code_with_blank", kHead + "[evidence]\ncodes = [\"E 9\"]\n" + kMessage, 5, "one word"},
     {"non_ascii_in_class", kHead + "[[message]]\npattern = '^[\u2018\u2019](?P<text>.*)$'\n", 5, "beyond ASCII"},
 };
 
@@ -112,7 +121,7 @@ TEST(FormatLoad, ErrorReadsAsFileLineColumnReason) {
   formats::LoadResult r = formats::LoadText(kHead + "colour = 1\n" + kMessage, "tools/my.toml");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().ToString(), "tools/my.toml:4:1: unknown key 'colour' (known: name, aliases, description, "
-                                  "sample, column_base, default_level, levels, never, skip, directory, header, "
+                                  "sample, evidence, column_base, default_level, levels, never, skip, directory, header, "
                                   "message, delegates)");
 }
 
@@ -171,6 +180,21 @@ TEST(FormatLoad, GoodFileKeepsItsFields) {
   EXPECT_TRUE(f.Answers("TOOL"));
   EXPECT_TRUE(f.Answers("Tool-X"));
   EXPECT_FALSE(f.Answers("too"));
+  EXPECT_TRUE(f.evidence().codes.empty() && f.evidence().names.empty());
+}
+
+TEST(FormatLoad, EvidenceKeepsItsLists) {
+  formats::LoadResult r = formats::LoadText(kHead +
+                                                "[evidence]\ncodes = [\"TL9\", \"X-9\"]\nnames = [\"tool run\"]\n"
+                                                "words = [\"problems (\"]\nfiles = [\".tl\", \"Toolfile\"]\n" +
+                                                kMessage,
+                                            "t.toml");
+  ASSERT_TRUE(r.ok()) << r.error().ToString();
+  const formats::Evidence& e = r.format().evidence();
+  EXPECT_EQ(e.codes, (std::vector<std::string>{"TL9", "X-9"}));
+  EXPECT_EQ(e.names, (std::vector<std::string>{"tool run"}));
+  EXPECT_EQ(e.words, (std::vector<std::string>{"problems ("}));
+  EXPECT_EQ(e.files, (std::vector<std::string>{".tl", "Toolfile"}));
 }
 
 // Random damage to every shipped format file: each load either succeeds or

@@ -88,6 +88,7 @@ struct Compiled {
   // The tools whose lines a driver's log carries, read by their own
   // readers (the host walks them beside the format).
   std::vector<std::string> delegates;
+  Evidence evidence;
   int column_base = 1;
   Level default_level = Level::kError;
   std::vector<std::pair<std::string, Level>> levels;  // lower-case tool word -> level

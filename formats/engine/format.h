@@ -64,6 +64,15 @@ struct Error {
   std::string ToString() const;
 };
 
+// What only this tool prints, weighed when detection asks which tool wrote
+// a log ([evidence] in the file): the shapes of its message codes ('9' a run
+// of digits, "E9" for E0308), its program names and banners, phrases no
+// other tool prints, and its source files (".rs", any case, or whole names
+// such as "Dockerfile").
+struct Evidence {
+  std::vector<std::string> codes, names, words, files;
+};
+
 struct Compiled;  // the compiled rules (compiled.h)
 class ReportReader;  // report.h
 class LoadResult;
@@ -82,6 +91,7 @@ class Format {
   const std::vector<std::string>& delegates() const;
   // True when a message rule reads status lines.
   bool has_status() const;
+  const Evidence& evidence() const;
   // True when `name` is the format's name or one of its aliases, case ignored.
   bool Answers(std::string_view name) const;
   // A report kind (JSON or XML) rather than a text format.

@@ -441,10 +441,35 @@ std::shared_ptr<Compiled> BuildReport(const toml::table& root, const std::string
   return c;
 }
 
+// [evidence]: lists of non-empty strings; a code shape or a file kind is one
+// word (no blanks).
+Evidence LoadEvidence(const toml::table& t) {
+  CheckKeys(t, {"codes", "names", "words", "files"}, " in [evidence]");
+  Evidence e;
+  auto list = [&](const char* key, bool one_word, std::vector<std::string>* out) {
+    const toml::node* n = t.get(key);
+    if (!n) return;
+    const std::string what = std::string("evidence ") + key;
+    if (!n->is_array()) Refuse(n->source(), what + ": expected a list of strings");
+    for (const toml::node& item : *n->as_array()) {
+      std::string s = AsString(item, what);
+      if (s.empty()) Refuse(item.source(), what + ": empty string");
+      if (one_word && s.find_first_of(" \t") != std::string::npos)
+        Refuse(item.source(), what + " '" + s + "': one word, without blanks");
+      out->push_back(std::move(s));
+    }
+  };
+  list("codes", true, &e.codes);
+  list("names", false, &e.names);
+  list("words", false, &e.words);
+  list("files", true, &e.files);
+  return e;
+}
+
 std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& origin) {
   if (root.contains("report")) return BuildReport(root, origin);
   CheckKeys(root,
-            {"name", "aliases", "description", "sample", "column_base", "default_level", "levels",
+            {"name", "aliases", "description", "sample", "evidence", "column_base", "default_level", "levels",
              "never", "skip", "directory", "header", "message", "delegates"},
             "");
   auto c = std::make_shared<Compiled>();
@@ -467,6 +492,7 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
       CheckName(d, c->delegates.back(), "delegate");
     }
   }
+  if (const toml::node* n = root.get("evidence")) c->evidence = LoadEvidence(AsTable(*n, "evidence"));
   if (const toml::node* n = root.get("column_base")) {
     if (!n->is_integer() || (n->as_integer()->get() != 0 && n->as_integer()->get() != 1))
       Refuse(n->source(), "column_base: expected 0 or 1");

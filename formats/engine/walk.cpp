@@ -42,6 +42,7 @@ bool Format::has_status() const {
   return std::any_of(c_->messages.begin(), c_->messages.end(),
                      [](const MessageRule& m) { return m.status != Status::kNone; });
 }
+const Evidence& Format::evidence() const { return c_->evidence; }
 
 namespace {
 

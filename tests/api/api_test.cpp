@@ -338,6 +338,63 @@ TEST_F(Api, DirectoryOfMakeAtEachMessage) {
 
 // Data formats answer to every function that takes a parser name, after the
 // parsers.
+// Every tool's descriptor, parser or format, read the same way; every
+// look-up by name takes the same names, aliases included.
+TEST_F(Api, DescriptorsOfParsersAndFormats) {
+  const int parsers = dv_parser_count(), formats = dv_format_count();
+  ASSERT_EQ(dv_tool_count(), parsers + formats);
+  EXPECT_EQ(dv_tool_kind(0), DV_TOOL_PARSER);
+  EXPECT_EQ(dv_tool_kind(parsers), DV_TOOL_FORMAT);
+  EXPECT_EQ(dv_tool_kind(parsers + formats), 0);
+  EXPECT_EQ(dv_tool_kind(-1), 0);
+  EXPECT_EQ(dv_tool_name(parsers + formats), nullptr);
+  for (int i = 0; i < dv_tool_count(); ++i) {
+    ASSERT_NE(dv_tool_name(i), nullptr) << i;
+    EXPECT_NE(std::string(dv_tool_description(i)), "") << dv_tool_name(i);
+    EXPECT_NE(std::string(dv_tool_sample(i)), "") << dv_tool_name(i);
+    EXPECT_EQ(dv_tool_file(i) != nullptr, dv_tool_kind(i) == DV_TOOL_FORMAT) << dv_tool_name(i);
+    EXPECT_EQ(dv_tool_index(dv_tool_name(i)), i) << dv_tool_name(i);
+  }
+  const int gcc = dv_tool_index("Gcc");
+  ASSERT_GE(gcc, 0);
+  EXPECT_STREQ(dv_parser_description(gcc), dv_tool_description(gcc));
+  EXPECT_STREQ(dv_parser_sample(gcc), "src/a.c:12: undefined reference");
+  EXPECT_STREQ(dv_parser_alias(gcc, 2), "clang");
+  EXPECT_STREQ(dv_tool_item(gcc, DV_ALIASES, 2), "clang");
+  EXPECT_EQ(dv_tool_item(gcc, DV_ALIASES, 99), nullptr);
+  EXPECT_EQ(dv_parser_description(parsers), nullptr);
+  const int diab = dv_tool_index("DiabCpp");
+  EXPECT_STREQ(dv_tool_item(diab, DV_CODES, 0), "dcc:9");
+  EXPECT_STREQ(dv_tool_item(diab, DV_NAMES, 1), "dplus");
+  EXPECT_EQ(dv_tool_item(diab, DV_FILES, 0), nullptr);
+  EXPECT_EQ(dv_tool_item(diab, 99, 0), nullptr);
+  const int rustc = dv_tool_index("Rustc");
+  ASSERT_GE(rustc, parsers);
+  EXPECT_STREQ(dv_tool_item(rustc, DV_ALIASES, 0), "cargo");
+  EXPECT_STREQ(dv_tool_item(rustc, DV_CODES, 0), "E9");
+  EXPECT_STREQ(dv_tool_item(rustc, DV_WORDS, 0), "aborting due to");
+  EXPECT_STREQ(dv_tool_item(rustc, DV_FILES, 0), ".rs");
+  // Aliases of parsers and formats alike, in every call that takes a name.
+  const struct {
+    const char* name;
+    const char* tool;
+  } names[] = {{"clang", "Gcc"}, {"G++", "Gcc"}, {"cc", "Gcc"}, {"cargo", "Rustc"}, {"msvc", "MSBuild"},
+               {"_GCCERRORINFO", "Gcc"}, {"gccformat", "GccFormat"}};
+  for (const auto& n : names) {
+    EXPECT_STREQ(dv_find_parser(n.name), n.tool) << n.name;
+    EXPECT_EQ(dv_parser_available(n.name), 1) << n.name;
+  }
+  EXPECT_EQ(dv_tool_index("clan"), -1);
+  dv_buffer log = dv_buffer_from_text("log", "a.c:3: error: x\n", 16, DV_SYSTEM);
+  std::vector<std::string> tools;
+  auto tool_of = [](const dv_record* r, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(r->tool ? r->tool : "");
+    return 0;
+  };
+  ASSERT_EQ(dv_walk("clang", log, tool_of, &tools), DV_OK) << dv_last_error();
+  EXPECT_EQ(tools, std::vector<std::string>{"Gcc"});
+}
+
 TEST_F(Api, DataFormatsAreFoundByNameAndAlias) {
   ASSERT_GE(dv_format_count(), 40);
   int rustc = -1;
