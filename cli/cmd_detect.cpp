@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/detect.h"
 #include "cli/errors.h"
+#include "cli/hints.h"
 #include "cli/input.h"
 #include "cli/jobs.h"
 #include "cli/tool_set.h"
@@ -16,7 +17,7 @@ namespace {
 
 constexpr size_t kShown = 10;
 
-void PrintSample(const LogSample& sample, int sample_lines) {
+void PrintSample(const Detection& sample, int sample_lines) {
   if (sample.whole)
     std::printf("sample: the whole log, %d non-empty lines\n", sample_lines);
   else if (sample.utf16)
@@ -53,26 +54,20 @@ std::string SetLine(const std::vector<Evidence>& ranking, const std::vector<SetM
 // One line of JSON per log: the sample, the best tool (null when none was
 // recognised), the set of tools --tool auto walks with, the verdict and
 // every candidate with evidence, best first.
-std::string JsonOf(const std::string& log, const LogSample& sample, const std::vector<Evidence>& ranking) {
+std::string JsonOf(const std::string& log, const Detection& detection) {
   using Json = nlohmann::ordered_json;
+  const std::vector<Evidence>& ranking = detection.ranking;
   Json doc;
   doc["log"] = log;
-  doc["tool"] = Recognised(ranking) ? Json(ranking[0].tool) : Json(nullptr);
-  const std::vector<SetMember> set = PickToolSet(ranking);
-  std::vector<int> added(ranking.size(), 0);
-  std::vector<bool> in_set(ranking.size(), false);
+  doc["tool"] = detection.recognised ? Json(ranking[0].tool) : Json(nullptr);
   Json tools = Json::array();
-  for (const SetMember& m : set) {
-    tools.push_back(ranking[m.rank].tool);
-    added[m.rank] = m.added;
-    in_set[m.rank] = true;
-  }
+  for (const SetMember& m : detection.set) tools.push_back(ranking[m.rank].tool);
   doc["tools"] = tools;
-  doc["sample"] = {{"whole", sample.whole},
-                   {"utf16", sample.utf16},
+  doc["sample"] = {{"whole", detection.whole},
+                   {"utf16", detection.utf16},
                    {"lines", ranking.empty() ? 0 : ranking[0].sample_lines}};
-  if (Recognised(ranking)) {
-    const Verdict verdict = Judge(ranking);
+  if (detection.recognised) {
+    const Verdict& verdict = detection.verdict;
     doc["verdict"] = {{"level", VerdictName(verdict.level)}, {"apart", verdict.apart}, {"telling", verdict.telling}};
   } else {
     doc["verdict"] = nullptr;
@@ -93,9 +88,9 @@ std::string JsonOf(const std::string& log, const LogSample& sample, const std::v
                           {"stalled", e.stalled},
                           {"failed", e.failed},
                           {"own", e.own},
-                          {"located_lines", e.located_lines.size()},
-                          {"in_set", in_set[i]},
-                          {"set_lines", added[i]}});
+                          {"located_lines", e.located_lines},
+                          {"in_set", e.in_set},
+                          {"set_lines", e.set_lines}});
   }
   doc["ranking"] = candidates;
   return doc.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
@@ -111,9 +106,9 @@ int Detect(const DetectArgs& args, const Tools& tools) {
   int code = kExitOk;
   for (size_t n = 0; n < args.logs.size(); ++n) {
     const LogTask log = LogToWalk(args.logs[n], nullptr, standard_input);
-    LogSample sample;
+    Detection detection;
     std::string problem;
-    if (!SampleOf(log, &sample, &problem)) {
+    if (!DetectLog(log, tools, jobs, walk, GivenPrefix(args.walk), &detection, &problem)) {
       if (args.json) {
         const nlohmann::json doc{{"log", log.name}, {"problem", problem}};
         std::printf("%s\n", doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
@@ -122,33 +117,30 @@ int Detect(const DetectArgs& args, const Tools& tools) {
       code = std::max(code, Complain(problem, kExitUsage));
       continue;
     }
-    LinePrefixes prefixes;
-    std::vector<Evidence> ranking =
-        RankSample(log.name, sample.text, tools, jobs, walk, !args.walk.strip_prefix_given, &prefixes);
-    if (CutCiPrefix(prefixes)) {
+    const std::vector<Evidence>& ranking = detection.ranking;
+    if (!detection.ci.empty()) {
       std::fflush(stdout);
-      Complain(CutNote(prefixes, log.name), kExitOk);
+      Complain(CutNote(detection.ci, detection.ci_lines, detection.lines, log.name), kExitOk);
     }
     if (args.json) {
-      std::fputs(JsonOf(log.name, sample, ranking).c_str(), stdout);
+      std::fputs(JsonOf(log.name, detection).c_str(), stdout);
       continue;
     }
     const std::string shown = log.name == "-" ? "standard input" : log.name;
     if (n > 0) std::printf("\n");
-    if (!Recognised(ranking)) {
+    if (!detection.recognised) {
       std::printf("%s: no tool recognised (no parser found a message in the sample)\n", shown.c_str());
-      if (std::string hint = StripPrefixHint(ScanPrefixes(sample.text)); !hint.empty()) {
+      if (std::string hint = StripPrefixHint(detection.sample.data(), detection.sample.size()); !hint.empty()) {
         std::fflush(stdout);
         Complain(shown + ": " + hint, kExitOk);
       }
     }
     else
       std::printf("%s: %s\n", shown.c_str(), ranking[0].tool.c_str());
-    const std::vector<SetMember> set = PickToolSet(ranking);
-    if (set.size() > 1) std::printf("%s\n", SetLine(ranking, set).c_str());
-    PrintSample(sample, ranking.empty() ? 0 : ranking[0].sample_lines);
-    if (Recognised(ranking)) {
-      const Verdict verdict = Judge(ranking);
+    if (detection.set.size() > 1) std::printf("%s\n", SetLine(ranking, detection.set).c_str());
+    PrintSample(detection, ranking.empty() ? 0 : ranking[0].sample_lines);
+    if (detection.recognised) {
+      const Verdict& verdict = detection.verdict;
       std::string line = std::string("verdict: ") + VerdictName(verdict.level);
       for (size_t i = 0; i < verdict.apart.size(); ++i)
         line += (i == 0 ? "; could not tell " + ranking[0].tool + " apart from " : ", ") + verdict.apart[i];

@@ -78,7 +78,7 @@ int Parse(const ParseArgs& args, const Tools& tools) {
   walk_options.contexts = args.output.format == OutputKind::kSarif || args.output.new_context_field;
   if (walk_options.threads == 0) walk_options.threads = ThreadsEach(jobs, logs.size());
   const LogWalker walk = Walker(walk_options);
-  if (args.tool.detect) DetectToolSets(tools, jobs, walk, logs, !args.walk.strip_prefix_given);
+  if (args.tool.detect) DetectToolSets(tools, jobs, walk, logs, GivenPrefix(args.walk));
 
   OutputChoice output = args.output;
   for (const LogTask& log : logs) output.name_tools = output.name_tools || log.tools.size() > 1;

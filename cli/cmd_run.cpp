@@ -128,7 +128,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   std::vector<LogTask> logs{log};
   const LogWalker walker = Walker(walk);
   if (args.tool.detect) {
-    DetectToolSets(tools, DefaultJobs(), walker, logs, !walk.strip_prefix_given);
+    DetectToolSets(tools, DefaultJobs(), walker, logs, GivenPrefix(walk));
     // Several tools found: the output again, naming them (nothing was written yet).
     if (logs[0].tools.size() > 1) {
       output.name_tools = true;

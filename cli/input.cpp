@@ -99,13 +99,13 @@ LogTask LogToWalk(const std::string& name, const Tool* tool, StandardInput& stan
   return log;
 }
 
-dv_buffer LoadLog(const LogTask& log) {
-  constexpr int kFlags = DV_DECODE | DV_SYSTEM;
+dv_buffer LoadLog(const LogTask& log, const std::string& strip_prefix, int flags) {
+  const int kFlags = DV_DECODE | DV_SYSTEM | flags;
   // A log file goes straight into its buffer: one copy of a large log.
-  dv_buffer b = log.text ? dv_buffer_from_text(log.name == "-" ? kStdinName : log.name.c_str(), log.text->data(),
-                                               log.text->size(), kFlags)
-                         : dv_buffer_from_file(log.name.c_str(), (log.path.empty() ? log.name : log.path).c_str(),
-                                               kFlags);
+  dv_buffer b = log.text ? dv_buffer_from_text_cut(log.name == "-" ? kStdinName : log.name.c_str(), log.text->data(),
+                                                   log.text->size(), kFlags, strip_prefix.c_str())
+                         : dv_buffer_from_file_cut(log.name.c_str(), (log.path.empty() ? log.name : log.path).c_str(),
+                                                   kFlags, strip_prefix.c_str());
   if (!b) Fail(std::string("cannot read the log ") + dv_last_error());
   size_t length = 0, first_nul_line = 0;
   const char* text = dv_buffer_text(b, &length);

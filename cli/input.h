@@ -1,6 +1,5 @@
 // Reading logs and side files for a walk. The library decodes a log as it
-// loads it (byte-order marks, UTF-16, terminal escapes, the --strip-prefix
-// cut); here the user is told about input the parsers cannot read in full.
+// loads it (byte-order marks, UTF-16, terminal escapes, the prefix cut); here the user is told about input the parsers cannot read in full.
 #pragma once
 #include <string>
 
@@ -33,7 +32,9 @@ LogTask LogToWalk(const std::string& name, const Tool* tool, StandardInput& stan
 
 // The log's output buffer. Notes about it (empty, NUL bytes, overlong
 // lines) go to standard error; a usage error when it cannot be read.
-dv_buffer LoadLog(const LogTask& log);
+// `strip_prefix` is cut from every line ("" nothing); `flags` are added
+// to the load's (DV_CUT_CI).
+dv_buffer LoadLog(const LogTask& log, const std::string& strip_prefix, int flags = 0);
 
 // A --source, --other or --buffer buffer: the file's text when it exists,
 // else empty.

@@ -307,9 +307,9 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
       ->add_option("--strip-prefix", walk.options.strip_prefix,
                    "Cut the text this RE2 pattern matches at the start of every line (CI timestamps)")
       ->type_name("REGEX")
-      // The library compiles it, and keeps it; the walks hand it over again.
+      // The library compiles it; each log's load cuts it.
       ->check([](const std::string& pattern) {
-        return dv_set_strip_prefix(pattern.c_str()) == DV_OK ? std::string() : std::string(dv_last_error());
+        return dv_check_prefix(pattern.c_str()) == DV_OK ? std::string() : std::string(dv_last_error());
       });
 }
 

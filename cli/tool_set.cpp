@@ -26,63 +26,6 @@ std::vector<const Tool*> ChooseTools(const Tools& tools, const ToolChoice& choic
   return chosen;
 }
 
-std::vector<SetMember> PickToolSet(const std::vector<Evidence>& ranking) {
-  std::vector<SetMember> set;
-  if (!Recognised(ranking)) return set;
-  // What the set explains: the sample lines its reports stand on, as flags
-  // by line number, and the places its located reports name. A report of
-  // the same place elsewhere is the same message read at another of its
-  // lines (parsers of multi-line messages stand on different ones).
-  std::vector<bool> lines;
-  std::unordered_set<std::string> places;
-  auto explained = [&lines](int line) {
-    return line >= 0 && static_cast<size_t>(line) < lines.size() && lines[static_cast<size_t>(line)];
-  };
-  auto explain = [&](const Evidence& e) {
-    for (int line : e.report_lines) {
-      if (line < 0) continue;
-      if (static_cast<size_t>(line) >= lines.size()) lines.resize(static_cast<size_t>(line) + 1, false);
-      lines[static_cast<size_t>(line)] = true;
-    }
-    for (const auto& [line, place] : e.located_lines) places.insert(place);
-  };
-  // The lines a candidate adds: those of its located reports that neither
-  // stand on a line of the set nor name a place it names.
-  auto fresh = [&](const Evidence& e) {
-    int n = 0;
-    int previous = -1;
-    for (const auto& [line, place] : e.located_lines) {  // by line
-      if (line == previous || explained(line) || places.count(place)) continue;
-      previous = line;
-      ++n;
-    }
-    return n;
-  };
-  set.push_back({0, static_cast<int>(ranking[0].report_lines.size())});
-  explain(ranking[0]);
-  std::vector<bool> taken(ranking.size(), false);
-  taken[0] = true;
-  while (set.size() < kMostSetTools) {
-    size_t pick = ranking.size();
-    int most = 0;
-    for (size_t i = 1; i < ranking.size(); ++i) {
-      const Evidence& e = ranking[i];
-      if (taken[i] || e.score <= 0 || e.failed || e.stalled) continue;
-      const int added = fresh(e);
-      if (added < (e.own ? kOwnSetLines : kSetLines)) continue;
-      if (added > most) {
-        most = added;
-        pick = i;
-      }
-    }
-    if (pick == ranking.size()) break;
-    taken[pick] = true;
-    set.push_back({pick, most});
-    explain(ranking[pick]);
-  }
-  return set;
-}
-
 std::string ToolNames(const std::vector<const Tool*>& tools) {
   std::vector<std::string> names;
   for (const Tool* t : tools) names.push_back(t->base);
@@ -176,16 +119,16 @@ LogOutcome WalkWithTools(const LogTask& log, const LogWalker& walk, LogEvents& e
 }
 
 void DetectToolSets(const Tools& tools, int jobs, const LogWalker& walk, std::vector<LogTask>& logs,
-                    bool cut_ci_prefix) {
+                    const std::optional<std::string>& strip_prefix) {
   for (LogTask& log : logs) {
-    LogSample sample;
-    if (!SampleOf(log, &sample, &log.problem)) {
+    Detection detection;
+    if (!DetectLog(log, tools, jobs, walk, strip_prefix, &detection, &log.problem)) {
       log.problem_code = kExitUsage;
       continue;
     }
-    const std::vector<Evidence> ranking = RankSample(log.name, sample.text, tools, jobs, walk, cut_ci_prefix);
+    const std::vector<Evidence>& ranking = detection.ranking;
     log.tools.clear();
-    for (const SetMember& m : PickToolSet(ranking))
+    for (const SetMember& m : detection.set)
       if (const Tool* tool = FindTool(tools, ranking[m.rank].tool)) log.tools.push_back(tool);
     log.tool = log.tools.empty() ? nullptr : log.tools[0];
     const std::string shown = log.name == "-" ? "standard input" : log.name;
@@ -195,7 +138,7 @@ void DetectToolSets(const Tools& tools, int jobs, const LogWalker& walk, std::ve
       continue;
     }
     log.tools.clear();
-    const Verdict verdict = Judge(ranking);
+    const Verdict& verdict = detection.verdict;
     // Gcc, first among equals by design, walks without a note.
     if (log.tool && verdict.level == Verdict::kUnsure && ranking[0].tool != "Gcc") {
       std::fprintf(stderr, "doviriva: %s: walked with %s, which could not be told apart from %s\n", shown.c_str(),

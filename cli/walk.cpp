@@ -238,43 +238,29 @@ void PrepareWalks(const WalkOptions& options) {
   CheckSideFiles(options);
   CheckExecDir(options.exec_dir);
   ApplySettings(options.settings);
-  if (dv_set_strip_prefix(options.strip_prefix.c_str()) != DV_OK) Fail(dv_last_error());
+  if (dv_check_prefix(options.strip_prefix.c_str()) != DV_OK) Fail(dv_last_error());
 }
 
 namespace {
 
 // The log's output buffer; a CI system's timestamp that nearly every line
-// of its sample carries is cut first, unless --strip-prefix was given.
+// of its sample carries is cut first, unless --strip-prefix was given (or
+// detection chose the prefix).
 dv_buffer LoadCutting(const WalkOptions& options, const LogTask& log) {
-  LinePrefixes prefixes;
-  if (!options.strip_prefix_given) {
-    LogSample sample;
-    std::string problem;  // an unreadable log fails in LoadLog below
-    if (SampleOf(log, &sample, &problem)) {
-      size_t length = 0;
-      const char* decoded = dv_decode(sample.text.data(), sample.text.size(), &length);
-      prefixes = ScanPrefixes(std::string_view(decoded, length));
-    }
-  }
-  if (!CutCiPrefix(prefixes)) return LoadLog(log);
-  dv_set_strip_prefix(prefixes.ci_pattern.c_str());
-  dv_buffer output = 0;
-  try {
-    output = LoadLog(log);
-  } catch (...) {
-    dv_set_strip_prefix(options.strip_prefix.c_str());
-    throw;
-  }
-  dv_set_strip_prefix(options.strip_prefix.c_str());
-  Complain(CutNote(prefixes, log.name), kExitOk);
+  if (log.strip_prefix) return LoadLog(log, *log.strip_prefix);
+  if (options.strip_prefix_given) return LoadLog(log, options.strip_prefix);
+  dv_buffer output = LoadLog(log, "", DV_CUT_CI);
+  int lines_cut = 0, lines = 0;
+  if (const char* ci = dv_buffer_ci_cut(output, &lines_cut, &lines))
+    Complain(CutNote(ci, lines_cut, lines, log.name), kExitOk);
   return output;
 }
 
-// The text of a buffer's lines, for a hint after a walk that found nothing.
-LinePrefixes PrefixesOf(dv_buffer output) {
+// For a hint after a walk that found nothing.
+std::string HintOf(dv_buffer output) {
   size_t length = 0;
   const char* text = dv_buffer_text(output, &length);
-  return ScanPrefixes(text ? std::string_view(text, length) : std::string_view());
+  return StripPrefixHint(text, text ? length : 0);
 }
 
 }  // namespace
@@ -284,7 +270,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     dv_buffer output = LoadCutting(options, log);
     if (!log.tool) {
       // --tool auto found no tool: nothing to walk, but the user hears why.
-      std::string hint = StripPrefixHint(PrefixesOf(output));
+      std::string hint = HintOf(output);
       Complain("no tool recognised in " + LogName(log.name) + (hint.empty() ? "" : "; " + hint), kExitOk);
       return {};
     }
@@ -338,7 +324,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     // Nothing found, or only names with the timestamp in them
     // ("[03:04:05] a.c"): the prefix may be why.
     if (!named && outcome.code == 0) {
-      std::string hint = StripPrefixHint(PrefixesOf(output));
+      std::string hint = HintOf(output);
       if (!hint.empty())
         Complain("the " + log.tool->base + " parser found " +
                      (messages ? "no file name that looks like one" : "nothing") + " in " + LogName(log.name) +

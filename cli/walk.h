@@ -37,6 +37,11 @@ struct WalkOptions {
   int threads = 0;
 };
 
+// --strip-prefix when it was given (even as ""); else none.
+inline std::optional<std::string> GivenPrefix(const WalkOptions& options) {
+  return options.strip_prefix_given ? std::optional<std::string>(options.strip_prefix) : std::nullopt;
+}
+
 // One log to walk.
 struct LogTask {
   std::string name;                   // as given ("-" for standard input)
@@ -45,6 +50,9 @@ struct LogTask {
   const std::string* text = nullptr;  // its text when not read from a file (standard input, a command's output)
   std::string path;                   // the file to read when it is not `name` (a command's output)
   bool command_output = false;        // `name` is the command whose output this is (run)
+  // The prefix its load cuts, when detection chose it (a candidate's walk
+  // of a sample); unset: --strip-prefix, or a CI timestamp the library cuts.
+  std::optional<std::string> strip_prefix;
   std::string problem;                // set when the log cannot be walked at all (not walked then)
   int problem_code = 0;               // exit code for that problem
 };
@@ -78,7 +86,7 @@ struct LogOutcome {
 using LogWalker = std::function<LogOutcome(const LogTask& log, LogEvents& events)>;
 
 // Before the first log, once: the side files checked, the settings applied
-// (they hold for every log), the prefix handed to the library.
+// (they hold for every log), the prefix checked.
 void PrepareWalks(const WalkOptions& options);
 
 // Walks one log in this process: output, source, other and further buffers

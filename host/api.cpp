@@ -21,6 +21,8 @@
 #include "host/api_formats.h"
 #include "host/decode.h"
 #include "host/descriptors.h"
+#include "host/detect.h"
+#include "host/line_prefixes.h"
 #include "host/host.h"
 #include "host/internal.h"
 #include "host/make_dirs.h"
@@ -42,6 +44,7 @@ struct Api {
   std::unordered_map<dv_buffer, std::string> short_reads;
   std::string strip_prefix;  // cut from every line of a decoded buffer; "" none
   std::string decoded;       // dv_decode's last result
+  std::string timestamp_pattern;  // dv_timestamp_pattern's last result
   // make's directories over a buffer, worked out at the first question.
   std::unordered_map<dv_buffer, host::MakeDirectories> directories;
   // The walk in progress: the parser last called and its last result, and
@@ -133,11 +136,30 @@ std::string ExportName(std::string function) {
 
 // A captured log as the parsers read it: decoded, the prefix cut, then the
 // prefixes of build drivers (which stand behind a CI's own prefix).
-std::string DecodeForWalk(std::string bytes, host::DecodeNotes* notes) {
+std::string DecodeForWalk(std::string bytes, host::DecodeNotes* notes, const std::string& prefix) {
   std::string text = host::DecodeLog(std::move(bytes), notes);
-  if (!A().strip_prefix.empty()) host::StripLinePrefix(text, A().strip_prefix, nullptr);
+  if (!prefix.empty()) host::StripLinePrefix(text, prefix, nullptr);
   host::CutDriverPrefixes(text);
   return text;
+}
+
+std::string DecodeForWalk(std::string bytes, host::DecodeNotes* notes) {
+  return DecodeForWalk(std::move(bytes), notes, A().strip_prefix);
+}
+
+// What DV_CUT_CI cut from a buffer.
+struct CiCut {
+  std::string ci;
+  int lines_cut = 0, lines = 0;
+};
+std::unordered_map<dv_buffer, CiCut>& CiCuts() {
+  static std::unordered_map<dv_buffer, CiCut> cuts;
+  return cuts;
+}
+
+std::string PrefixError(const std::string& p, const std::string& why) {
+  // RE2 names the fragment after ": "; the fragment shows its own wrapping.
+  return "the pattern '" + p + "' does not compile: " + why.substr(0, why.find(": "));
 }
 
 }  // namespace
@@ -179,6 +201,7 @@ void dv_reset(void) {
   host::EndFormatSteps();
   A().notes.clear();
   A().short_reads.clear();
+  CiCuts().clear();
   A().directories.clear();
 }
 
@@ -247,13 +270,51 @@ const char* dv_find_parser(const char* name) {
 
 }  // extern "C"
 
+namespace host {
+
+std::string DecodeWithPrefix(std::string bytes, const std::string& prefix) {
+  return DecodeForWalk(std::move(bytes), nullptr, prefix);
+}
+
+bool PrefixCompiles(const std::string& pattern, std::string* why) {
+  std::string empty, reason;
+  if (pattern.empty() || host::StripLinePrefix(empty, pattern, &reason)) return true;
+  *why = PrefixError(pattern, reason);
+  return false;
+}
+
+}  // namespace host
+
 namespace {
-dv_buffer MakeBuffer(const char* name, std::string text, int flags) {
+// `prefix`: the strip prefix of this load (null: the one dv_set_strip_prefix
+// set). With DV_CUT_CI and no prefix, a CI system's timestamp that nearly
+// every line of the log's sample carries.
+dv_buffer MakeBuffer(const char* name, std::string text, int flags, const char* prefix = nullptr) {
   host::DecodeNotes notes;
-  if (flags & DV_DECODE) text = DecodeForWalk(std::move(text), &notes);
+  std::string cut = prefix ? prefix : A().strip_prefix;
+  CiCut ci;
+  if ((flags & DV_DECODE) && (flags & DV_CUT_CI) && cut.empty()) {
+    const host::LinePrefixes prefixes =
+        host::ScanPrefixes(DecodeForWalk(host::detect::SampleOfText(text).text, nullptr, ""));
+    if (host::CutCiPrefix(prefixes)) {
+      cut = prefixes.ci_pattern;
+      ci = {prefixes.ci, prefixes.ci_lines, prefixes.lines};
+    }
+  }
+  if (flags & DV_DECODE) text = DecodeForWalk(std::move(text), &notes, cut);
   dv_buffer b = host::CreateBuffer(name ? name : "", std::move(text), (flags & DV_SYSTEM) != 0);
   if (notes.nuls) A().notes[b] = notes;
+  if (!ci.ci.empty()) CiCuts()[b] = ci;
   return b;
+}
+
+bool CheckPrefix(const char* prefix) {
+  std::string why;
+  if (prefix && !host::PrefixCompiles(prefix, &why)) {
+    Fail(DV_E_INPUT, why);
+    return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -276,6 +337,40 @@ dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags) {
   return b;
 }
 
+dv_buffer dv_buffer_from_text_cut(const char* name, const char* text, size_t length, int flags,
+                                  const char* strip_prefix) {
+  if (!CheckPrefix(strip_prefix)) return 0;
+  return MakeBuffer(name, std::string(text ? text : "", text ? length : 0), flags, strip_prefix);
+}
+
+dv_buffer dv_buffer_from_file_cut(const char* name, const char* path, int flags, const char* strip_prefix) {
+  if (!CheckPrefix(strip_prefix)) return 0;
+  std::string text, error;
+  if (!path || !host::LoadFile(path, &text, &error)) {
+    Fail(DV_E_INPUT, path ? error : "no file given");
+    return 0;
+  }
+  return MakeBuffer(name ? name : path, std::move(text), flags, strip_prefix);
+}
+
+const char* dv_buffer_ci_cut(dv_buffer buffer, int* lines_cut, int* lines) {
+  auto it = CiCuts().find(buffer);
+  const bool found = it != CiCuts().end() && host::BufferText(buffer);
+  if (lines_cut) *lines_cut = found ? it->second.lines_cut : 0;
+  if (lines) *lines = found ? it->second.lines : 0;
+  return found ? it->second.ci.c_str() : nullptr;
+}
+
+int dv_check_prefix(const char* pattern) { return CheckPrefix(pattern) ? DV_OK : DV_E_INPUT; }
+
+const char* dv_timestamp_pattern(const char* text, size_t length, int* timestamped, int* lines) {
+  const host::LinePrefixes p = host::ScanPrefixes(std::string_view(text ? text : "", text ? length : 0));
+  if (timestamped) *timestamped = p.timestamped;
+  if (lines) *lines = p.lines;
+  A().timestamp_pattern = host::HintPattern(p);
+  return A().timestamp_pattern.empty() ? nullptr : A().timestamp_pattern.c_str();
+}
+
 const char* dv_buffer_text(dv_buffer buffer, size_t* length) {
   const std::string* text = host::BufferText(buffer);
   if (length) *length = text ? text->size() : 0;
@@ -291,10 +386,8 @@ size_t dv_buffer_nuls(dv_buffer buffer, size_t* first_line) {
 int dv_set_strip_prefix(const char* pattern) {
   if (Refused("dv_set_strip_prefix")) return DV_E_BUSY;
   std::string p = pattern ? pattern : "";
-  std::string empty, why;
-  if (!p.empty() && !host::StripLinePrefix(empty, p, &why))
-    // RE2 names the fragment after ": "; the fragment shows its own wrapping.
-    return Fail(DV_E_INPUT, "the pattern '" + p + "' does not compile: " + why.substr(0, why.find(": ")));
+  std::string why;
+  if (!host::PrefixCompiles(p, &why)) return Fail(DV_E_INPUT, why);
   A().strip_prefix = std::move(p);
   return DV_OK;
 }

@@ -112,7 +112,8 @@ const char* dv_version(void);
  * library) and registers its parsers. Calling it again is a no-op. */
 int dv_open(const char* library_path);
 /* Drops all buffers and the message record; settings, the strip prefix
- * and parser state stay. Does nothing during a walk (see Threads). */
+ * and parser state stay. Detections stay (their walks here load the sample
+ * again). Does nothing during a walk (see Threads). */
 void dv_reset(void);
 const char* dv_last_error(void);
 
@@ -174,7 +175,13 @@ enum {
                     cut the prefix dv_set_strip_prefix names and the
                     prefixes of build drivers (ant's «    [javac] »,
                     MSBuild's «1>») */
-  DV_SYSTEM = 2  /* a system buffer (the output), skipped by name searches */
+  DV_SYSTEM = 2, /* a system buffer (the output), skipped by name searches */
+  DV_CUT_CI = 4  /* with DV_DECODE, when the load cuts no other prefix: cut
+                    the timestamp of a CI system (GitHub Actions, GitLab,
+                    Jenkins) that nearly every line (all but one in twenty)
+                    of the log's sample carries (the sample dv_detection_*
+                    take: its first 2000 and last 500 lines);
+                    dv_buffer_ci_cut says what was cut */
 };
 dv_buffer dv_buffer_from_text(const char* name, const char* text, size_t length, int flags);
 /* 0 when the file cannot be read (dv_last_error says why). */
@@ -189,6 +196,26 @@ size_t dv_buffer_nuls(dv_buffer buffer, size_t* first_line);
  * NULL or "" cuts nothing (the default). DV_E_INPUT when the pattern does not
  * compile; the pattern before it stays then. */
 int dv_set_strip_prefix(const char* pattern);
+/* Loads as dv_buffer_from_text and dv_buffer_from_file do, with a strip
+ * prefix of this load's own: the RE2 pattern cut from the start of every
+ * line of a DV_DECODE log ("" cuts nothing; NULL takes the one
+ * dv_set_strip_prefix set). 0, with DV_E_INPUT, when it does not compile. */
+dv_buffer dv_buffer_from_text_cut(const char* name, const char* text, size_t length, int flags,
+                                  const char* strip_prefix);
+dv_buffer dv_buffer_from_file_cut(const char* name, const char* path, int flags, const char* strip_prefix);
+/* The CI system whose timestamp DV_CUT_CI cut from a buffer ("GitHub
+ * Actions"), with how many of the sample's non-empty lines carried it of how
+ * many; NULL when nothing was cut. */
+const char* dv_buffer_ci_cut(dv_buffer buffer, int* lines_cut, int* lines);
+/* DV_OK when the pattern compiles as a strip prefix (NULL and "" do); else
+ * DV_E_INPUT, and dv_last_error says why. */
+int dv_check_prefix(const char* pattern);
+/* When most non-empty lines of the text start with a timestamp-like prefix
+ * ("12:34:56 ", "[2024-01-02 03:04:05,123] ", a CI system's): the RE2
+ * pattern that cuts it, valid until the next call; else NULL. *timestamped
+ * and *lines (either may be NULL) count the lines with one and the
+ * non-empty lines. */
+const char* dv_timestamp_pattern(const char* text, size_t length, int* timestamped, int* lines);
 /* The text DV_DECODE makes of a log's bytes, the prefix cut, with its line
  * ends as they were: for a host that shows or weighs the log itself. Valid
  * until the next dv_decode. */
@@ -221,8 +248,8 @@ const char* dv_setting_name(int index);
 /* Calls a setting function (name in any letter case) with one argument, or
  * none when value is NULL. */
 int dv_set(const char* setting, const char* value);
-/* 1 when the library exports the parser (a base or function name), or when
- * the name is a format's. */
+/* 1 when the name finds a tool (as dv_find_parser looks it up) that the
+ * library can walk with: a parser it exports, or a format. */
 int dv_parser_available(const char* name);
 
 /* Data formats: tools described by a format file (TOML) instead of a parser
@@ -298,6 +325,102 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
  * DV_E_LIMIT. A host lowers them to keep a walk's memory within its own
  * budget; they apply to buffers made from then on. */
 void dv_set_bounds(size_t log_bytes, size_t parser_bytes);
+
+/* Detection: which tool wrote a log. Every candidate tool walks a sample of
+ * the log (its first 2000 lines, at most 256 KB, and when it goes on its
+ * last 500, at most 64 KB; a UTF-16 log its first 256 KB) and is weighed by
+ * the evidence of its messages there and its descriptor's (DV_CODES ...
+ * DV_FILES); the ranking, best first, says how sure it is and which set of
+ * tools together explains the log. A detection holds one log's; it keeps no
+ * state in the library and lives until dv_detection_free.
+ *
+ * In one call, on a loaded buffer (its text sampled again as a captured
+ * log): dv_detect walks every tool in this process, one after the other,
+ * and ranks them; NULL for an unknown buffer. Step by step, for a host that
+ * walks the candidates itself (the command line walks each in a process of
+ * its own, so that each starts from fresh parser state and a hanging one
+ * can be stopped): make a detection of a file (only the sampled parts are
+ * read; NULL, with dv_last_error "path: reason", when it cannot be read), of
+ * bytes in memory or of a buffer; choose the strip prefix (dv_detection_cut:
+ * NULL, the default, cuts a CI timestamp nearly every line carries, as
+ * DV_CUT_CI does; "" nothing; else that RE2 pattern); walk each candidate
+ * over dv_detection_sample's bytes, loaded with DV_DECODE and
+ * dv_detection_prefix as its strip prefix, and hand its records to
+ * dv_detection_add, or let dv_detection_walk (one tool) and
+ * dv_detection_walk_all (every tool not added yet) walk here; then
+ * dv_detection_rank. Equal scores rank Gcc first, then in the order added. */
+typedef struct dv_detection dv_detection;
+dv_detection* dv_detect(dv_buffer log);
+dv_detection* dv_detection_of_file(const char* path);
+dv_detection* dv_detection_of_text(const char* bytes, size_t length);
+dv_detection* dv_detection_of_buffer(dv_buffer buffer);
+void dv_detection_free(dv_detection* detection);
+int dv_detection_cut(dv_detection* detection, const char* strip_prefix);
+/* The sample's bytes, as read (not decoded); whether it is the whole log,
+ * and whether it was sampled by bytes (a UTF-16 log). */
+const char* dv_detection_sample(const dv_detection* detection, size_t* length);
+int dv_detection_whole(const dv_detection* detection);
+int dv_detection_utf16(const dv_detection* detection);
+/* The strip prefix the candidates' loads cut ("" none), and the sample as
+ * they see it (decoded, prefixes cut). */
+const char* dv_detection_prefix(dv_detection* detection);
+const char* dv_detection_seen(dv_detection* detection, size_t* length);
+/* The report kind the sample is, told by its shape (dv_report_kind): such a
+ * log is ranked by that alone, with no walks; NULL for a text log. */
+const char* dv_detection_report(dv_detection* detection);
+/* The CI system whose timestamp is cut, and on how many of how many
+ * non-empty lines of the sample; NULL when none is. */
+const char* dv_detection_ci_cut(dv_detection* detection, int* lines_cut, int* lines);
+/* A candidate's walk: the tool's name and the records it gave, in order
+ * (copied); `how` 0, or DV_WALK_STALLED when the walk ended with
+ * DV_E_STALLED, DV_WALK_FAILED when it could not run or ended abnormally
+ * (it then scores 0). */
+enum { DV_WALK_STALLED = 1, DV_WALK_FAILED = 2 };
+int dv_detection_add(dv_detection* detection, const char* tool, const dv_record* records, size_t count, int how);
+int dv_detection_walk(dv_detection* detection, const char* tool);
+int dv_detection_walk_all(dv_detection* detection);
+int dv_detection_rank(dv_detection* detection);
+/* The ranking, after dv_detection_rank: every candidate added, best first.
+ * A score is evidence in points (hundredths added up: see the README);
+ * lines and share count the sample's non-empty lines that messages stand
+ * on. */
+typedef struct dv_candidate {
+  const char* tool;
+  double score;      /* 0: no evidence */
+  int32_t messages;  /* reports */
+  int32_t located;   /* reports with a file and a line */
+  int32_t plausible; /* located reports whose file looks like a file name */
+  int32_t lines;     /* distinct sample lines that reports stand on */
+  int32_t sample_lines; /* the sample's non-empty lines */
+  int32_t stalled, failed;
+  int32_t same_as_best; /* reported exactly what the best did */
+  int32_t own;          /* its own code shape or name is in the sample */
+  int32_t located_lines; /* located reports with a plausible name, by line and place */
+  int32_t in_set;       /* one of the tool set that explains the log */
+  int32_t set_lines;    /* the sample lines it explains that tools before it in the set do not */
+} dv_candidate;
+int dv_detection_count(const dv_detection* detection);
+int dv_detection_candidate(const dv_detection* detection, int rank, dv_candidate* candidate);
+/* The verdict: DV_NOT_RECOGNISED when no candidate found evidence (or
+ * before ranking); DV_CERTAIN when the best has evidence of its own and the
+ * next is well behind; DV_UNSURE when the next ones are close or report the
+ * same messages: dv_detection_apart names them (n from 0; NULL past the
+ * end), dv_detection_telling says for each ("Gcc: a code like E1234") a
+ * line that would tell them apart; else DV_LIKELY. */
+enum { DV_NOT_RECOGNISED = -1, DV_CERTAIN = 0, DV_LIKELY = 1, DV_UNSURE = 2 };
+int dv_detection_verdict(const dv_detection* detection);
+const char* dv_detection_apart(const dv_detection* detection, int n);
+const char* dv_detection_telling(const dv_detection* detection, int n);
+/* The n-th tool of the set (from 0): its rank; -1 past the end. The best
+ * comes first; each further one explains message lines the ones before do
+ * not. Empty when no tool was recognised. */
+int dv_detection_set(const dv_detection* detection, int n);
+
+/* 1 when a message's file name looks like one as tools print them: no
+ * blanks or quotes, a last part with an extension of one to six letters or
+ * digits (".c", ".swift") or a build file's name ("Dockerfile", "BUILD"),
+ * or standard input ("<stdin>"); 0 otherwise (detection weighs it). */
+int dv_looks_like_file(const char* name);
 
 /* The most threads a call may run at once, the caller's among them: 1
  * keeps every call on the calling thread; 0 (the default) allows one per

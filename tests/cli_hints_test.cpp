@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/hints.h"
+#include "host/line_prefixes.h"
 #include "tests/cli_run.h"
 
 namespace {
@@ -53,14 +54,15 @@ TEST(CliHints, ScanTellsTheCiSystemAndWhetherToCut) {
       {"github with blank lines", Stamped(GitHub) + "\n   \n", "GitHub Actions", true, true},
   };
   for (const auto& c : cases) {
-    cli::LinePrefixes p = cli::ScanPrefixes(c.text);
+    host::LinePrefixes p = host::ScanPrefixes(c.text);
     EXPECT_EQ(p.lines, 3) << c.name;
     EXPECT_EQ(p.ci, c.ci) << c.name;
-    EXPECT_EQ(cli::CutCiPrefix(p), c.cut) << c.name;
-    EXPECT_EQ(!cli::StripPrefixHint(p).empty(), c.hint) << c.name;
+    EXPECT_EQ(host::CutCiPrefix(p), c.cut) << c.name;
+    EXPECT_EQ(!host::HintPattern(p).empty(), c.hint) << c.name;
+    EXPECT_EQ(!cli::StripPrefixHint(c.text.data(), c.text.size()).empty(), c.hint) << c.name;
   }
   // A timestamp past the bytes read at a line's start is no prefix.
-  EXPECT_EQ(cli::ScanPrefixes(std::string(70, ' ') + "x " + GitHub(1) + "a.c:1: e\n").ci, "");
+  EXPECT_EQ(host::ScanPrefixes(std::string(70, ' ') + "x " + GitHub(1) + "a.c:1: e\n").ci, "");
 }
 
 #ifdef DOVIRIVA_CLI

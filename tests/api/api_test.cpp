@@ -395,6 +395,167 @@ TEST_F(Api, DescriptorsOfParsersAndFormats) {
   EXPECT_EQ(tools, std::vector<std::string>{"Gcc"});
 }
 
+// Detection on a loaded buffer, in one call: rustc's real output ranks
+// Rustc first, with its evidence, verdict and set; a log no tool reads is
+// recognised as none.
+TEST_F(Api, DetectOnALoadedBuffer) {
+  dv_buffer log = dv_buffer_from_file("output.log", DOVIRIVA_SOURCE_DIR "/formats/fixtures/rustc/output.log",
+                                      DV_DECODE | DV_SYSTEM);
+  ASSERT_NE(log, 0u) << dv_last_error();
+  dv_detection* d = dv_detect(log);
+  ASSERT_NE(d, nullptr) << dv_last_error();
+  // Every text tool is a candidate; report kinds are told by shape, not walked.
+  int text_tools = 0;
+  for (int i = 0; i < dv_tool_count(); ++i)
+    text_tools += dv_tool_kind(i) == DV_TOOL_PARSER || !dv_format_is_report(i - dv_parser_count());
+  ASSERT_EQ(dv_detection_count(d), text_tools);
+  EXPECT_EQ(dv_detection_report(d), nullptr);
+  dv_candidate best, second;
+  ASSERT_EQ(dv_detection_candidate(d, 0, &best), DV_OK);
+  ASSERT_EQ(dv_detection_candidate(d, 1, &second), DV_OK);
+  EXPECT_STREQ(best.tool, "Rustc");
+  EXPECT_GT(best.score, second.score);
+  EXPECT_TRUE(best.own);
+  EXPECT_GT(best.located, 0);
+  EXPECT_LE(best.plausible, best.located);
+  EXPECT_TRUE(best.in_set);
+  EXPECT_EQ(best.set_lines, best.lines);
+  EXPECT_NE(dv_detection_verdict(d), DV_NOT_RECOGNISED);
+  EXPECT_EQ(dv_detection_set(d, 0), 0);
+  EXPECT_EQ(dv_detection_candidate(d, dv_detection_count(d), &best), DV_E_UNKNOWN);
+  EXPECT_TRUE(dv_detection_whole(d));
+  dv_detection_free(d);
+
+  dv_buffer prose = dv_buffer_from_text("prose", "nothing to see\nhere at all\n", 27, DV_DECODE | DV_SYSTEM);
+  d = dv_detect(prose);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(dv_detection_verdict(d), DV_NOT_RECOGNISED);
+  EXPECT_EQ(dv_detection_set(d, 0), -1);
+  EXPECT_EQ(dv_detection_apart(d, 0), nullptr);
+  dv_detection_free(d);
+  EXPECT_EQ(dv_detect(9999), nullptr);
+}
+
+// A structured report is told by its shape: its kind ranks alone, sure, and
+// no tool walks it.
+TEST_F(Api, DetectsAReportByItsShape) {
+  dv_buffer log = dv_buffer_from_file(
+      "checkstyle.xml", DOVIRIVA_SOURCE_DIR "/formats/fixtures/reports/checkstyle-xml/checkstyle.xml", DV_DECODE);
+  ASSERT_NE(log, 0u) << dv_last_error();
+  dv_detection* d = dv_detect(log);
+  ASSERT_NE(d, nullptr) << dv_last_error();
+  ASSERT_NE(dv_detection_report(d), nullptr);
+  EXPECT_STREQ(dv_detection_report(d), "CheckstyleXml");
+  ASSERT_EQ(dv_detection_count(d), 1);
+  dv_candidate best;
+  ASSERT_EQ(dv_detection_candidate(d, 0, &best), DV_OK);
+  EXPECT_STREQ(best.tool, "CheckstyleXml");
+  EXPECT_EQ(best.in_set, 1);
+  EXPECT_EQ(dv_detection_verdict(d), DV_CERTAIN);
+  dv_detection_free(d);
+}
+
+// Step by step, as a host that walks the candidates itself: the sample it
+// hands out, the prefix the candidates' loads cut, the records it is given.
+TEST_F(Api, DetectionStepByStep) {
+  EXPECT_EQ(dv_detection_of_file("/nonexistent/b.log"), nullptr);
+  EXPECT_EQ(std::string(dv_last_error()), "/nonexistent/b.log: No such file or directory");
+  const std::string stamped =
+      "2024-01-02T03:04:05.1234567Z a.c:1:2: error: bad [-Werror=x]\n"
+      "2024-01-02T03:04:06.1234567Z a.c:3:4: warning: meh\n";
+  dv_detection* d = dv_detection_of_text(stamped.data(), stamped.size());
+  ASSERT_NE(d, nullptr);
+  size_t length = 0;
+  const char* bytes = dv_detection_sample(d, &length);
+  EXPECT_EQ(std::string(bytes, length), stamped);
+  int cut = 0, lines = 0;
+  EXPECT_STREQ(dv_detection_ci_cut(d, &cut, &lines), "GitHub Actions");
+  EXPECT_EQ(cut, 2);
+  EXPECT_EQ(lines, 2);
+  const std::string prefix = dv_detection_prefix(d);
+  EXPECT_NE(prefix, "");
+  const char* seen = dv_detection_seen(d, &length);
+  EXPECT_EQ(std::string(seen, length), "a.c:1:2: error: bad [-Werror=x]\na.c:3:4: warning: meh\n");
+  // A candidate walked elsewhere, loaded as the detection says.
+  dv_buffer sample = dv_buffer_from_text_cut("s", stamped.data(), stamped.size(), DV_DECODE | DV_SYSTEM,
+                                             prefix.c_str());
+  std::vector<Seen> seen_by_gcc;
+  ASSERT_EQ(dv_walk("Gcc", sample, Collect, &seen_by_gcc), DV_OK);
+  ASSERT_EQ(seen_by_gcc.size(), 2u);
+  std::vector<dv_record> records;
+  for (const Seen& m : seen_by_gcc) {
+    dv_record r{};
+    r.result = m.result;
+    r.file = m.file.c_str();
+    r.line = m.line;
+    r.column = m.column;
+    r.message = m.message.c_str();
+    r.output_line = m.output_line;
+    records.push_back(r);
+  }
+  EXPECT_EQ(dv_detection_add(d, "Gcc", records.data(), records.size(), 0), DV_OK);
+  EXPECT_EQ(dv_detection_add(d, "Avocet", records.data(), records.size(), DV_WALK_FAILED), DV_OK);
+  EXPECT_EQ(dv_detection_add(d, "Nope", nullptr, 3, 0), DV_E_INPUT);
+  EXPECT_EQ(dv_detection_count(d), 0);  // not ranked yet
+  ASSERT_EQ(dv_detection_rank(d), DV_OK);
+  ASSERT_EQ(dv_detection_count(d), 2);
+  dv_candidate c;
+  ASSERT_EQ(dv_detection_candidate(d, 0, &c), DV_OK);
+  EXPECT_STREQ(c.tool, "Gcc");
+  EXPECT_GT(c.score, 0);
+  EXPECT_EQ(c.messages, 2);
+  ASSERT_EQ(dv_detection_candidate(d, 1, &c), DV_OK);
+  EXPECT_STREQ(c.tool, "Avocet");
+  EXPECT_EQ(c.score, 0);
+  EXPECT_TRUE(c.failed);
+  // No cut chosen: the stamps stay.
+  EXPECT_EQ(dv_detection_cut(d, ""), DV_OK);
+  EXPECT_STREQ(dv_detection_prefix(d), "");
+  EXPECT_EQ(dv_detection_ci_cut(d, &cut, &lines), nullptr);
+  EXPECT_EQ(dv_detection_cut(d, "("), DV_E_INPUT);
+  dv_detection_free(d);
+}
+
+// The strip prefix is the load's own: a CI timestamp cut by DV_CUT_CI (and
+// said), a prefix given to the load, none, whatever dv_set_strip_prefix set.
+TEST_F(Api, StripPrefixOfTheLoad) {
+  const std::string stamped = "2024-01-02T03:04:05.1234567Z a.c:1: e\n2024-01-02T03:04:06.1234567Z b.c:2: f\n";
+  const std::string bare = "a.c:1: e\nb.c:2: f";
+  auto text = [](dv_buffer b) {
+    size_t length = 0;
+    const char* t = dv_buffer_text(b, &length);
+    return std::string(t ? t : "", length);
+  };
+  ASSERT_EQ(dv_set_strip_prefix("a"), DV_OK);
+  dv_buffer ci = dv_buffer_from_text_cut("ci", stamped.data(), stamped.size(), DV_DECODE | DV_CUT_CI, "");
+  EXPECT_EQ(text(ci), bare);
+  int cut = 0, lines = 0;
+  EXPECT_STREQ(dv_buffer_ci_cut(ci, &cut, &lines), "GitHub Actions");
+  EXPECT_EQ(cut, 2);
+  dv_buffer kept = dv_buffer_from_text_cut("kept", stamped.data(), stamped.size(), DV_DECODE, "");
+  EXPECT_EQ(text(kept), stamped.substr(0, stamped.size() - 1));
+  EXPECT_EQ(dv_buffer_ci_cut(kept, &cut, &lines), nullptr);
+  EXPECT_EQ(cut, 0);
+  dv_buffer given = dv_buffer_from_text_cut("given", stamped.data(), stamped.size(), DV_DECODE | DV_CUT_CI,
+                                            "\\S+ ");
+  EXPECT_EQ(text(given), bare);
+  EXPECT_EQ(dv_buffer_ci_cut(given, nullptr, nullptr), nullptr);
+  // NULL takes the library-wide prefix, kept for the callers that set it.
+  dv_buffer global = dv_buffer_from_text_cut("global", "ab\nac\n", 6, DV_DECODE, nullptr);
+  EXPECT_EQ(text(global), "b\nc");
+  EXPECT_EQ(dv_buffer_from_text_cut("bad", "x", 1, DV_DECODE, "("), 0u);
+  EXPECT_EQ(dv_check_prefix("("), DV_E_INPUT);
+  EXPECT_NE(std::string(dv_last_error()).find("does not compile"), std::string::npos);
+  EXPECT_EQ(dv_check_prefix(nullptr), DV_OK);
+  int timestamped = 0;
+  EXPECT_NE(dv_timestamp_pattern(stamped.data(), stamped.size(), &timestamped, &lines), nullptr);
+  EXPECT_EQ(timestamped, 2);
+  EXPECT_EQ(dv_timestamp_pattern(bare.data(), bare.size(), nullptr, nullptr), nullptr);
+  EXPECT_EQ(dv_looks_like_file("src/a.c"), 1);
+  EXPECT_EQ(dv_looks_like_file("In function"), 0);
+  dv_set_strip_prefix(nullptr);
+}
+
 TEST_F(Api, DataFormatsAreFoundByNameAndAlias) {
   ASSERT_GE(dv_format_count(), 40);
   int rustc = -1;
