@@ -336,7 +336,10 @@ void dv_set_bounds(size_t log_bytes, size_t parser_bytes);
  *
  * In one call, on a loaded buffer (its text sampled again as a captured
  * log): dv_detect walks every tool in this process, one after the other,
- * and ranks them; NULL for an unknown buffer. Step by step, for a host that
+ * and ranks them; NULL for an unknown buffer. What the parsers show the user
+ * goes where a walk's does (dv_set("Asm80Debug", "0") quiets the one that
+ * traces by default), and their state between calls carries over from one
+ * walk to the next as in any two walks of one process. Step by step, for a host that
  * walks the candidates itself (the command line walks each in a process of
  * its own, so that each starts from fresh parser state and a hanging one
  * can be stopped): make a detection of a file (only the sampled parts are

@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
   struct walk w = {dv_buffer_from_file(argv[2], argv[2], DV_DECODE | DV_SYSTEM), 0};
   const char* tool = argv[1];
   if (w.log && strcmp(tool, "auto") == 0) {
+    dv_set("Asm80Debug", "0"); /* the assembler's debug trace, shown by every walk of it, stays quiet */
     dv_detection* d = dv_detect(w.log);
     dv_candidate best;
     if (!d || dv_detection_verdict(d) == DV_NOT_RECOGNISED || dv_detection_candidate(d, 0, &best) != DV_OK) {
