@@ -102,7 +102,11 @@ int OnRecord(const dv_record* r, void* user) {
     report.text = r->text ? r->text : "";
   }
   report.new_context = false;
-  report.directory.clear();
+  // The directory the library chose for the file (make's, or the build's).
+  if (r->directory)
+    report.directory.assign(r->directory);
+  else
+    report.directory.clear();
   if (const dv_finding* f = dv_finding_current()) {
     auto text = [](const char* t) { return std::string(t ? t : ""); };
     report.finding = Finding{text(f->tool),    text(f->tool_version),         text(f->tool_uri),
@@ -164,57 +168,15 @@ class LineCursor {
   int32_t line_ = 1;
 };
 
-// The directory a message's relative file name is relative to. Make's
-// directory at the message as a rule; when several sub-makes are in force
-// at once (make -j, their lines interleaved), the innermost of them where
-// the file exists, looked up and not opened, else the rule's. Without make's
-// lines, where the build ran.
-class DirectoryChooser {
- public:
-  DirectoryChooser(dv_buffer output, const WalkOptions& options) : output_(output), options_(options) {}
-
-  std::string For(const Report& report) {
-    const char* directory = dv_directory_at(output_, report.output_line);
-    if (!directory) return options_.exec_dir.value_or("");
-    const std::string& file = report.file ? *report.file : std::string();
-    const char* innermost = dv_directory_stack_at(output_, report.output_line, 0);
-    const bool single = innermost && directory == std::string_view(innermost) &&
-                        !dv_directory_stack_at(output_, report.output_line, 1);
-    // An absolute name (ResolveIn leaves it as it is), or one directory:
-    // nothing to choose.
-    if (file.empty() || ResolveIn("/", file) == file || single) return directory;
-    if (Exists(directory, file)) return directory;
-    // Sub-makes running at once are few: a log that enters without leaving
-    // does not make every message look through all it entered.
-    // A directory entered again right inside itself is not looked in twice.
-    constexpr int32_t kDeepest = 64;
-    std::string_view tried = directory;
-    for (int32_t i = 0; i < kDeepest; ++i) {
-      const char* dir = dv_directory_stack_at(output_, report.output_line, i);
-      if (!dir) break;
-      if (dir == tried) continue;
-      if (Exists(dir, file)) return dir;
-      tried = dir;
-    }
-    return directory;
-  }
-
- private:
-  // The file in `dir`, its name as --path-map makes it, looked up once.
-  bool Exists(const std::string& dir, const std::string& file) {
-    std::string path = MapPath(options_.path_map, ResolveIn(dir, file));
-    auto [it, fresh] = seen_.emplace(path, false);
-    if (fresh) {
-      struct stat st;
-      it->second = stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-    }
-    return it->second;
-  }
-
-  dv_buffer output_;
-  const WalkOptions& options_;
-  std::unordered_map<std::string, bool> seen_;
-};
+// Whether `dir` holds `file` as the library asks when it chooses among
+// several directories in force: the name as --path-map makes it, looked up
+// and not opened.
+int Holds(const char* dir, const char* file, void* user) {
+  const WalkOptions& options = *static_cast<const WalkOptions*>(user);
+  std::string path = MapPath(options.path_map, ResolveIn(dir, file));
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
 
 }  // namespace
 
@@ -281,7 +243,7 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
 
     events.Begin();
     LineCursor lines(output);
-    DirectoryChooser directories(output, options);
+    dv_set_file_check(Holds, const_cast<WalkOptions*>(&options));
     int32_t previous_line = 0;
     // The byte offset of the latest message's line, scanned forward only.
     const bool track = events.WantsPosition();
@@ -306,7 +268,6 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
       }
       ++messages;
       named = named || (report.file && PlausibleFileName(*report.file));
-      report.directory = directories.For(report);
       // "a.cpp: In instantiation of ...": the file and no line, a header of
       // what follows (a message line itself goes on "a.cpp:12:").
       if (options.contexts && report.file && !report.file->empty())

@@ -2,6 +2,7 @@
 #include "host/doviriva.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,6 +55,13 @@ struct Api {
   int result = 0;
   host::Structured structured;
   bool defer_structure = false;  // dv_defer_structure: records without level, code and text
+  // The directory a record's file is relative to: the build's directory
+  // (dv_set_build_dir) when no directory line is in force, how a host looks
+  // a file up (dv_set_file_check), and the look-ups of the walk in progress.
+  std::optional<std::string> build_dir;
+  dv_file_check file_check = nullptr;
+  void* file_check_user = nullptr;
+  std::unordered_map<std::string, bool> looked_up;
 };
 
 Api& A() {
@@ -203,6 +212,8 @@ void dv_reset(void) {
   A().short_reads.clear();
   CiCuts().clear();
   A().directories.clear();
+  A().build_dir.reset();
+  A().looked_up.clear();
 }
 
 const char* dv_last_error(void) { return last_error.c_str(); }
@@ -412,7 +423,45 @@ const host::MakeDirectories* DirectoriesOf(dv_buffer output) {
   return &it->second;
 }
 
+// Whether `dir` holds `file`: asked once per walk, of the host's check when
+// it gave one, else of the file system (looked up, never opened).
+bool Holds(const std::string& dir, const std::string& file) {
+  Api& a = A();
+  std::string key = dir;
+  key += '\0';
+  key += file;
+  auto [it, fresh] = a.looked_up.emplace(std::move(key), false);
+  if (fresh) {
+    if (a.file_check) {
+      it->second = a.file_check(dir.c_str(), file.c_str(), a.file_check_user) != 0;
+    } else {
+      std::string path = dir + "/" + file;
+      for (char& ch : path)
+        if (ch == '\\') ch = '/';
+      struct stat st;
+      it->second = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    }
+  }
+  return it->second;
+}
+
 }  // namespace
+
+}  // extern "C"
+
+namespace host {
+
+const char* RecordDirectory(const MakeDirectories* dirs, int32_t line, const char* file) {
+  const std::string name = file ? file : "";
+  const std::string* dir =
+      dirs ? dirs->Choose(line, name, [&](const std::string& d) { return Holds(d, name); }) : nullptr;
+  if (dir) return dir->c_str();
+  return A().build_dir ? A().build_dir->c_str() : nullptr;
+}
+
+}  // namespace host
+
+extern "C" {
 
 const char* dv_directory_at(dv_buffer output, int32_t output_line) {
   const host::MakeDirectories* dirs = DirectoriesOf(output);
@@ -447,7 +496,15 @@ void dv_set_current_dir(const char* dir) {
 }
 
 void dv_set_build_dir(const char* dir) {
-  if (dir) host::SetExecDir(dir);
+  if (!dir) return;
+  host::SetExecDir(dir);
+  A().build_dir = dir;
+}
+
+void dv_set_file_check(dv_file_check check, void* user) {
+  A().file_check = check;
+  A().file_check_user = user;
+  A().looked_up.clear();
 }
 
 }  // extern "C"
@@ -537,6 +594,7 @@ int Begin(dv_buffer output) {
   // from one walk to the next: the last message of another log is not this
   // log's.
   host::ClearRecord();
+  A().looked_up.clear();  // files may have come or gone since the last walk
   // Nor does it see what a parser kept from the last walk (a line half
   // reported, a listing's include directories).
   host::ResetLibraryState();
@@ -620,6 +678,7 @@ void dv_current(dv_record* record) {
   const int32_t offset = GetOffset();
   SetCurrentBuffer(previous);
   record->tool = a.tool.empty() ? nullptr : a.tool.c_str();
+  record->directory = host::RecordDirectory(DirectoriesOf(a.output), record->output_line, record->file);
   if (a.defer_structure) {
     record->level = record->code = record->text = nullptr;
     return;

@@ -16,6 +16,7 @@
 #include "formats/engine/format.h"
 #include "host/api_formats.h"
 #include "host/doviriva.h"
+#include "host/make_dirs.h"
 
 // Where the shipped formats are: relative to the host library's directory
 // for an installed package, else in the source tree of the build.
@@ -54,14 +55,14 @@ class Arena {
 
 // A message a delegated reader gave, its strings in the arena.
 struct Kept {
-  enum Field { kFile, kMessage, kLevel, kCode, kText, kTool, kFields };
+  enum Field { kFile, kMessage, kLevel, kCode, kText, kTool, kDirectory, kFields };
   int result = 0;
   int32_t line = 0, column = 0, output_line = 0;
   int32_t at[kFields];
 
   Kept(const dv_record& r, Arena& arena)
       : result(r.result), line(r.line), column(r.column), output_line(r.output_line) {
-    const char* fields[kFields] = {r.file, r.message, r.level, r.code, r.text, r.tool};
+    const char* fields[kFields] = {r.file, r.message, r.level, r.code, r.text, r.tool, r.directory};
     for (int f = 0; f < kFields; ++f) at[f] = arena.Add(fields[f]);
   }
   void To(const Arena& arena, dv_record* r) const {
@@ -76,6 +77,7 @@ struct Kept {
     r->code = arena.At(at[kCode]);
     r->text = arena.At(at[kText]);
     r->tool = arena.At(at[kTool]);
+    r->directory = arena.At(at[kDirectory]);
   }
 };
 
@@ -173,6 +175,7 @@ struct Steps {
   std::optional<formats::Format> format;  // the format walked step by step
   dv_buffer output = 0;
   std::unique_ptr<formats::Walker> walker;
+  std::unique_ptr<host::MakeDirectories> dirs;  // the format's directory lines passed
   bool current = false;  // the last step was this walk's
   bool ended = false;    // it has no further message
   formats::Message message;
@@ -247,11 +250,9 @@ const formats::Format* At(int index) {
 }
 
 // The record of one message; its strings live in the state until the next.
-void Fill(const formats::Format& format, const formats::Message& m, dv_record* r) {
+void Fill(const formats::Format& format, const formats::Message& m, const host::MakeDirectories& dirs, dv_record* r) {
   State& s = S();
   s.file = m.file;
-  if (!s.file.empty() && !m.directory.empty() && !Absolute(s.file))
-    s.file = m.directory + (m.directory.back() == '/' ? "" : "/") + s.file;
   // A report's finding is its text; a text format's message its lines.
   if (format.report())
     s.message = m.text;
@@ -275,6 +276,13 @@ void Fill(const formats::Format& format, const formats::Message& m, dv_record* r
   r->code = m.code.empty() ? nullptr : m.code.c_str();
   r->text = m.text.c_str();
   r->tool = format.name().c_str();
+  r->directory = host::RecordDirectory(&dirs, m.output_line, r->file);
+}
+
+// The format's directory lines, as the walk passes them.
+void Follow(formats::Walker& walker, host::MakeDirectories& dirs) {
+  walker.OnDirectoryLine(
+      [&dirs](int32_t line, bool enter, std::string_view dir) { dirs.Add(line, enter, std::string(dir)); });
 }
 
 std::string_view TextOf(dv_buffer output) {
@@ -363,6 +371,8 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
   Merged merged;
   if (int rc = WalkDelegates(format, output, &merged); rc != DV_OK) return rc;
   formats::Walker walker(format, TextOf(output));
+  host::MakeDirectories dirs;
+  Follow(walker, dirs);
   if (!format.delegates().empty() || format.has_status()) merged.ReadAhead(walker);
   formats::Message m;
   bool from_kept = false;
@@ -372,7 +382,7 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
     if (from_kept)
       merged.kept[index].To(merged.arena, &record);
     else
-      Fill(format, m, &record);
+      Fill(format, m, dirs, &record);
     if (callback && callback(&record, user)) break;
   }
   S().finding_valid = false;
@@ -393,6 +403,8 @@ int NextFormatMessage(const char* name, dv_buffer output, int* result) {
     st.format = format;
     st.output = output;
     st.walker = std::make_unique<formats::Walker>(*st.format, TextOf(output));
+    st.dirs = std::make_unique<host::MakeDirectories>();
+    Follow(*st.walker, *st.dirs);
     st.merged = std::move(merged);
     if (!format.delegates().empty() || format.has_status()) st.merged.ReadAhead(*st.walker);
     st.ended = false;
@@ -416,7 +428,7 @@ bool CurrentFormatMessage(dv_record* record) {
   } else if (st.from_kept) {
     st.merged.kept[st.kept_index].To(st.merged.arena, record);
   } else {
-    Fill(*st.format, st.message, record);
+    Fill(*st.format, st.message, *st.dirs, record);
   }
   return true;
 }
@@ -425,6 +437,7 @@ void EndFormatSteps() {
   S().finding_valid = false;
   Steps& st = S().steps;
   st.walker.reset();
+  st.dirs.reset();
   st.format.reset();
   st.merged = Merged();
   st.output = 0;

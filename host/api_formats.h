@@ -34,6 +34,12 @@ bool CurrentFormatMessage(dv_record* record);
 // reset).
 void EndFormatSteps();
 
+// The directory a record's file is relative to (null: none), by one rule
+// for the parsers and the data formats (api.cpp): `dirs` the directory lines
+// the reader follows over the output, `line` the record's output line.
+class MakeDirectories;
+const char* RecordDirectory(const MakeDirectories* dirs, int32_t line, const char* file);
+
 // Sets dv_last_error (api.cpp) and returns `code`.
 int ApiFail(int code, std::string why);
 // True, with DV_E_BUSY described, when a walk is in progress: `call` cannot

@@ -72,6 +72,14 @@ typedef struct dv_record {
                           punctuation around them; never NULL ("" when none) */
   const char* tool;    /* base name of the parser that reported it ("Gcc");
                           NULL when none has been called */
+  const char* directory; /* the directory `file` is relative to, the same
+                          way whichever tool read the log: the directory
+                          make's lines (a data format's own directory lines)
+                          put in force at output_line; when several entered
+                          directories are in force at once (make -j), the
+                          innermost that holds the file (dv_set_file_check);
+                          else the build directory (dv_set_build_dir); NULL
+                          when none */
 } dv_record;
 
 /* What a report (a SARIF log, an analyzer's JSON or XML report: a data
@@ -241,6 +249,12 @@ int dv_set_other(dv_buffer other);
  * looked up) and the directory the build command ran in. */
 void dv_set_current_dir(const char* dir);
 void dv_set_build_dir(const char* dir);
+/* How the library asks whether directory `dir` holds the relative file name
+ * `file` when it chooses among several directories in force (a record's
+ * directory): nonzero for yes. NULL (the default): the file is looked up in
+ * the file system, never opened. Each pair is asked once per walk. */
+typedef int (*dv_file_check)(const char* dir, const char* file, void* user);
+void dv_set_file_check(dv_file_check check, void* user);
 
 /* Setting functions: number and names ("RealiaSetCopybookExt", ...). */
 int dv_setting_count(void);

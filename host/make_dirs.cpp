@@ -70,8 +70,6 @@ std::vector<Mention> Mentions(std::string_view text, std::string_view word) {
 
 MakeDirectories::MakeDirectories(std::string_view text) {
   static const RE2 kLine(R"(^\S*make(?:\[\d+\])?: (Entering|Leaving) directory [`'"‘](.*)['"’]\s*$)");
-  std::vector<std::string> stack;
-  int32_t top = -1;  // the name-matched stack, in entries_
   size_t pos = 0;  // the start of the line after the last one read
   for (const Mention& m : Mentions(text, "directory")) {
     if (m.at < pos) continue;  // in the line just read
@@ -84,36 +82,71 @@ MakeDirectories::MakeDirectories(std::string_view text) {
     re2::StringPiece l(text.data() + start, end - start);
     {
       std::string kind, dir;
-      if (RE2::FullMatch(l, kLine, &kind, &dir)) {
-        if (kind == "Entering") {
-          stack.push_back(dir);
-          entries_.push_back({dir, top});
-          top = static_cast<int32_t>(entries_.size()) - 1;
-        } else {
-          if (!stack.empty()) stack.pop_back();
-          // The entry that names the directory left, else the innermost.
-          std::vector<int32_t> above;
-          int32_t at = top;
-          while (at >= 0 && entries_[at].dir != dir && static_cast<int>(above.size()) < kLeaveSearch) {
-            above.push_back(at);
-            at = entries_[at].below;
-          }
-          if (at < 0 || entries_[at].dir != dir) {
-            if (top >= 0) top = entries_[top].below;
-          } else {
-            // The entries above it are put back on what was below it.
-            top = entries_[at].below;
-            for (auto it = above.rbegin(); it != above.rend(); ++it) {
-              entries_.push_back({entries_[*it].dir, top});
-              top = static_cast<int32_t>(entries_.size()) - 1;
-            }
-          }
-        }
-        changes_.push_back({line + 1, stack.empty() ? "" : stack.back(), top});
-      }
+      if (RE2::FullMatch(l, kLine, &kind, &dir)) Add(line, kind == "Entering", dir);
     }
     pos = end + 1;
   }
+}
+
+void MakeDirectories::Add(int32_t line, bool enter, const std::string& dir) {
+  std::vector<std::string>& stack = in_force_;
+  int32_t& top = top_;
+  if (enter) {
+    stack.push_back(dir);
+    entries_.push_back({dir, top});
+    top = static_cast<int32_t>(entries_.size()) - 1;
+  } else {
+    if (!stack.empty()) stack.pop_back();
+    // The entry that names the directory left, else the innermost.
+    std::vector<int32_t> above;
+    int32_t at = top;
+    while (at >= 0 && entries_[at].dir != dir && static_cast<int>(above.size()) < kLeaveSearch) {
+      above.push_back(at);
+      at = entries_[at].below;
+    }
+    if (at < 0 || entries_[at].dir != dir) {
+      if (top >= 0) top = entries_[top].below;
+    } else {
+      // The entries above it are put back on what was below it.
+      top = entries_[at].below;
+      for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        entries_.push_back({entries_[*it].dir, top});
+        top = static_cast<int32_t>(entries_.size()) - 1;
+      }
+    }
+  }
+  changes_.push_back({line + 1, stack.empty() ? "" : stack.back(), top});
+}
+
+namespace {
+bool AbsoluteName(const std::string& f) {
+  return (!f.empty() && (f[0] == '/' || f[0] == '\\')) ||
+         (f.size() >= 2 && std::isalpha(static_cast<unsigned char>(f[0])) && f[1] == ':');
+}
+}  // namespace
+
+const std::string* MakeDirectories::Choose(int32_t line, const std::string& file,
+                                           const std::function<bool(const std::string& dir)>& holds) const {
+  const Change* c = ChangeAt(line);
+  if (!c || c->dir.empty()) return nullptr;
+  const std::string& directory = c->dir;
+  const std::string* innermost = StackEntry(line, 0);
+  const bool single = innermost && *innermost == directory && !StackEntry(line, 1);
+  if (file.empty() || AbsoluteName(file) || single) return &directory;
+  if (holds(directory)) return &directory;
+  // Sub-makes running at once are few: a log that enters without leaving
+  // does not make every message look through all it entered. A directory
+  // entered again right inside itself is not looked in twice.
+  constexpr int32_t kDeepest = 64;
+  const std::string* tried = &directory;
+  for (int32_t i = 0; i < kDeepest; ++i) {
+    const std::string* dir = StackEntry(line, i);
+    if (!dir) break;
+    if (*dir == *tried) continue;
+    if (holds(*dir)) return dir;
+    tried = dir;
+  }
+  return &directory;
 }
 
 const MakeDirectories::Change* MakeDirectories::ChangeAt(int32_t line) const {

@@ -4,6 +4,7 @@
 // (dv_directory_at, dv_directory_stack_at).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,14 @@ namespace host {
 
 class MakeDirectories {
  public:
+  // From make's own lines in a text.
   explicit MakeDirectories(std::string_view text);
+  // Empty, for the directory lines of another reader (a data format's),
+  // given with Add in the order of their lines.
+  MakeDirectories() = default;
+  // The directory line `line` enters or leaves `dir` (a leave naming none,
+  // or one not entered, takes the innermost): in force from the next line.
+  void Add(int32_t line, bool enter, const std::string& dir);
   // The directory in force at a 1-based output line ("" when none): the
   // last one entered and not yet left, every «Leaving» taking the innermost.
   const std::string& At(int32_t line) const;
@@ -25,6 +33,15 @@ class MakeDirectories {
   // the entry before it at the same line was the last one asked for.
   const std::string* StackEntry(int32_t line, int32_t index) const;
   bool empty() const { return changes_.empty(); }
+  // The directory the relative file name of a message at that line is
+  // relative to, by the one rule every reader of a log follows: the
+  // directory in force; when several entered directories are in force at
+  // once (make -j, their lines interleaved), the innermost of them that
+  // holds the file (`holds(dir)`, which looks it up), else the one in force.
+  // An absolute name or a single directory asks nothing. Null when no
+  // directory is in force.
+  const std::string* Choose(int32_t line, const std::string& file,
+                            const std::function<bool(const std::string& dir)>& holds) const;
 
  private:
   // One entry of a stack: its directory and the entry below it (-1 none).
@@ -42,6 +59,10 @@ class MakeDirectories {
   const Change* ChangeAt(int32_t line) const;
   std::vector<Entry> entries_;
   std::vector<Change> changes_;
+  // While lines are added: the directories in force, innermost last, and
+  // the top of the name-matched stack in entries_.
+  std::vector<std::string> in_force_;
+  int32_t top_ = -1;
   // The last entry StackEntry found: its line, index and place in entries_.
   mutable int32_t last_line_ = 0, last_index_ = -1, last_at_ = -1;
 };

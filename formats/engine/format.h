@@ -8,6 +8,7 @@
 // may use one Format at the same time.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,6 +149,11 @@ class Walker {
   // The directory lines read so far: from the line after each, the
   // directory in force ("" when none).
   const std::vector<std::pair<int32_t, std::string>>& directory_changes() const;
+  // Called with each directory line the walk passes, before the messages
+  // below it: its line (first 1), whether it enters, and the directory it
+  // names ("" when a leaving line names none).
+  using DirectoryLine = std::function<void(int32_t line, bool enter, std::string_view dir)>;
+  void OnDirectoryLine(DirectoryLine on_line);
 
  private:
   struct State;

@@ -137,6 +137,7 @@ struct Walker::State {
   int excerpt_tabs = 0;  // its tab width; 0: carets count their own line
   std::vector<std::string> dirs;
   std::vector<std::pair<int32_t, std::string>> dir_changes;
+  Walker::DirectoryLine on_directory;
   const SkipRule* skip = nullptr;  // inside the run of lines this rule skips
   bool fast = false;  // top-level lines are found by the finder
   Draft draft;        // the message being read
@@ -436,9 +437,16 @@ struct Walker::State {
         if (kind == TopKind::kDirectory) {
           const DirectoryRule& r = c.directories[i];
           if (r.enter) {
-            if (Capture(r.pattern, line)) dirs.emplace_back(Group(r.pattern.groups.dir).value_or(""));
-          } else if (!dirs.empty()) {
-            dirs.pop_back();
+            if (Capture(r.pattern, line)) {
+              dirs.emplace_back(Group(r.pattern.groups.dir).value_or(""));
+              if (on_directory) on_directory(line_no, true, dirs.back());
+            }
+          } else {
+            if (!dirs.empty()) dirs.pop_back();
+            std::string_view named;
+            if (r.pattern.groups.dir >= 0 && Capture(r.pattern, line))
+              named = Group(r.pattern.groups.dir).value_or("");
+            if (on_directory) on_directory(line_no, false, named);
           }
           dir_changes.emplace_back(line_no, dirs.empty() ? std::string() : dirs.back());
           break;
@@ -479,6 +487,9 @@ bool Walker::Next(Message* message) { return report_ ? report_->Next(message) : 
 const std::vector<std::pair<int32_t, std::string>>& Walker::directory_changes() const {
   static const std::vector<std::pair<int32_t, std::string>> kNone;  // a report changes no directory
   return s_ ? s_->dir_changes : kNone;
+}
+void Walker::OnDirectoryLine(DirectoryLine on_line) {
+  if (s_) s_->on_directory = std::move(on_line);
 }
 
 }  // namespace formats

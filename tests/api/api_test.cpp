@@ -579,9 +579,9 @@ TEST_F(Api, DataFormatsAreFoundByNameAndAlias) {
   EXPECT_EQ(dv_format_note(0), nullptr) << dv_format_note(0);
 }
 
-// A whole walk with a format: result from the level, the file resolved
-// against make's directory, the raw lines as the message, the line the
-// message starts on.
+// A whole walk with a format: result from the level, the file as printed
+// with make's directory beside it, the raw lines as the message, the line
+// the message starts on.
 TEST_F(Api, WholeWalkWithADataFormat) {
   const std::string log =
       "make: Entering directory '/src/lib'\n"                    // 1
@@ -599,18 +599,19 @@ TEST_F(Api, WholeWalkWithADataFormat) {
   auto keep = [](const dv_record* r, void* user) {
     auto* f = static_cast<Full*>(user);
     Collect(r, &f->seen);
-    f->parts.push_back(std::string(r->level) + "|" + (r->code ? r->code : "<none>") + "|" + r->text + "|" + r->tool);
+    f->parts.push_back(std::string(r->level) + "|" + (r->code ? r->code : "<none>") + "|" + r->text + "|" + r->tool +
+                       "|" + (r->directory ? r->directory : "<none>"));
     return 0;
   };
   ASSERT_EQ(dv_walk("gccformat", out, keep, &full), DV_OK) << dv_last_error();
   std::vector<Seen> expected = {
-      {1, "/src/lib/util.c", 4, 9, "util.c:4:9: warning: unused variable 'x' [-Wunused-variable]\n    4 |   int x;", 3},
-      {1, "/src/lib/util.c", 2, 5, "util.c:2:5: note: declared here", 5},
+      {1, "util.c", 4, 9, "util.c:4:9: warning: unused variable 'x' [-Wunused-variable]\n    4 |   int x;", 3},
+      {1, "util.c", 2, 5, "util.c:2:5: note: declared here", 5},
       {2, "/abs/main.c", 7, 0, "/abs/main.c:7: error: expected ';'", 7}};
   EXPECT_EQ(full.seen, expected);
-  EXPECT_EQ(full.parts, (std::vector<std::string>{"warning|-Wunused-variable|unused variable 'x'|GccFormat",
-                                                  "note|<none>|declared here|GccFormat",
-                                                  "error|<none>|expected ';'|GccFormat"}));
+  EXPECT_EQ(full.parts, (std::vector<std::string>{"warning|-Wunused-variable|unused variable 'x'|GccFormat|/src/lib",
+                                                  "note|<none>|declared here|GccFormat|/src/lib",
+                                                  "error|<none>|expected ';'|GccFormat|<none>"}));
   // An early stop, and a walk of no messages.
   int calls = 0;
   auto stop = [](const dv_record*, void* user) { return ++*static_cast<int*>(user) == 1 ? 1 : 0; };
