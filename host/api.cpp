@@ -451,6 +451,8 @@ bool Holds(const std::string& dir, const std::string& file) {
 
 namespace host {
 
+const MakeDirectories* MakeDirectoriesOf(dv_buffer output) { return DirectoriesOf(output); }
+
 const char* RecordDirectory(const MakeDirectories* dirs, int32_t line, const char* file) {
   const std::string name = file ? file : "";
   const std::string* dir =

@@ -250,7 +250,7 @@ const formats::Format* At(int index) {
 }
 
 // The record of one message; its strings live in the state until the next.
-void Fill(const formats::Format& format, const formats::Message& m, const host::MakeDirectories& dirs, dv_record* r) {
+void Fill(const formats::Format& format, const formats::Message& m, const host::MakeDirectories* dirs, dv_record* r) {
   State& s = S();
   s.file = m.file;
   // A report's finding is its text; a text format's message its lines.
@@ -276,7 +276,14 @@ void Fill(const formats::Format& format, const formats::Message& m, const host::
   r->code = m.code.empty() ? nullptr : m.code.c_str();
   r->text = m.text.c_str();
   r->tool = format.name().c_str();
-  r->directory = host::RecordDirectory(&dirs, m.output_line, r->file);
+  r->directory = host::RecordDirectory(dirs, m.output_line, r->file);
+}
+
+// The directory lines a format's records follow: its own, as the walk passes
+// them, else make's over the output, as the parsers' do.
+const host::MakeDirectories* Followed(const formats::Format& format, dv_buffer output,
+                                      const host::MakeDirectories& own) {
+  return format.has_directory_lines() ? &own : host::MakeDirectoriesOf(output);
 }
 
 // The format's directory lines, as the walk passes them.
@@ -373,6 +380,7 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
   formats::Walker walker(format, TextOf(output));
   host::MakeDirectories dirs;
   Follow(walker, dirs);
+  const host::MakeDirectories* followed = Followed(format, output, dirs);
   if (!format.delegates().empty() || format.has_status()) merged.ReadAhead(walker);
   formats::Message m;
   bool from_kept = false;
@@ -382,7 +390,7 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
     if (from_kept)
       merged.kept[index].To(merged.arena, &record);
     else
-      Fill(format, m, dirs, &record);
+      Fill(format, m, followed, &record);
     if (callback && callback(&record, user)) break;
   }
   S().finding_valid = false;
@@ -428,7 +436,7 @@ bool CurrentFormatMessage(dv_record* record) {
   } else if (st.from_kept) {
     st.merged.kept[st.kept_index].To(st.merged.arena, record);
   } else {
-    Fill(*st.format, st.message, *st.dirs, record);
+    Fill(*st.format, st.message, Followed(*st.format, st.output, *st.dirs), record);
   }
   return true;
 }

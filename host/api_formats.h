@@ -38,6 +38,10 @@ void EndFormatSteps();
 // for the parsers and the data formats (api.cpp): `dirs` the directory lines
 // the reader follows over the output, `line` the record's output line.
 class MakeDirectories;
+// make's directory lines over an output buffer (api.cpp), null for an
+// unknown buffer: what a format without directory lines of its own follows,
+// as the parsers do.
+const MakeDirectories* MakeDirectoriesOf(dv_buffer output);
 const char* RecordDirectory(const MakeDirectories* dirs, int32_t line, const char* file);
 
 // Sets dv_last_error (api.cpp) and returns `code`.

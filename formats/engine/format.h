@@ -93,6 +93,8 @@ class Format {
   // True when a message rule reads status lines.
   bool has_status() const;
   const Evidence& evidence() const;
+  // True when the format has directory lines of its own ([[directory]]).
+  bool has_directory_lines() const;
   // True when `name` is the format's name or one of its aliases, case ignored.
   bool Answers(std::string_view name) const;
   // A report kind (JSON or XML) rather than a text format.

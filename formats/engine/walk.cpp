@@ -43,6 +43,7 @@ bool Format::has_status() const {
                      [](const MessageRule& m) { return m.status != Status::kNone; });
 }
 const Evidence& Format::evidence() const { return c_->evidence; }
+bool Format::has_directory_lines() const { return !c_->directories.empty(); }
 
 namespace {
 

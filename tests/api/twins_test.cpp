@@ -106,6 +106,29 @@ TEST_F(Twins, TheHostsFileCheckChooses) {
   EXPECT_EQ(Names("Gcc", out), (std::map<int32_t, std::string>{{3, "/p/b/x.c"}}));  // neither holds it
 }
 
+// A data format with directory lines of its own follows those; one without
+// follows make's, as the parsers do.
+TEST_F(Twins, AFormatFollowsItsOwnDirectoryLinesElseMakes) {
+  struct Case {
+    const char* tool;
+    std::string log;
+    std::map<int32_t, std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"Rustc", "make: Entering directory '/p/a'\nerror[E0425]: cannot find value `z`\n --> src/main.rs:9:28\n",
+       {{2, "/p/a/src/main.rs"}}},
+      {"Ninja", "make: Entering directory '/p/a'\nninja: Entering directory `/p/n'\nx.c:1:2: error: e\n",
+       {{3, "/p/n/x.c"}}},
+      {"Ninja", "make: Entering directory '/p/a'\nx.c:1:2: error: e\n", {{2, "x.c"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tool + (": " + c.log));
+    dv_reset();
+    dv_buffer out = dv_buffer_from_text("build.log", c.log.data(), c.log.size(), DV_SYSTEM);
+    EXPECT_EQ(Names(c.tool, out), c.want);
+  }
+}
+
 // The logs both twins read, real tool output among them: every message both
 // report at one output line names the same file.
 TEST_F(Twins, SharedLogsGiveTheSameNames) {
