@@ -119,7 +119,9 @@ TEST_F(Twins, AFormatFollowsItsOwnDirectoryLinesElseMakes) {
        {{2, "/p/a/src/main.rs"}}},
       {"Ninja", "make: Entering directory '/p/a'\nninja: Entering directory `/p/n'\nx.c:1:2: error: e\n",
        {{3, "/p/n/x.c"}}},
-      {"Ninja", "make: Entering directory '/p/a'\nx.c:1:2: error: e\n", {{2, "x.c"}}},
+      // The gcc lines Ninja hands to Gcc name what Gcc gives: make's
+      // directory where Ninja's own puts none in force.
+      {"Ninja", "make: Entering directory '/p/a'\nx.c:1:2: error: e\n", {{2, "/p/a/x.c"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tool + (": " + c.log));
