@@ -40,7 +40,7 @@ int ParseLive(const ParseArgs& args, const Tool* tool) {
   log.name = args.logs[0];
   log.tool = tool;
   WalkOptions walk_options = args.walk;
-  walk_options.contexts = args.output.format == OutputKind::kSarif || args.output.new_context_field;
+  walk_options.contexts = args.output.kind == OutputKind::kSarif || args.output.new_context_field;
   if (walk_options.threads == 0) walk_options.threads = ThreadsEach(1, 1);
   const LogWalker walk = Walker(walk_options);
   OutputChoice output = args.output;
@@ -65,7 +65,7 @@ int Parse(const ParseArgs& args, const Tools& tools) {
   if (args.follow && (chosen.size() != 1 || args.tool.detect))
     Fail("--follow: walks with one tool (--tool NAME), not a list or auto");
   const bool live_input = args.logs.size() == 1 && args.logs[0] == "-" && IsPipe(STDIN_FILENO) &&
-                          Streams(args.output.format) && chosen.size() == 1 && !args.tool.detect;
+                          Streams(args.output.kind) && chosen.size() == 1 && !args.tool.detect;
   if (args.follow || live_input) return ParseLive(args, chosen[0]);
 
   StandardInput standard_input;
@@ -75,7 +75,7 @@ int Parse(const ParseArgs& args, const Tools& tools) {
     if (chosen.size() > 1) logs.back().tools = chosen;
   }
   WalkOptions walk_options = args.walk;
-  walk_options.contexts = args.output.format == OutputKind::kSarif || args.output.new_context_field;
+  walk_options.contexts = args.output.kind == OutputKind::kSarif || args.output.new_context_field;
   if (walk_options.threads == 0) walk_options.threads = ThreadsEach(jobs, logs.size());
   const LogWalker walk = Walker(walk_options);
   if (args.tool.detect) DetectToolSets(tools, jobs, walk, logs, GivenPrefix(args.walk));

@@ -40,7 +40,7 @@ std::string CommandDir(const std::string& cwd) {
 WalkOptions CommandWalk(const RunArgs& args, const std::string& dir, const OutputChoice& output) {
   WalkOptions walk = args.walk;
   if (!walk.exec_dir) walk.exec_dir = dir;
-  walk.contexts = output.format == OutputKind::kSarif;
+  walk.contexts = output.kind == OutputKind::kSarif;
   if (walk.threads == 0) walk.threads = DefaultJobs();
   return walk;
 }
@@ -101,8 +101,8 @@ int Run(const RunArgs& args, const Tools& tools) {
   std::fflush(stdout);
   // One tool and a format that streams: each message as soon as it is whole.
   const bool live = chosen.size() == 1 && !args.tool.detect &&
-                    (output.format == OutputKind::kGnu || output.format == OutputKind::kJson ||
-                     output.format == OutputKind::kGithub || output.format == OutputKind::kRdjsonl);
+                    (output.kind == OutputKind::kGnu || output.kind == OutputKind::kJson ||
+                     output.kind == OutputKind::kGithub || output.kind == OutputKind::kRdjsonl);
   if (live) return RunLive(args, chosen[0], dir, output);
   CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO);
   if (!command.started) return Complain(command.problem, command.status);
@@ -111,7 +111,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   // Relative names in the output are relative to where the command ran.
   WalkOptions walk = args.walk;
   if (!walk.exec_dir) walk.exec_dir = dir;
-  walk.contexts = output.format == OutputKind::kSarif;
+  walk.contexts = output.kind == OutputKind::kSarif;
   if (walk.threads == 0) walk.threads = DefaultJobs();
   dv_set_current_dir(dir.c_str());
   LogTask log;

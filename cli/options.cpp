@@ -24,7 +24,7 @@ struct Named {
   E value;
 };
 
-constexpr Named<OutputKind> kFormats[] = {{"gnu", OutputKind::kGnu},
+constexpr Named<OutputKind> kOutputKinds[] = {{"gnu", OutputKind::kGnu},
                                       {"json", OutputKind::kJson},
                                       {"sarif", OutputKind::kSarif},
                                       {"github", OutputKind::kGithub},
@@ -132,7 +132,7 @@ struct OutputFlags {
   std::string diff, diff_base, filter_mode;
   OutputChoice Typed() const {
     OutputChoice typed;
-    typed.format = ValueOf(kFormats, format);
+    typed.kind = ValueOf(kOutputKinds, format);
     typed.fail_on = ValueOf(kFailOns, fail_on);
     if (!paths.empty()) typed.paths = ValueOf(kPathStyles, paths);
     typed.max_warnings = max_warnings;
@@ -230,7 +230,7 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
   if (output) {
     command->add_option("--format", output->format, "Output format")
         ->capture_default_str()
-        ->check(CLI::IsMember(Names(kFormats)));
+        ->check(CLI::IsMember(Names(kOutputKinds)));
     command->add_option("--paths", output->paths,
                         "File names: as-is, native ('/' separators, relative names resolved against make's "
                         "directories), relative or absolute; json keeps \"file\" as is and adds \"resolved_file\" "

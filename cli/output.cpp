@@ -158,7 +158,7 @@ std::unique_ptr<Output> MakeOutput(OutputKind format, const OutputOptions& optio
 
 PathStyle PathsOf(const OutputChoice& choice) {
   if (choice.paths) return *choice.paths;
-  switch (choice.format) {
+  switch (choice.kind) {
     case OutputKind::kSarif:
     case OutputKind::kCheckstyle:
     case OutputKind::kCodeClimate:
@@ -181,7 +181,7 @@ SummaryChoice SummaryOf(const OutputChoice& choice) {
   summary.limit = choice.summary_limit;
   if (!choice.summary.empty()) {
     summary.path = choice.summary;
-  } else if (choice.format == OutputKind::kGithub) {
+  } else if (choice.kind == OutputKind::kGithub) {
     summary.path = Environment("GITHUB_STEP_SUMMARY");
     summary.append = true;
   }
@@ -206,7 +206,7 @@ std::unique_ptr<Output> OpenOutput(const OutputChoice& choice, bool source_given
   options.stream = choice.stream;
   std::error_code ec;
   options.start_dir = std::filesystem::current_path(ec).string();
-  std::unique_ptr<Output> out = MakeOutput(choice.format, options, stdout);
+  std::unique_ptr<Output> out = MakeOutput(choice.kind, options, stdout);
   // The diff is read before the baseline: the baseline's counts are of
   // every message, the diff's choice among the new ones.
   if (choice.diff.given()) {

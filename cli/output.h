@@ -60,7 +60,7 @@ struct DiffChoice {
 
 // What parse and run print, and when the messages fail the command.
 struct OutputChoice {
-  OutputKind format = OutputKind::kGnu;
+  OutputKind kind = OutputKind::kGnu;
   // --paths; none: relative for the formats read on another machine (SARIF,
   // checkstyle, codeclimate, rdjsonl), native for the others.
   std::optional<PathStyle> paths;
