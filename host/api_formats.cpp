@@ -234,14 +234,24 @@ formats::Catalog& Catalog() {
     s.loaded = true;
     const std::string dir = ShippedDirectory();
     // The report kinds are shipped beside the text formats, in "reports".
+    // Shipped formats are read lazily: a run compiles the patterns of the
+    // formats it walks with only (Ready), and one whose patterns are
+    // refused fails that walk with the words of the note a whole load gives.
     if (!dir.empty())
       for (const std::string& d :
            {dir, (std::filesystem::path(dir).lexically_normal().parent_path() / "reports").string()})
-        for (const formats::Error& e : s.catalog.AddDirectory(d, &s.notes))
+        for (const formats::Error& e : s.catalog.AddDirectory(d, &s.notes, true))
           s.notes.push_back("shipped format refused: " + e.ToString());
     NoteParserNames(s.catalog.formats(), &s.notes);
   }
   return s.catalog;
+}
+
+// DV_OK when the format's patterns compile, else the walk's failure.
+int Ready(const formats::Format& format) {
+  formats::Error why;
+  if (format.Ready(&why)) return DV_OK;
+  return host::ApiFail(DV_E_INPUT, "shipped format refused: " + why.ToString());
 }
 
 const formats::Format* At(int index) {
@@ -375,6 +385,7 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
   const formats::Format* found = Catalog().Find(name);
   if (!found) return ApiFail(DV_E_UNKNOWN, std::string("no parser named '") + name + "'");
   const formats::Format format = *found;  // a callback that adds formats cannot take it away
+  if (int rc = Ready(format); rc != DV_OK) return rc;
   Merged merged;
   if (int rc = WalkDelegates(format, output, &merged); rc != DV_OK) return rc;
   formats::Walker walker(format, TextOf(output));
@@ -404,6 +415,7 @@ int NextFormatMessage(const char* name, dv_buffer output, int* result) {
   if (!st.walker || st.output != output || !st.format || st.format->name() != found->name()) {
     // The delegates' walks end any walk step by step: they come first.
     const formats::Format format = *found;
+    if (int rc = Ready(format); rc != DV_OK) return rc;
     Merged merged;
     if (int rc = WalkDelegates(format, output, &merged); rc != DV_OK) return rc;
     if (!format.delegates().empty()) host::ApiBegin(output);

@@ -114,6 +114,50 @@ TEST_P(BadFormat, RefusedWithLineAndReason) {
   EXPECT_NE(r.error().reason.find(c.reason), std::string::npos) << r.error().ToString();
 }
 
+// Read lazily, a file is refused for the same reason, at its load or when
+// its patterns are compiled; a walk with a refused format gives nothing.
+TEST_P(BadFormat, LazyLoadRefusesItTheSame) {
+  const BadCase& c = GetParam();
+  const formats::LoadResult whole = formats::LoadText(c.text, "my.toml");
+  ASSERT_FALSE(whole.ok());
+  const formats::LoadResult lazy = formats::LoadText(c.text, "my.toml", true);
+  formats::Error why = lazy.ok() ? formats::Error{} : lazy.error();
+  if (lazy.ok()) {
+    EXPECT_EQ(lazy.format().name(), "Tool");
+    EXPECT_FALSE(lazy.format().Ready(&why));
+    EXPECT_FALSE(lazy.format().Ready());  // refused once, refused again
+    formats::Walker walker(lazy.format(), "a:1: x\n");
+    formats::Message m;
+    EXPECT_FALSE(walker.Next(&m));
+  }
+  EXPECT_EQ(why.ToString(), whole.error().ToString());
+}
+
+// What a lazy load leaves to the compiling step: the patterns alone.
+TEST(FormatLoad, LazyLoadLeavesOnlyPatternsForLater) {
+  const std::pair<std::string, std::string> cases[] = {
+      {kHead + "[[message]]\npattern = '^(?P<path>.*)$'\n", "unknown group 'path'"},
+      {kHead + "[[message]]\npattern = '^(unclosed$'\n", "bad pattern"},
+      {kHead + "[[directory]]\npattern = '^in (.*)$'\naction = \"enter\"\n" + kMessage, "needs a group 'dir'"},
+  };
+  for (const auto& [text, reason] : cases) {
+    const formats::LoadResult lazy = formats::LoadText(text, "my.toml", true);
+    ASSERT_TRUE(lazy.ok()) << lazy.error().ToString();
+    formats::Error why;
+    ASSERT_FALSE(lazy.format().Ready(&why));
+    EXPECT_NE(why.reason.find(reason), std::string::npos) << why.ToString();
+  }
+  const formats::LoadResult good = formats::LoadText(kHead + kMessage, "my.toml", true);
+  ASSERT_TRUE(good.ok());
+  const formats::Format copy = good.format();  // copies share the one compiling step
+  formats::Walker walker(copy, "a.c:3: bad\n");
+  formats::Message m;
+  ASSERT_TRUE(walker.Next(&m));
+  EXPECT_EQ(m.file, "a.c");
+  EXPECT_EQ(m.line, 3);
+  EXPECT_TRUE(good.format().Ready());
+}
+
 INSTANTIATE_TEST_SUITE_P(Load, BadFormat, ::testing::ValuesIn(kBadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -17,7 +17,7 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::vector<Error> Catalog::AddDirectory(const std::string& dir, std::vector<std::string>* notes) {
+std::vector<Error> Catalog::AddDirectory(const std::string& dir, std::vector<std::string>* notes, bool lazy) {
   namespace fs = std::filesystem;
   std::vector<Error> errors;
   std::error_code ec;
@@ -33,7 +33,7 @@ std::vector<Error> Catalog::AddDirectory(const std::string& dir, std::vector<std
   }
   std::sort(files.begin(), files.end());
   for (const std::string& f : files) {
-    LoadResult r = Load(f);
+    LoadResult r = Load(f, lazy);
     if (r.ok())
       Add(r.format(), notes);
     else

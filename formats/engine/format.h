@@ -5,11 +5,14 @@
 //
 // A Format is loaded and compiled once and is immutable afterwards; copies
 // share the compiled patterns, and any number of Walkers (on any threads)
-// may use one Format at the same time.
+// may use one Format at the same time. A format loaded lazily (a catalog of
+// many of which a run walks with few) has its keys read and checked, and
+// its patterns compiled on first use, once for all its copies.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,13 +105,29 @@ class Format {
   // For a report kind: how well the start of a file matches what tells
   // this kind apart (0: not at all; more keys that agree, more).
   int Recognises(std::string_view sample) const;
+  // Compiles the patterns of a format loaded lazily (the first call does,
+  // on any thread; a format loaded whole is ready). False, with the error a
+  // whole load of the file gives, when they are refused: a walk with the
+  // format then gives no message.
+  bool Ready(Error* why = nullptr) const;
 
  private:
   friend class Walker;
   friend class Catalog;
-  friend LoadResult LoadText(std::string_view text, const std::string& origin);
+  friend LoadResult LoadText(std::string_view text, const std::string& origin, bool lazy);
+  struct Lazy {
+    explicit Lazy(std::string t) : text(std::move(t)) {}
+    std::string text;  // the file's text, until it is compiled
+    std::once_flag once;
+    std::shared_ptr<const Compiled> full;  // the compiled rules, or null
+    Error error;                           // why they were refused
+  };
   explicit Format(std::shared_ptr<const Compiled> compiled) : c_(std::move(compiled)) {}
+  // The compiled rules; null when they are refused.
+  const Compiled* Full(Error* why = nullptr) const;
+  // Every key; the patterns too unless lazy_ is set.
   std::shared_ptr<const Compiled> c_;
+  std::shared_ptr<Lazy> lazy_;
 };
 
 // A loaded format or the reason it was refused.
@@ -119,8 +138,8 @@ class LoadResult {
   const Error& error() const { return error_; }
 
  private:
-  friend LoadResult LoadText(std::string_view text, const std::string& origin);
-  friend LoadResult Load(const std::string& path);
+  friend LoadResult LoadText(std::string_view text, const std::string& origin, bool lazy);
+  friend LoadResult Load(const std::string& path, bool lazy);
   std::optional<Format> format_;
   Error error_;
 };
@@ -132,9 +151,13 @@ constexpr uint64_t kMaxFormatBytes = 1 << 20;
 // Loads a format file. Never throws: a file that cannot be read, is not
 // TOML, or holds an unknown key, a missing key, a value of the wrong kind,
 // a pattern RE2 refuses or a group the rule cannot take gives an Error.
-LoadResult Load(const std::string& path);
+// With `lazy`, the patterns are checked and compiled by Format::Ready (or
+// the first walk) instead: a pattern RE2 refuses, a group its rule cannot
+// take, patterns too large together and a report sample that reads as no
+// finding are refused there, in the same words; everything else here.
+LoadResult Load(const std::string& path, bool lazy = false);
 // The same from text in memory; `origin` names it in errors.
-LoadResult LoadText(std::string_view text, const std::string& origin);
+LoadResult LoadText(std::string_view text, const std::string& origin, bool lazy = false);
 
 // Walks a log with a format. The log must outlive the walker (Message::raw
 // points into it). Every line is matched once at the top level and at most
@@ -171,7 +194,8 @@ class Catalog {
   // Loads every *.toml file of `dir` (not its subdirectories), in name
   // order. A format with the name of one already held replaces it, and a
   // line of `notes` says so. Files that fail are left out and returned.
-  std::vector<Error> AddDirectory(const std::string& dir, std::vector<std::string>* notes);
+  // With `lazy`, each is loaded lazily (see Load).
+  std::vector<Error> AddDirectory(const std::string& dir, std::vector<std::string>* notes, bool lazy = false);
   // Adds one format; replaces one of the same name (case ignored), with a note.
   void Add(const Format& format, std::vector<std::string>* notes);
   // The format whose name or alias is `name`, case ignored; nullptr if none.

@@ -266,12 +266,15 @@ void CheckAnchors(const toml::node& node, const std::string& p, const std::strin
   }
 }
 
-Pattern CompilePattern(const toml::node& node, const std::string& what, unsigned allowed) {
+// With `compile` false the pattern's text is checked but not compiled:
+// what RE2 and the named groups would refuse is left to the compiling load.
+Pattern CompilePattern(const toml::node& node, const std::string& what, unsigned allowed, bool compile) {
   std::string text = AsString(node, what);
   if (text.empty()) Refuse(node.source(), what + ": empty pattern");
   CheckClasses(node, text);
   CheckAnchors(node, text, what);
   Pattern p;
+  if (!compile) return p;
   p.re = std::make_unique<RE2>(text, PatternOptions());
   if (!p.re->ok()) Refuse(node.source(), "bad pattern: " + p.re->error());
   p.captures = p.re->NumberOfCapturingGroups();
@@ -319,13 +322,13 @@ const toml::array* TableArray(const toml::table& table, const char* key) {
   return n->as_array();
 }
 
-ThenRule LoadThen(const toml::table& t) {
+ThenRule LoadThen(const toml::table& t, bool compile) {
   CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message", "level", "code_prefix", "parent_code"},
             " in [[message.then]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message.then]]");
   ThenRule r;
-  r.pattern = CompilePattern(*p, "then pattern", kMessageGroups);
+  r.pattern = CompilePattern(*p, "then pattern", kMessageGroups, compile);
   if (auto n = t.get("replace")) r.replace = AsBool(*n, "replace");
   if (auto n = t.get("append")) r.append = AsBool(*n, "append");
   if (auto n = t.get("ends")) r.ends = AsBool(*n, "ends");
@@ -333,11 +336,13 @@ ThenRule LoadThen(const toml::table& t) {
   if (auto n = t.get("level")) r.level = ParseLevel(*n, "level");
   if (auto n = t.get("code_prefix")) {
     r.code_prefix = AsString(*n, "code_prefix");
-    if (r.pattern.groups.code < 0) Refuse(n->source(), "code_prefix: the then pattern has no group 'code'");
+    if (compile && r.pattern.groups.code < 0)
+      Refuse(n->source(), "code_prefix: the then pattern has no group 'code'");
   }
   if (auto n = t.get("parent_code")) {
     r.parent_code = AsBool(*n, "parent_code");
-    if (r.pattern.groups.code < 0) Refuse(n->source(), "parent_code: the then pattern has no group 'code'");
+    if (compile && r.pattern.groups.code < 0)
+      Refuse(n->source(), "parent_code: the then pattern has no group 'code'");
   }
   if (auto n = t.get("within")) {
     if (!n->is_integer() || n->as_integer()->get() < 1 || n->as_integer()->get() > 1000)
@@ -347,12 +352,12 @@ ThenRule LoadThen(const toml::table& t) {
   return r;
 }
 
-MessageRule LoadMessage(const toml::table& t) {
+MessageRule LoadMessage(const toml::table& t, bool compile) {
   CheckKeys(t, {"pattern", "level", "code_at_end", "child", "then", "status"}, " in [[message]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message]]");
   MessageRule r;
-  r.pattern = CompilePattern(*p, "message pattern", kMessageGroups);
+  r.pattern = CompilePattern(*p, "message pattern", kMessageGroups, compile);
   if (auto n = t.get("level")) r.level = ParseLevel(*n, "level");
   if (auto n = t.get("status")) {
     const std::string v = AsString(*n, "status");
@@ -365,29 +370,29 @@ MessageRule LoadMessage(const toml::table& t) {
   }
   if (auto n = t.get("child")) r.child = AsBool(*n, "child");
   if (auto n = t.get("code_at_end")) {
-    Pattern code = CompilePattern(*n, "code_at_end pattern", kCodeGroup);
-    if (code.groups.code != 1 || code.captures != 1)
+    Pattern code = CompilePattern(*n, "code_at_end pattern", kCodeGroup, compile);
+    if (compile && (code.groups.code != 1 || code.captures != 1))
       Refuse(n->source(), "a code_at_end pattern has one group, 'code'");
     r.code_at_end = std::move(code.re);
   }
   if (const toml::array* then = TableArray(t, "then")) {
-    r.then_set = std::make_unique<RE2::Set>(PatternOptions(), RE2::UNANCHORED);
+    if (compile) r.then_set = std::make_unique<RE2::Set>(PatternOptions(), RE2::UNANCHORED);
     for (const toml::node& n : *then) {
-      r.then.push_back(LoadThen(*n.as_table()));
-      if (r.then_set->Add(r.then.back().pattern.re->pattern(), nullptr) < 0)
+      r.then.push_back(LoadThen(*n.as_table(), compile));
+      if (compile && r.then_set->Add(r.then.back().pattern.re->pattern(), nullptr) < 0)
         Refuse(n.source(), "bad pattern: refused in a set");
     }
-    if (!r.then_set->Compile()) Refuse(t.source(), "patterns too large to compile together");
+    if (compile && !r.then_set->Compile()) Refuse(t.source(), "patterns too large to compile together");
   }
   return r;
 }
 
-DirectoryRule LoadDirectory(const toml::table& t) {
+DirectoryRule LoadDirectory(const toml::table& t, bool compile) {
   CheckKeys(t, {"pattern", "action"}, " in [[directory]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[directory]]");
   DirectoryRule r;
-  r.pattern = CompilePattern(*p, "directory pattern", kDirGroups);
+  r.pattern = CompilePattern(*p, "directory pattern", kDirGroups, compile);
   const toml::node* a = t.get("action");
   if (!a) Refuse(t.source(), "missing key 'action' in [[directory]]");
   std::string action = AsString(*a, "action");
@@ -397,20 +402,20 @@ DirectoryRule LoadDirectory(const toml::table& t) {
     r.enter = false;
   else
     Refuse(a->source(), "action: '" + action + "' is not one of enter, leave");
-  if (r.enter && r.pattern.groups.dir < 0)
+  if (compile && r.enter && r.pattern.groups.dir < 0)
     Refuse(p->source(), "a directory pattern that enters needs a group 'dir'");
   return r;
 }
 
-HeaderRule LoadHeader(const toml::table& t) {
+HeaderRule LoadHeader(const toml::table& t, bool compile) {
   CheckKeys(t, {"pattern", "until", "excerpt_tabs"}, " in [[header]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[header]]");
   HeaderRule r;
-  r.pattern = CompilePattern(*p, "header pattern", kHeaderGroups);
-  if (r.pattern.groups.file < 0 && r.pattern.groups.line < 0)
+  r.pattern = CompilePattern(*p, "header pattern", kHeaderGroups, compile);
+  if (compile && r.pattern.groups.file < 0 && r.pattern.groups.line < 0)
     Refuse(p->source(), "a header pattern needs a group 'file' or 'line'");
-  if (auto n = t.get("until")) r.until = CompilePattern(*n, "until pattern", 0).re;
+  if (auto n = t.get("until")) r.until = CompilePattern(*n, "until pattern", 0, compile).re;
   if (auto n = t.get("excerpt_tabs")) {
     if (!n->is_integer() || n->as_integer()->get() < 1 || n->as_integer()->get() > 16)
       Refuse(n->source(), "excerpt_tabs: expected a tab width from 1 to 16");
@@ -419,22 +424,23 @@ HeaderRule LoadHeader(const toml::table& t) {
   return r;
 }
 
-SkipRule LoadSkip(const toml::table& t) {
+SkipRule LoadSkip(const toml::table& t, bool compile) {
   CheckKeys(t, {"from", "until"}, " in [[skip]]");
   const toml::node* f = t.get("from");
   if (!f) Refuse(t.source(), "missing key 'from' in [[skip]]");
   SkipRule r;
-  r.from = CompilePattern(*f, "from pattern", 0).re;
-  if (auto n = t.get("until")) r.until = CompilePattern(*n, "until pattern", 0).re;
+  r.from = CompilePattern(*f, "from pattern", 0, compile).re;
+  if (auto n = t.get("until")) r.until = CompilePattern(*n, "until pattern", 0, compile).re;
   return r;
 }
 
 // A report kind: its own keys (report.cpp), and a sample that reads as a
-// finding.
-std::shared_ptr<Compiled> BuildReport(const toml::table& root, const std::string& origin) {
+// finding (read by the compiling load only).
+std::shared_ptr<Compiled> BuildReport(const toml::table& root, const std::string& origin, bool compile) {
   auto c = std::make_shared<Compiled>();
   c->origin = origin;
   c->report = LoadReportSpec(root, c.get());
+  if (!compile) return c;
   Message m;
   auto reader = c->report->kind == ReportKind::kXml ? MakeXmlReader(*c, c->sample) : MakeJsonReader(*c, c->sample);
   if (!reader->Next(&m)) Refuse(root.get("sample")->source(), "sample: holds no finding this report kind reads");
@@ -466,8 +472,11 @@ Evidence LoadEvidence(const toml::table& t) {
   return e;
 }
 
-std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& origin) {
-  if (root.contains("report")) return BuildReport(root, origin);
+// With `compile` false, every key is read and checked but no pattern is
+// compiled: what a catalog lists, and what a later compiling load of the
+// same text may still refuse only for its patterns.
+std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& origin, bool compile) {
+  if (root.contains("report")) return BuildReport(root, origin, compile);
   CheckKeys(root,
             {"name", "aliases", "description", "sample", "evidence", "column_base", "default_level", "levels",
              "never", "skip", "directory", "header", "message", "delegates"},
@@ -509,18 +518,19 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
   if (const toml::node* n = root.get("never")) {
     if (!n->is_array()) Refuse(n->source(), "never: expected a list of patterns");
     for (const toml::node& p : *n->as_array())
-      c->never.push_back(std::move(CompilePattern(p, "never pattern", 0).re));
+      c->never.push_back(std::move(CompilePattern(p, "never pattern", 0, compile).re));
   }
   if (const toml::array* a = TableArray(root, "skip"))
-    for (const toml::node& n : *a) c->skips.push_back(LoadSkip(*n.as_table()));
+    for (const toml::node& n : *a) c->skips.push_back(LoadSkip(*n.as_table(), compile));
   if (const toml::array* a = TableArray(root, "directory"))
-    for (const toml::node& n : *a) c->directories.push_back(LoadDirectory(*n.as_table()));
+    for (const toml::node& n : *a) c->directories.push_back(LoadDirectory(*n.as_table(), compile));
   if (const toml::array* a = TableArray(root, "header"))
-    for (const toml::node& n : *a) c->headers.push_back(LoadHeader(*n.as_table()));
+    for (const toml::node& n : *a) c->headers.push_back(LoadHeader(*n.as_table(), compile));
   const toml::array* messages = TableArray(root, "message");
   if (!messages || messages->empty())
     Refuse(root.source(), "missing key 'message': a format needs at least one [[message]]");
-  for (const toml::node& n : *messages) c->messages.push_back(LoadMessage(*n.as_table()));
+  for (const toml::node& n : *messages) c->messages.push_back(LoadMessage(*n.as_table(), compile));
+  if (!compile) return c;
 
   // One set over every top-level pattern, in the order the walker weighs them.
   c->top = std::make_unique<RE2::Set>(PatternOptions(), RE2::UNANCHORED);
@@ -564,7 +574,7 @@ std::shared_ptr<Compiled> Build(const toml::table& root, const std::string& orig
 
 }  // namespace
 
-LoadResult LoadText(std::string_view text, const std::string& origin) {
+LoadResult LoadText(std::string_view text, const std::string& origin, bool lazy) {
   LoadResult r;
   r.error_.file = origin;
   size_t line = 0, column = 0, open_line = 0, open_column = 0;
@@ -576,7 +586,8 @@ LoadResult LoadText(std::string_view text, const std::string& origin) {
   }
   try {
     toml::table root = toml::parse(text, origin);
-    r.format_ = Format(Build(root, origin));
+    r.format_ = Format(Build(root, origin, !lazy));
+    if (lazy) r.format_->lazy_ = std::make_shared<Format::Lazy>(std::string(text));
   } catch (const toml::parse_error& e) {
     r.error_.line = static_cast<int>(e.source().begin.line);
     r.error_.column = static_cast<int>(e.source().begin.column);
@@ -597,7 +608,7 @@ LoadResult LoadText(std::string_view text, const std::string& origin) {
   return r;
 }
 
-LoadResult Load(const std::string& path) {
+LoadResult Load(const std::string& path, bool lazy) {
   LoadResult r;
   r.error_.file = path;
   // Looked at before it is opened: opening a FIFO would wait for a writer.
@@ -627,7 +638,24 @@ LoadResult Load(const std::string& path) {
     r.error_.reason = std::string("cannot be read: ") + std::strerror(errno);
     return r;
   }
-  return LoadText(text, path);
+  return LoadText(text, path, lazy);
 }
+
+const Compiled* Format::Full(Error* why) const {
+  if (!lazy_) return c_.get();
+  Lazy& l = *lazy_;
+  std::call_once(l.once, [&] {
+    LoadResult r = LoadText(l.text, c_->origin);
+    if (r.ok())
+      l.full = r.format().c_;
+    else
+      l.error = r.error();
+    l.text = std::string();  // read once: only the compiled rules are needed from here
+  });
+  if (!l.full && why) *why = l.error;
+  return l.full.get();
+}
+
+bool Format::Ready(Error* why) const { return Full(why) != nullptr; }
 
 }  // namespace formats

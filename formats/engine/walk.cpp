@@ -476,15 +476,20 @@ struct Walker::State {
 };
 
 Walker::Walker(const Format& format, std::string_view log) {
-  if (format.c_->report) {
-    keep_ = format.c_;
+  if (!format.Full()) return;  // refused: no message
+  std::shared_ptr<const Compiled> full = format.lazy_ ? format.lazy_->full : format.c_;
+  if (full->report) {
+    keep_ = full;
     report_ = keep_->report->kind == ReportKind::kXml ? MakeXmlReader(*keep_, log) : MakeJsonReader(*keep_, log);
   } else {
-    s_ = std::make_unique<State>(format.c_, log);
+    s_ = std::make_unique<State>(std::move(full), log);
   }
 }
 Walker::~Walker() = default;
-bool Walker::Next(Message* message) { return report_ ? report_->Next(message) : s_->Next(message); }
+bool Walker::Next(Message* message) {
+  if (report_) return report_->Next(message);
+  return s_ && s_->Next(message);
+}
 const std::vector<std::pair<int32_t, std::string>>& Walker::directory_changes() const {
   static const std::vector<std::pair<int32_t, std::string>> kNone;  // a report changes no directory
   return s_ ? s_->dir_changes : kNone;
