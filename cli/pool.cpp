@@ -35,6 +35,7 @@ constexpr size_t kFrameHeader = 5;  // kind, 32-bit length
 // an unnamed temporary file, read back when the task is done.
 struct ChildStreams {
   std::FILE* capture = nullptr;
+  off_t read_to = 0;  // what the tasks before wrote ends here
 };
 
 ChildStreams SetUpChild() {
@@ -60,16 +61,17 @@ std::string ReadCapture(ChildStreams& s) {
   std::fflush(stdout);
   std::fflush(stderr);
   off_t size = ::lseek(fileno(s.capture), 0, SEEK_END);
-  if (size <= 0) return text;
-  text.resize(static_cast<size_t>(size));
+  if (size <= s.read_to) return text;
+  text.resize(static_cast<size_t>(size - s.read_to));
   size_t got = 0;
   while (got < text.size()) {
-    ssize_t n = ::pread(fileno(s.capture), text.data() + got, text.size() - got, static_cast<off_t>(got));
+    ssize_t n = ::pread(fileno(s.capture), text.data() + got, text.size() - got, s.read_to + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   text.resize(got);
+  s.read_to += static_cast<off_t>(got);
   return text;
 }
 
@@ -77,18 +79,6 @@ std::string ReadCapture(ChildStreams& s) {
 constexpr char kDiagnosticsFrame = '\x01';
 constexpr char kDoneFrame = '\x02';
 
-struct Running {
-  size_t index = 0;
-  pid_t pid = -1;
-  int fd = -1;
-  size_t slot = 0;               // its place in the list of live children
-  std::string incoming;          // bytes not yet cut into frames
-  std::deque<Frame> waiting;     // frames held until the task is at the head
-  TaskEnd end;
-  bool eof = false;
-  bool reaped = false;
-  std::chrono::steady_clock::time_point started;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -208,15 +198,37 @@ using Task = std::function<void(size_t, FrameWriter&)>;
 using OnFrame = std::function<void(size_t, const Frame&)>;
 using OnEnd = std::function<void(size_t, const TaskEnd&)>;
 
+// A task started and not yet handed on.
+struct TaskState {
+  std::deque<Frame> waiting;  // frames held until the task is at the head
+  TaskEnd end;
+  bool finished = false;  // its end is known
+};
+
+// A live child and the tasks it runs, one after the other.
+struct Child {
+  pid_t pid = -1;
+  int fd = -1;
+  size_t slot = 0;                // its place in the list of live children
+  std::vector<size_t> tasks;      // in the order it runs them
+  size_t at = 0;                  // tasks[at] is the one it runs now
+  std::string incoming;           // bytes not yet cut into frames
+  bool eof = false;
+  bool reaped = false;
+  bool timed_out = false;         // killed because tasks[at] ran out of time
+  Clock::time_point started;      // when tasks[at] began
+};
+
 // RunTasks's state: children started in index order, at most `jobs` alive
-// at a time, their frames handed on in index order.
+// at a time, each running a batch of tasks in turn, their frames handed on
+// in index order. The tasks a child did not get to (it crashed or ran out
+// of time on an earlier one) go to a new child.
 class Pool {
  public:
   Pool(size_t count, const PoolOptions& options, const Task& task, const OnFrame& on_frame, const OnEnd& on_end)
       : count_(count),
         jobs_(std::max<size_t>(1, std::min(count, options.jobs < 1 ? size_t{1} : static_cast<size_t>(options.jobs)))),
-        timeout_ms_(options.timeout_ms),
-        stop_(options.stop),
+        options_(options),
         task_(task),
         on_frame_(on_frame),
         on_end_(on_end),
@@ -236,18 +248,49 @@ class Pool {
   }
 
  private:
-  // Starts tasks while there is room. A task refused a child waits for a
+  bool Pending() const { return !requeued_.empty() || next_ < count_; }
+
+  // The tasks of the next child: those a failed child left first, then the
+  // next ones in order, up to the batch's bounds. A batch never takes more
+  // than its share of what is left, so that every child has work.
+  std::vector<size_t> NextBatch() {
+    std::vector<size_t> batch;
+    const size_t most = std::max<size_t>(1, options_.batch);
+    const size_t left = requeued_.size() + (count_ - next_);
+    const size_t share = std::max<size_t>(1, std::min(most, (left + jobs_ - 1) / jobs_));
+    uint64_t bytes = 0;
+    while (batch.size() < share && Pending()) {
+      size_t i = requeued_.empty() ? next_ : requeued_.front();
+      const uint64_t weight = options_.weigh ? options_.weigh(i) : 0;
+      if (!batch.empty() && options_.batch_bytes > 0 && bytes + weight > options_.batch_bytes) break;
+      bytes += weight;
+      batch.push_back(i);
+      if (requeued_.empty())
+        ++next_;
+      else
+        requeued_.pop_front();
+    }
+    return batch;
+  }
+
+  void GiveBack(const std::vector<size_t>& batch) {
+    requeued_.insert(requeued_.begin(), batch.begin(), batch.end());
+    std::sort(requeued_.begin(), requeued_.end());
+  }
+
+  // Starts children while there is room. A batch refused a child waits for a
   // running one to end; with none running it is tried again after a pause
-  // (when the system is short of resources), and when that is in vain runs
-  // here, where it is the first unfinished task.
+  // (when the system is short of resources), and when that is in vain its
+  // first task runs here, where it is the first unfinished task.
   void StartWhatFits() {
-    while (next_ < count_ && alive_ < jobs_ && !waiting_for_room_) {
-      const int error = Start(next_);
+    while (Pending() && alive_ < jobs_ && !waiting_for_room_) {
+      std::vector<size_t> batch = NextBatch();
+      const int error = Start(batch);
       if (error == 0) {
         back_off_ = 0;
-        ++next_;
         continue;
       }
+      GiveBack(batch);
       if (alive_ > 0) {
         waiting_for_room_ = true;  // until a child is reaped
         return;
@@ -259,13 +302,15 @@ class Pool {
       NoteRunningHere(error);
       Deliver();  // every earlier task has ended: hand it on first
       if (Stopped()) return;
-      RunHere(next_++);
+      size_t i = requeued_.empty() ? next_++ : requeued_.front();
+      if (!requeued_.empty()) requeued_.pop_front();
+      RunHere(i);
     }
   }
 
-  // A child for task `index`: 0, or the errno of the pipe or fork that
-  // failed (nothing is left open then).
-  int Start(size_t index) {
+  // A child for the batch: 0, or the errno of the pipe or fork that failed
+  // (nothing is left open then).
+  int Start(const std::vector<size_t>& batch) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
     std::fflush(stdout);
@@ -273,7 +318,7 @@ class Pool {
     const pid_t parent = ::getpid();
     HoldProgressForFork(true);
     pid_t pid = ::fork();
-    if (pid == 0) RunChild(index, fds, parent);
+    if (pid == 0) RunChild(batch, fds, parent);
     HoldProgressForFork(false);
     if (pid < 0) {
       const int error = errno;
@@ -282,39 +327,46 @@ class Pool {
       return error;
     }
     ::close(fds[1]);
-    Running& r = running_[index];
-    r.index = index;
-    r.started = Clock::now();
-    r.pid = pid;
-    r.fd = fds[0];
-    r.slot = free_slots_.back();
+    auto child = std::make_unique<Child>();
+    child->tasks = batch;
+    child->started = Clock::now();
+    child->pid = pid;
+    child->fd = fds[0];
+    child->slot = free_slots_.back();
     free_slots_.pop_back();
-    slots_[r.slot] = pid;
+    slots_[child->slot] = pid;
+    for (size_t i : batch) states_[i];
+    children_.push_back(std::move(child));
     ++alive_;
     return 0;
   }
 
-  // In the child: the task, then the pool's own frames (done, what the
-  // child wrote to its standard output and error).
-  [[noreturn]] void RunChild(size_t index, const int fds[2], pid_t parent) {
+  // In the child: each task in turn, each followed by the pool's own frames
+  // (done, what the child wrote to its standard output and error meanwhile).
+  // A task that throws ends the batch.
+  [[noreturn]] void RunChild(const std::vector<size_t>& batch, const int fds[2], pid_t parent) {
     // Dies with the parent; a parent gone before this call is seen here.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(kChildFailed);
     SignalGuard::DefaultsInChild();
     ::close(fds[0]);
-    for (auto& [i, r] : running_)
-      if (r.fd >= 0) ::close(r.fd);
+    for (const auto& c : children_)
+      if (c->fd >= 0) ::close(c->fd);
     ChildStreams streams = SetUpChild();
     FrameWriter writer(fds[1]);
     int code = 0;
-    try {
-      task_(index, writer);
-      writer.Write(kDoneFrame, "");
-    } catch (...) {
-      code = kChildFailed;
+    for (size_t k = 0; k < batch.size() && code == 0; ++k) {
+      try {
+        if (k > 0 && options_.between) options_.between();
+        task_(batch[k], writer);
+        writer.Write(kDoneFrame, "");
+      } catch (...) {
+        code = kChildFailed;
+      }
+      writer.Write(kDiagnosticsFrame, ReadCapture(streams));
+      // A task's end goes out at once: the parent times the next from it.
+      if (!writer.Flush()) break;
     }
-    writer.Write(kDiagnosticsFrame, ReadCapture(streams));
-    writer.Flush();
     ::_exit(code);
   }
 
@@ -332,15 +384,13 @@ class Pool {
   // the first unfinished task, since nothing else runs.
   void RunHere(size_t index) {
     ran_here_ = true;
-    Running& r = running_[index];
-    r.index = index;
-    r.started = Clock::now();
-    r.eof = r.reaped = true;
+    TaskState& t = states_[index];
+    t.finished = true;
     FrameWriter writer([&](const Frame& f) {
       if (f.kind == kDoneFrame)
-        r.end.completed = true;
+        t.end.completed = true;
       else if (f.kind == kDiagnosticsFrame)
-        r.end.diagnostics = f.payload;
+        t.end.diagnostics = f.payload;
       else
         on_frame_(index, f);
     });
@@ -352,49 +402,62 @@ class Pool {
     }
   }
 
-  // Cuts whole frames off the incoming bytes; the pool's own frames fill in
-  // the task's end.
-  static void Cut(Running& r) {
+  // Cuts whole frames off the incoming bytes. They belong to the task the
+  // child runs now; the pool's diagnostics frame ends it, and the next task
+  // of the batch begins.
+  void Cut(Child& c) {
     size_t at = 0;
-    while (r.incoming.size() - at >= kFrameHeader) {
-      uint32_t n = GetU32(r.incoming.data() + at + 1);
-      if (r.incoming.size() - at - kFrameHeader < n) break;
-      Frame f{r.incoming[at], r.incoming.substr(at + kFrameHeader, n)};
+    while (c.incoming.size() - at >= kFrameHeader && c.at < c.tasks.size()) {
+      uint32_t n = GetU32(c.incoming.data() + at + 1);
+      if (c.incoming.size() - at - kFrameHeader < n) break;
+      Frame f{c.incoming[at], c.incoming.substr(at + kFrameHeader, n)};
       at += kFrameHeader + n;
-      if (f.kind == kDoneFrame)
-        r.end.completed = true;
-      else if (f.kind == kDiagnosticsFrame)
-        r.end.diagnostics = std::move(f.payload);
-      else
-        r.waiting.push_back(std::move(f));
+      TaskState& t = states_[c.tasks[c.at]];
+      if (f.kind == kDoneFrame) {
+        t.end.completed = true;
+      } else if (f.kind == kDiagnosticsFrame) {
+        t.end.diagnostics = std::move(f.payload);
+        t.finished = true;
+        ++c.at;
+        c.started = Clock::now();
+      } else {
+        t.waiting.push_back(std::move(f));
+      }
     }
-    r.incoming.erase(0, at);
+    c.incoming.erase(0, at);
   }
 
-  void Reap(Running& r) {
-    if (r.reaped) return;
-    const int status = Wait(r);
-    if (WIFSIGNALED(status)) {
-      r.end.signal = WTERMSIG(status);
-      r.end.completed = false;
-    } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-      r.end.completed = false;
-    }
+  // The child is gone: the task it was running ends as the child did, and
+  // those it did not begin go to another child.
+  void Reap(Child& c) {
+    if (c.reaped) return;
+    const int status = Wait(c);
+    if (c.at >= c.tasks.size()) return;
+    TaskState& t = states_[c.tasks[c.at]];
+    t.end.completed = false;
+    t.end.timed_out = c.timed_out;
+    if (WIFSIGNALED(status)) t.end.signal = WTERMSIG(status);
+    t.finished = true;
+    std::vector<size_t> rest(c.tasks.begin() + static_cast<std::ptrdiff_t>(c.at) + 1, c.tasks.end());
+    c.at = c.tasks.size();
+    // Lowest first: the head of the line is among them.
+    for (size_t k = rest.size(); k > 0; --k) requeued_.push_front(rest[k - 1]);
+    std::sort(requeued_.begin(), requeued_.end());
   }
 
   // Waits for the child to end and reaps it: its slot is free then, and a
-  // task refused a child may try again. The slot is cleared while the ended
+  // batch refused a child may try again. The slot is cleared while the ended
   // child still holds its pid, so that no other process can have it yet.
-  int Wait(Running& r) {
+  int Wait(Child& c) {
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(r.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    while (::waitid(P_PID, static_cast<id_t>(c.pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
     }
-    slots_[r.slot] = 0;
+    slots_[c.slot] = 0;
     int status = 0;
-    while (::waitpid(r.pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    r.reaped = true;
-    free_slots_.push_back(r.slot);
+    c.reaped = true;
+    free_slots_.push_back(c.slot);
     --alive_;
     waiting_for_room_ = false;
     return status;
@@ -403,25 +466,28 @@ class Pool {
   // Hands on what the head task has, and finished head tasks in turn.
   void Deliver() {
     while (head_ < count_ && !Stopped()) {
-      auto it = running_.find(head_);
-      if (it == running_.end()) return;
-      Running& r = it->second;
-      while (!r.waiting.empty()) {
-        Frame f = std::move(r.waiting.front());
-        r.waiting.pop_front();
+      auto it = states_.find(head_);
+      if (it == states_.end()) return;
+      TaskState& t = it->second;
+      while (!t.waiting.empty()) {
+        Frame f = std::move(t.waiting.front());
+        t.waiting.pop_front();
         on_frame_(head_, f);
       }
-      if (!(r.eof && r.reaped)) return;
-      TaskEnd end = std::move(r.end);
-      running_.erase(it);
+      if (!t.finished) return;
+      TaskEnd end = std::move(t.end);
+      states_.erase(it);
       on_end_(head_, end);
       ++head_;
     }
+    children_.erase(std::remove_if(children_.begin(), children_.end(),
+                                   [](const std::unique_ptr<Child>& c) { return c->eof && c->reaped; }),
+                    children_.end());
   }
 
   // True once the caller wants no more; the children are killed then.
   bool Stopped() {
-    if (!stopped_ && stop_ && stop_()) {
+    if (!stopped_ && options_.stop && options_.stop()) {
       stopped_ = true;
       KillAll();
     }
@@ -429,25 +495,25 @@ class Pool {
   }
 
   void KillAll() {
-    for (auto& [i, r] : running_) {
-      if (r.reaped) continue;
-      ::kill(r.pid, SIGKILL);
-      if (r.fd >= 0) ::close(r.fd);
-      r.fd = -1;
-      r.eof = true;
-      Wait(r);
+    for (auto& c : children_) {
+      if (c->reaped) continue;
+      ::kill(c->pid, SIGKILL);
+      if (c->fd >= 0) ::close(c->fd);
+      c->fd = -1;
+      c->eof = true;
+      Wait(*c);
     }
   }
 
-  // How long poll may wait: until the first child still reading runs out
+  // How long poll may wait: until the first child's current task runs out
   // of time; -1 (for ever) without a time limit.
-  int PollWait(const std::vector<Running*>& owners) const {
+  int PollWait(const std::vector<Child*>& owners) const {
     int wait_ms = -1;
-    if (timeout_ms_ <= 0) return wait_ms;
+    if (options_.timeout_ms <= 0) return wait_ms;
     Clock::time_point now = Clock::now();
-    for (Running* r : owners) {
-      if (r->end.timed_out) continue;
-      const Clock::time_point deadline = r->started + std::chrono::milliseconds(timeout_ms_);
+    for (Child* c : owners) {
+      if (c->timed_out) continue;
+      const Clock::time_point deadline = c->started + std::chrono::milliseconds(options_.timeout_ms);
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
       int ms = left < 0 ? 0 : static_cast<int>(left);
       wait_ms = wait_ms < 0 ? ms : std::min(wait_ms, ms);
@@ -456,25 +522,25 @@ class Pool {
   }
 
   // Reads what the child sent; at its end of file the child is reaped.
-  void Read(Running& r) {
+  void Read(Child& c) {
     char buffer[kChunk];
-    ssize_t n = ::read(r.fd, buffer, sizeof buffer);
+    ssize_t n = ::read(c.fd, buffer, sizeof buffer);
     if (n > 0) {
-      r.incoming.append(buffer, static_cast<size_t>(n));
-      Cut(r);
+      c.incoming.append(buffer, static_cast<size_t>(n));
+      Cut(c);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      ::close(r.fd);
-      r.fd = -1;
-      r.eof = true;
-      Reap(r);
+      ::close(c.fd);
+      c.fd = -1;
+      c.eof = true;
+      Reap(c);
     }
   }
 
-  void KillIfOverdue(Running& r) {
-    if (!r.eof && timeout_ms_ > 0 && !r.end.timed_out &&
-        Clock::now() - r.started >= std::chrono::milliseconds(timeout_ms_)) {
-      r.end.timed_out = true;
-      ::kill(r.pid, SIGKILL);
+  void KillIfOverdue(Child& c) {
+    if (!c.eof && options_.timeout_ms > 0 && !c.timed_out && c.at < c.tasks.size() &&
+        Clock::now() - c.started >= std::chrono::milliseconds(options_.timeout_ms)) {
+      c.timed_out = true;
+      ::kill(c.pid, SIGKILL);
     }
   }
 
@@ -482,11 +548,11 @@ class Pool {
   // system cannot make now (no memory) is made again after a pause.
   void ReadOnce() {
     std::vector<pollfd> fds;
-    std::vector<Running*> owners;
-    for (auto& [i, r] : running_)
-      if (!r.eof) {
-        fds.push_back({r.fd, POLLIN, 0});
-        owners.push_back(&r);
+    std::vector<Child*> owners;
+    for (auto& c : children_)
+      if (!c->eof) {
+        fds.push_back({c->fd, POLLIN, 0});
+        owners.push_back(c.get());
       }
     if (fds.empty()) return;  // started tasks that ended here: deliver them
 
@@ -496,26 +562,27 @@ class Pool {
       return;
     }
     for (size_t k = 0; k < fds.size(); ++k) {
-      Running& r = *owners[k];
-      if (fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) Read(r);
-      KillIfOverdue(r);
+      Child& c = *owners[k];
+      if (fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) Read(c);
+      KillIfOverdue(c);
     }
   }
 
   const size_t count_;
   const size_t jobs_;
-  const int64_t timeout_ms_;
-  const std::function<bool()>& stop_;
+  const PoolOptions& options_;
   const Task& task_;
   const OnFrame& on_frame_;
   const OnEnd& on_end_;
-  std::map<size_t, Running> running_;  // started and not yet handed on, by index
-  std::vector<sig_atomic_t> slots_;     // the pids of live children, 0 for a free slot
+  std::map<size_t, TaskState> states_;          // started and not yet handed on, by index
+  std::vector<std::unique_ptr<Child>> children_;  // started and not yet done with
+  std::deque<size_t> requeued_;                 // tasks a failed child did not begin, ascending
+  std::vector<sig_atomic_t> slots_;             // the pids of live children, 0 for a free slot
   std::vector<size_t> free_slots_;
-  size_t next_ = 0;                    // next task to start
+  size_t next_ = 0;                    // next task not yet given to a child
   size_t head_ = 0;                    // next task to hand on
   size_t alive_ = 0;                   // children not yet reaped
-  bool waiting_for_room_ = false;      // a task was refused a child; retried when one ends
+  bool waiting_for_room_ = false;      // a batch was refused a child; retried when one ends
   size_t back_off_ = 0;                // pauses made with no child running
   bool ran_here_ = false;              // a task ran in this process: no more pauses
   bool stopped_ = false;

@@ -46,10 +46,22 @@ struct PoolOptions {
   // Asked after each hand-on: true ends RunTasks at once, its children
   // killed, the tasks not yet handed on dropped (the output has gone away).
   std::function<bool()> stop;
+  // Tasks one child runs in turn, at most (a fork for each small task costs
+  // more than the task), and at most about batch_bytes of weigh(i) among
+  // them (0: no bound) so that one child's share stays small when the
+  // tasks are large. between() runs in the child before each task but its
+  // first. The timeout holds for each task on its own.
+  size_t batch = 1;
+  uint64_t batch_bytes = 0;
+  std::function<uint64_t(size_t)> weigh;
+  std::function<void()> between;
 };
 
-// Runs task(i, writer) for i = 0 .. count-1, each in a child process, at most
-// options.jobs at a time. The child's standard input is /dev/null (nothing
+// Runs task(i, writer) for i = 0 .. count-1 in child processes, at most
+// options.jobs at a time, each child running up to options.batch tasks one
+// after the other. When a child crashes or runs out of time, the task it was
+// running ends so, and the tasks of its batch it had not begun run in
+// another child. The child's standard input is /dev/null (nothing
 // waits for a key), and what it writes to standard output or error is
 // collected into TaskEnd::diagnostics. In the parent, on_frame(i, frame) gets
 // every frame of task 0, then those of task 1, and so on (frames of a task
