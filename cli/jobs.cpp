@@ -1,5 +1,6 @@
 #include "cli/jobs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "cli/errors.h"
 #include "cli/progress.h"
+#include "host/doviriva.h"
 
 namespace cli {
 
@@ -89,6 +91,24 @@ class FrameEvents : public LogEvents {
 
 }  // namespace
 
+void BatchSmallWalks(const std::vector<LogTask>& logs, PoolOptions* options) {
+  // A worker walks logs one after the other until it has read about this
+  // much: forking for each small log costs more than its walk, and with the
+  // shipped parsers a walk starts from fresh parser state in any case (the
+  // parsers of another library get a worker each). The buffers of the walk
+  // before are dropped first.
+  if (!ShippedParsers()) return;
+  options->batch = 64;
+  options->batch_bytes = 4 << 20;
+  options->weigh = [&logs](size_t i) -> uint64_t {
+    const LogTask& log = logs[i];
+    if (log.text) return log.text->size();
+    struct stat st;
+    return ::stat((log.path.empty() ? log.name : log.path).c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  };
+  options->between = [] { dv_reset(); };
+}
+
 void SendWalk(const LogTask& log, const LogWalker& walk, FrameWriter& writer) {
   FrameEvents events(writer);
   LogOutcome outcome = walk(log, events);
@@ -156,6 +176,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
   PoolOptions options;
   options.jobs = jobs;
   options.stop = [&out] { return out.write_error() != 0; };
+  BatchSmallWalks(logs, &options);
   RunTasks(
       logs.size(), options,
       [&](size_t i, FrameWriter& writer) {

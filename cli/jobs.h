@@ -16,6 +16,9 @@
 
 namespace cli {
 
+// Lets the pool give a worker several small logs in turn (PoolOptions::batch).
+void BatchSmallWalks(const std::vector<LogTask>& logs, PoolOptions* options);
+
 // A walk in a worker, as frames: SendWalk walks the log in the child and
 // sends its beginning, its messages and its outcome; ReadWalkFrame tells the
 // parent what one of those frames holds.

@@ -83,7 +83,14 @@ bool Holds(const std::string& text, const std::string& part) { return Lower(text
 
 }  // namespace
 
+namespace {
+bool shipped_parsers = false;
+}  // namespace
+
+bool ShippedParsers() { return shipped_parsers; }
+
 Tools LoadTools(std::string path, const char* argv0, const std::vector<std::string>& format_dirs) {
+  shipped_parsers = path.empty();
   if (path.empty()) path = DefaultLibrary(ProgramDir(argv0));
   // A bare file name means the file in the current directory, not a search
   // of the system's library path.

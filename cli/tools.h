@@ -45,6 +45,11 @@ struct ToolChoice {
 // formats. A usage error when the library cannot be loaded or a format
 // directory or file cannot be read.
 Tools LoadTools(std::string path, const char* argv0, const std::vector<std::string>& format_dirs = {});
+// True when LoadTools loaded the parser library that ships beside the
+// program: its parsers reset every state they keep when a walk begins, so
+// that walks may follow one another in one process. Another library's
+// parsers may keep state the host cannot reset.
+bool ShippedParsers();
 
 // The tools a name finds, case ignored: the one whose name, registered or
 // exported function name or alias it is; else every tool whose name or an
