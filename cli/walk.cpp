@@ -254,7 +254,11 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
     int messages = 0;
     bool named = false;  // a message named a file that looks like one
     dv_set_threads(options.threads);
-    WriterThread writer(events, options.threads != 1);
+    // A thread of its own for the writer pays off on a large log only; on a
+    // small one its start costs more than the walk.
+    size_t log_bytes = 0;
+    dv_buffer_text(output, &log_bytes);
+    WriterThread writer(events, options.threads != 1 && log_bytes >= (1u << 20));
     // Level, code and text are worked out on the writer's thread.
     struct Deferred {
       Deferred() { dv_defer_structure(1); }
