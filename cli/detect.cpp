@@ -73,6 +73,12 @@ bool DetectLog(const LogTask& log, const Tools& tools, int jobs, const LogWalker
   PoolOptions options;
   options.jobs = jobs;
   options.timeout_ms = 20000;  // a candidate that takes this long on a bounded sample is not the one
+  // Each worker walks several candidates in turn (a fork costs more than a
+  // candidate's walk of the sample), each from fresh parser state.
+  if (ShippedParsers()) {
+    options.batch = 32;
+    options.between = [] { dv_reset(); };
+  }
   RunTasks(
       candidates.size(), options,
       [&](size_t i, FrameWriter& writer) {
