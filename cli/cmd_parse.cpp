@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "cli/errors.h"
+#include "cli/interrupt.h"
 #include "cli/jobs.h"
 #include "cli/live.h"
 #include "cli/tool_set.h"
@@ -46,6 +47,7 @@ int ParseLive(const ParseArgs& args, const Tool* tool) {
   OutputChoice output = args.output;
   output.stream = true;
   std::unique_ptr<Output> out = OpenOutput(output, args.walk.source.has_value());
+  InterruptScope interrupts;
   int code = WalkLive(source, log, walk, *out);
   if (source.follow) ::close(source.fd);
   if (code == kLiveEmpty) {
@@ -53,7 +55,7 @@ int ParseLive(const ParseArgs& args, const Tool* tool) {
     log.text = &nothing;
     code = WalkLogs({log}, 1, walk, *out);
   }
-  return FinishOutput(*out, output, code);
+  return EndIfInterrupted(FinishOutput(*out, output, code));
 }
 
 }  // namespace
@@ -83,8 +85,11 @@ int Parse(const ParseArgs& args, const Tools& tools) {
   OutputChoice output = args.output;
   for (const LogTask& log : logs) output.name_tools = output.name_tools || log.tools.size() > 1;
   std::unique_ptr<Output> out = OpenOutput(output, args.walk.source.has_value());
+  // An interrupt ends the walk after a whole message and the output closes
+  // as a document that says so.
+  InterruptScope interrupts;
   int code = WalkLogs(logs, jobs, walk, *out);
-  return FinishOutput(*out, output, code);
+  return EndIfInterrupted(FinishOutput(*out, output, code));
 }
 
 }  // namespace cli::commands

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/detect.h"
 #include "cli/errors.h"
+#include "cli/interrupt.h"
 #include "cli/jobs.h"
 #include "cli/live.h"
 #include "cli/spawn.h"
@@ -135,9 +136,10 @@ int Run(const RunArgs& args, const Tools& tools) {
       out = OpenOutput(output, args.walk.source.has_value());
     }
   }
+  InterruptScope interrupts;
   int code = WalkLogs(logs, 1, walker, *out);
   // --fail-on can fail a build that succeeded, never pass one that failed.
-  code = FinishOutput(*out, output, code);
+  code = EndIfInterrupted(FinishOutput(*out, output, code));
   return command.status != 0 ? command.status : code;
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/errors.h"
+#include "cli/interrupt.h"
 #include "cli/progress.h"
 #include "host/doviriva.h"
 
@@ -162,6 +163,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
     DirectEvents events(log, out, progress.get());
     LogOutcome outcome = walk(log, events);
     if (events.begun()) out.EndLog();
+    if (int signal = Interrupted()) outcome = {128 + signal, InterruptedWalk(log.name)};
     note(outcome.code, outcome.problem);
     return worst;
   }
@@ -173,6 +175,8 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
     LogOutcome outcome;
   };
   std::vector<State> states(logs.size());
+  size_t ended = 0;  // the logs handed on
+  bool told_interrupt = false;
   PoolOptions options;
   options.jobs = jobs;
   options.stop = [&out] { return out.write_error() != 0; };
@@ -200,6 +204,7 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
       [&](size_t i, const TaskEnd& end) {
         State& s = states[i];
         at = i;
+        ended = i + 1;
         if (s.begun) out.EndLog();
         if (progress) progress->LogDone();
         // What the parser showed the user, in the order of the logs.
@@ -212,11 +217,22 @@ int WalkLogs(const std::vector<LogTask>& logs, int jobs, const LogWalker& walk, 
         }
         if (!logs[i].problem.empty()) {
           note(logs[i].problem_code, logs[i].problem);
+        } else if (int signal = Interrupted(); signal && !(s.has_outcome && end.completed)) {
+          note(128 + signal, InterruptedWalk(logs[i].name));
+          told_interrupt = true;
         } else {
           const LogOutcome o = WorkerOutcome(s.has_outcome, s.outcome, end, "the walk of " + logs[i].name);
           note(o.code, o.problem);
         }
       });
+  // Interrupted: the log at hand ends after its last message handed on; the
+  // logs after it are not walked.
+  if (int signal = Interrupted(); signal && !told_interrupt && ended < logs.size()) {
+    at = ended;
+    if (states[at].begun) out.EndLog();
+    if (progress) progress->LogDone();
+    note(128 + signal, InterruptedWalk(logs[at].name));
+  }
   return worst;
 }
 

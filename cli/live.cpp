@@ -15,6 +15,7 @@
 
 #include "cli/errors.h"
 #include "cli/fd_io.h"
+#include "cli/interrupt.h"
 #include "cli/jobs.h"
 #include "cli/pool.h"
 
@@ -158,6 +159,8 @@ bool IsPipe(int fd) {
 }
 
 int WalkLive(const LiveSource& source, LogTask log, const LogWalker& walk, Output& out) {
+  const std::string log_name = log.name;
+  const std::string tool_name = log.tool ? log.tool->base : "";
   LiveWalk live(std::move(log), walk, out, source.follow ? source.path : "");
   // A followed file: its writer's close ends it.
   int watch = -1;
@@ -217,7 +220,7 @@ int WalkLive(const LiveSource& source, LogTask log, const LogWalker& walk, Outpu
         now - last_data >= std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(source.timeout_s)))
       ended = true;
     live.MaybeWalk(now - last_data >= kQuiet, ended);
-    if (ended || out.write_error() != 0) break;
+    if (ended || out.write_error() != 0 || Interrupted()) break;
     if (source.follow && !got) {
       pollfd p{watch, POLLIN, 0};
       ::poll(&p, watch >= 0 ? 1 : 0, 50);
@@ -225,6 +228,13 @@ int WalkLive(const LiveSource& source, LogTask log, const LogWalker& walk, Outpu
   }
   if (watch >= 0) ::close(watch);
   if (live.begun()) out.EndLog();
+  if (int signal = Interrupted()) {
+    // What was told stays told; the rest of the input is not walked.
+    const std::string problem = InterruptedWalk(log_name);
+    Complain(problem, kExitOk);
+    if (live.begun()) out.Problem(log_name, tool_name, problem);
+    return 128 + signal;
+  }
   return live.empty() ? kLiveEmpty : live.code();
 }
 

@@ -74,8 +74,16 @@ class CheckstyleOutput : public Output {
       writer_.Write("  </file>\n");
       std::string().swap(f.errors);
     }
+    // A log that could not be read, or whose walk was stopped or
+    // interrupted: a comment, which readers of the findings pass over.
+    for (const std::string& problem : problems_) writer_.Write("  <!-- " + problem + " -->\n");
     writer_.Write("</checkstyle>\n");
     writer_.Flush();
+  }
+
+  void Problem(const std::string& log, const std::string& tool, const std::string& problem) override {
+    (void)tool;
+    problems_.push_back(CommentText("doviriva: " + (log == "-" ? std::string("<stdin>") : log) + ": " + problem));
   }
 
   int write_error() const override { return writer_.error(); }
@@ -88,6 +96,15 @@ class CheckstyleOutput : public Output {
   OutputOptions options_;
   Writer writer_;
   std::string log_ = "<stdin>";
+  // Text a comment can hold: "--" never, no "-" at its end.
+  static std::string CommentText(const std::string& raw) {
+    std::string text = XmlEscape(raw);
+    for (size_t at; (at = text.find("--")) != std::string::npos;) text.replace(at, 2, "- -");
+    if (!text.empty() && text.back() == '-') text += ' ';
+    return text;
+  }
+
+  std::vector<std::string> problems_;              // as comments, in the order told
   std::vector<File> files_;                        // in the order they first appear
   std::unordered_map<std::string, size_t> index_;  // a file's name -> its place in files_
 };

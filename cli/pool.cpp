@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "cli/errors.h"
+#include "cli/interrupt.h"
 #include "cli/fd_io.h"
 #include "cli/progress.h"
 #include "cli/wire.h"
@@ -89,10 +90,27 @@ volatile sig_atomic_t g_child_slots = 0;
 
 constexpr int kDeadlySignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Kills every live child, then ends this process by the signal it got.
-void KillChildrenAndDie(int signal) {
+// The handlers that held each deadly signal before the pool's took it
+// over; null where that was the default.
+void (*volatile g_chained[std::size(kDeadlySignals)])(int) = {};
+
+void KillChildren() {
   for (sig_atomic_t i = 0; i < g_child_slots; ++i)
     if (g_children[i] > 0) ::kill(static_cast<pid_t>(g_children[i]), SIGKILL);
+}
+
+// Kills every live child, then ends this process by the signal it got. A
+// signal that had a handler goes on to it instead: an interrupt recorded by
+// the walk (cli/interrupt.h) after the children are killed, and one that
+// `run` passes on to its command with the children left to walk on.
+void KillChildrenAndDie(int signal) {
+  for (size_t i = 0; i < std::size(kDeadlySignals); ++i) {
+    if (kDeadlySignals[i] != signal || !g_chained[i]) continue;
+    if (IsInterruptHandler(g_chained[i])) KillChildren();
+    g_chained[i](signal);
+    return;
+  }
+  KillChildren();
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
   sigemptyset(&fallback.sa_mask);
@@ -102,7 +120,7 @@ void KillChildrenAndDie(int signal) {
 
 // While tasks run: the deadly signals kill the children first. A signal
 // ignored when the program started (a background job's SIGINT) stays
-// ignored.
+// ignored; one with a handler of its own reaches it.
 class SignalGuard {
  public:
   SignalGuard(volatile sig_atomic_t* slots, size_t count) {
@@ -114,13 +132,18 @@ class SignalGuard {
       sigemptyset(&handler.sa_mask);
       for (int s : kDeadlySignals) sigaddset(&handler.sa_mask, s);
       ::sigaction(kDeadlySignals[i], nullptr, &previous_[i]);
-      if (previous_[i].sa_handler != SIG_IGN) ::sigaction(kDeadlySignals[i], &handler, nullptr);
+      const bool own = !(previous_[i].sa_flags & SA_SIGINFO) && previous_[i].sa_handler != SIG_DFL &&
+                       previous_[i].sa_handler != SIG_IGN;
+      g_chained[i] = own ? previous_[i].sa_handler : nullptr;
+      if (previous_[i].sa_handler != SIG_IGN || (previous_[i].sa_flags & SA_SIGINFO))
+        ::sigaction(kDeadlySignals[i], &handler, nullptr);
     }
   }
   ~SignalGuard() {
     for (size_t i = 0; i < std::size(kDeadlySignals); ++i) ::sigaction(kDeadlySignals[i], &previous_[i], nullptr);
     g_child_slots = 0;
     g_children = nullptr;
+    for (auto& chained : g_chained) chained = nullptr;
   }
   // In a child: the defaults, and no children to kill.
   static void DefaultsInChild() {
@@ -239,10 +262,18 @@ class Pool {
   void Run() {
     SignalGuard guard(slots_.data(), slots_.size());
     while (head_ < count_) {
-      StartWhatFits();
+      if (Stopped()) return;
+      if (Interrupted() && !interrupted_) {
+        // No more tasks start; those that run are killed, and what they
+        // sent before is still read and handed on, up to the first task
+        // that did not complete.
+        interrupted_ = true;
+        KillRunning();
+      }
+      if (!interrupted_) StartWhatFits();
       Deliver();
       if (Stopped()) return;
-      if (head_ >= count_) break;
+      if (head_ >= count_ || (interrupted_ && head_ >= next_)) break;
       ReadOnce();
     }
   }
@@ -479,10 +510,22 @@ class Pool {
       states_.erase(it);
       on_end_(head_, end);
       ++head_;
+      if (interrupted_ && !end.completed) {
+        // The interrupted task: the tasks after it are not handed on.
+        stopped_ = true;
+        KillAll();
+        return;
+      }
     }
     children_.erase(std::remove_if(children_.begin(), children_.end(),
                                    [](const std::unique_ptr<Child>& c) { return c->eof && c->reaped; }),
                     children_.end());
+  }
+
+  // The children still running killed; their pipes are read on to their end.
+  void KillRunning() {
+    for (auto& [i, r] : running_)
+      if (!r.reaped) ::kill(r.pid, SIGKILL);
   }
 
   // True once the caller wants no more; the children are killed then.
@@ -586,6 +629,7 @@ class Pool {
   size_t back_off_ = 0;                // pauses made with no child running
   bool ran_here_ = false;              // a task ran in this process: no more pauses
   bool stopped_ = false;
+  bool interrupted_ = false;           // an interrupt came (cli/interrupt.h)
 };
 
 }  // namespace

@@ -77,7 +77,10 @@ struct PoolOptions {
 //
 // Children die with this process: each asks the kernel for SIGKILL when its
 // parent goes, and SIGTERM, SIGINT or SIGHUP to this process while tasks run
-// kill them before it ends by that signal.
+// kill them before it ends by that signal. Under an InterruptScope
+// (cli/interrupt.h) the signal kills them and RunTasks returns instead: the
+// tasks that completed before it and what the first one that did not had
+// sent are handed on, the tasks after it are not.
 void RunTasks(size_t count, const PoolOptions& options, const std::function<void(size_t, FrameWriter&)>& task,
               const std::function<void(size_t, const Frame&)>& on_frame,
               const std::function<void(size_t, const TaskEnd&)>& on_end);

@@ -24,8 +24,14 @@ volatile sig_atomic_t command_pid = 0;
 // SIGTERM and SIGHUP sent to this process alone (a CI runner cancelling
 // the job, a closed terminal) are passed on to the command, which would be
 // left running otherwise; its output is still walked as it ends.
+// Once the command has ended, the signal is this process's own again.
 void PassOn(int sig) {
-  if (command_pid > 0) ::kill(static_cast<pid_t>(command_pid), sig);
+  if (command_pid > 0) {
+    ::kill(static_cast<pid_t>(command_pid), sig);
+    return;
+  }
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
 }
 
 // Signal dispositions of this process while the command runs. An interrupt

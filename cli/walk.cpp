@@ -10,6 +10,7 @@
 #include "cli/detect.h"
 #include "cli/errors.h"
 #include "cli/hints.h"
+#include "cli/interrupt.h"
 #include "cli/input.h"
 #include "cli/paths.h"
 #include "cli/text.h"
@@ -283,7 +284,9 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
           offset = nl ? static_cast<size_t>(static_cast<const char*>(nl) - text) + 1 : length;
         }
       }
-      return writer.Add(offset, length);
+      // An interrupt: this message is the last one handed on.
+      Report* next = writer.Add(offset, length);
+      return Interrupted() ? nullptr : next;
     });
     writer.Finish();
     // Nothing found, or only names with the timestamp in them

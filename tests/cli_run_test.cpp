@@ -167,13 +167,10 @@ TEST_F(CliRunTest, AProcessLeftHoldingTheOutputDoesNotHoldTheWalk) {
 // SIGTERM or SIGHUP to `run` reaches the command, which would otherwise be
 // left running; what it printed is still walked, and the exit status is
 // the command's.
+// The signal may come while a walk of the output so far runs in a worker
+// (the slower the walk, the likelier): it still reaches the command, and the
+// walk goes on.
 TEST_F(CliRunTest, TerminationIsPassedOnToTheCommand) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the sanitizer build's test runner the program is ended by the
-  // signal itself (status 143) although the same binary passes it on when
-  // run by hand: not understood yet, so not asserted there.
-  GTEST_SKIP() << "signal forwarding is checked in the optimised build";
-#endif
   for (const char* sig : {"TERM", "HUP"}) {
     SCOPED_TRACE(sig);
     std::filesystem::remove(dir_ / "ended");
