@@ -173,8 +173,9 @@ void PrintTo(const InterruptCase& c, std::ostream* os) { *os << c.name; }
 class CliInterruptCases : public CliInterruptTest, public ::testing::WithParamInterface<InterruptCase> {};
 
 // Each format, each signal, one log in this process and several in
-// workers: the interrupted log's messages are its first lines in order
-// (the mark's line among them), never all of them, never a line cut.
+// workers (one at a time, so that the log before is walked whole when the
+// signal comes): the interrupted log's messages are its first lines in
+// order (the mark's line among them), never all of them, never a line cut.
 TEST_P(CliInterruptCases, EndsOnAWholeMessageAndSaysSo) {
   ASSERT_TRUE(built_) << cli_run::ReadAll(dir_ / "mark.err");
   const InterruptCase& c = GetParam();
@@ -221,9 +222,9 @@ const InterruptCase kInterruptCases[] = {
     {"sarif_hup", "sarif", "HUP", "", "marked.log", "marked.log", {}},
     {"checkstyle_term", "checkstyle", "TERM", "", "marked.log", "?", {}},
     {"codeclimate_int", "codeclimate", "INT", "", "marked.log", "?", {}},
-    {"json_workers", "json", "INT", "--jobs 2", "plain.log marked.log plain.log", "marked.log", {1, 2, 3}},
-    {"sarif_workers", "sarif", "TERM", "--jobs 2", "plain.log marked.log plain.log", "marked.log", {1, 2, 3}},
-    {"codeclimate_workers", "codeclimate", "INT", "--jobs 2", "plain.log marked.log plain.log", "?", {1, 2, 3}},
+    {"json_workers", "json", "INT", "--jobs 1", "plain.log marked.log plain.log", "marked.log", {1, 2, 3}},
+    {"sarif_workers", "sarif", "TERM", "--jobs 1", "plain.log marked.log plain.log", "marked.log", {1, 2, 3}},
+    {"codeclimate_workers", "codeclimate", "INT", "--jobs 1", "plain.log marked.log plain.log", "?", {1, 2, 3}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, CliInterruptCases, ::testing::ValuesIn(kInterruptCases),
