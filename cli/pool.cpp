@@ -273,7 +273,12 @@ class Pool {
       if (!interrupted_) StartWhatFits();
       Deliver();
       if (Stopped()) return;
-      if (head_ >= count_ || (interrupted_ && head_ >= next_)) break;
+      // Interrupted, once every child has ended and what came is handed
+      // on: the tasks never begun are not.
+      if (head_ >= count_ || (interrupted_ && std::all_of(children_.begin(), children_.end(), [](const auto& c) {
+                                return c->eof && c->reaped;
+                              })))
+        break;
       ReadOnce();
     }
   }
@@ -524,8 +529,8 @@ class Pool {
 
   // The children still running killed; their pipes are read on to their end.
   void KillRunning() {
-    for (auto& [i, r] : running_)
-      if (!r.reaped) ::kill(r.pid, SIGKILL);
+    for (auto& c : children_)
+      if (!c->reaped) ::kill(c->pid, SIGKILL);
   }
 
   // True once the caller wants no more; the children are killed then.

@@ -300,7 +300,35 @@ TEST_F(CliInterruptTest, ALargeGccLogInterruptedMidWalk) {
   EXPECT_EQ(out[0], "status 130");
   EXPECT_LT(std::stoi(out[1]), kLines);
   EXPECT_EQ(out[2], note);
-  for (const char* name : {"big.log", "big.json", "big.sarif"}) std::filesystem::remove(dir_ / name);
+
+  // Small logs around it, which workers walk several in turn: those before
+  // it are whole, those after it are not walked.
+  std::string small_logs;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "small" + std::to_string(i) + ".log";
+    File(name, "src/s" + std::to_string(i) + ".c:1:2: error: one\nsrc/s" + std::to_string(i) + ".c:3:4: error: two\n");
+    small_logs += (i == 10 ? " big.log " : " ") + name;
+  }
+  Outcome many = cli_run::Shell(
+      dir_, "(trap - INT; exec " + Quote(cli_run::kProgram) + " parse --tool Gcc --format json --jobs 2" +
+                small_logs + " > many.json 2> many.err) &\n"
+                "program=$!\n"
+                "for i in $(seq 1000); do [ -s many.json ] && break; sleep 0.01; done\n"
+                "kill -INT $program; wait $program; echo \"status $?\"\n"
+                "python3 check.py json many.json > checked.txt\n"
+                "tail -n 1 checked.txt | tr ' ' '\\n' | cut -d: -f1 | uniq -c | sed 's/^ *//'\n"
+                "cat many.err\n");
+  out = cli_run::Lines(many.out);
+  // big.log's worker may have been killed before any of its messages came.
+  if (out.size() == 13u) {
+    EXPECT_EQ(out[11].substr(out[11].find(' ')), " big.log");
+    out.erase(out.begin() + 11);
+  }
+  ASSERT_EQ(out.size(), 12u) << many.out << many.err;
+  EXPECT_EQ(out[0], "status 130");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(out[1 + i], "2 small" + std::to_string(i) + ".log");
+  EXPECT_EQ(out[11], "doviriva: " + note);
+  for (const char* name : {"big.log", "big.json", "big.sarif", "many.json"}) std::filesystem::remove(dir_ / name);
 }
 
 }  // namespace
