@@ -22,8 +22,11 @@ python3 "$here/report_gen.py" checkstyle "$mb" "$tmp/big.xml"
 measure() {  # label size command...
   local label=$1 size=$2
   shift 2
+  # -o: the figures go to their own file, not to the command's standard
+  # error (which is thrown away).
+  /usr/bin/time -o "$tmp/time" -f '%e %M' "$@" > "$tmp/out" 2>/dev/null || true
   local out
-  out=$( { /usr/bin/time -f '%e %M' "$@" > "$tmp/out" 2>/dev/null; } 2>&1 | tail -1)
+  out=$(tail -1 "$tmp/time")
   local secs=${out% *} kb=${out#* }
   local lines
   lines=$(wc -l < "$tmp/out")

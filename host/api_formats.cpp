@@ -17,6 +17,7 @@
 #include "host/api_formats.h"
 #include "host/doviriva.h"
 #include "host/make_dirs.h"
+#include "host/host.h"
 
 // Where the shipped formats are: relative to the host library's directory
 // for an installed package, else in the source tree of the build.
@@ -308,6 +309,13 @@ std::string_view TextOf(dv_buffer output) {
   return text ? std::string_view(text, length) : std::string_view();
 }
 
+// The bytes the output's string holds past its text (a file's read leaves
+// some), which a walker may read: a JSON report is then read where it lies.
+size_t ReadableAfter(dv_buffer output) {
+  const std::string* text = host::BufferText(output);
+  return text ? text->capacity() - text->size() : 0;
+}
+
 // Walks the output with each tool the format delegates to (a delegate's
 // own delegates are not followed) and keeps their messages, a line taken
 // by an earlier delegate left to it.
@@ -388,7 +396,7 @@ int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* u
   if (int rc = Ready(format); rc != DV_OK) return rc;
   Merged merged;
   if (int rc = WalkDelegates(format, output, &merged); rc != DV_OK) return rc;
-  formats::Walker walker(format, TextOf(output));
+  formats::Walker walker(format, TextOf(output), ReadableAfter(output));
   host::MakeDirectories dirs;
   Follow(walker, dirs);
   const host::MakeDirectories* followed = Followed(format, output, dirs);
@@ -422,7 +430,7 @@ int NextFormatMessage(const char* name, dv_buffer output, int* result) {
     st.walker.reset();  // it points into the format held before
     st.format = format;
     st.output = output;
-    st.walker = std::make_unique<formats::Walker>(*st.format, TextOf(output));
+    st.walker = std::make_unique<formats::Walker>(*st.format, TextOf(output), ReadableAfter(output));
     st.dirs = std::make_unique<host::MakeDirectories>();
     Follow(*st.walker, *st.dirs);
     st.merged = std::move(merged);

@@ -147,7 +147,7 @@ bool ReadToEnd(int fd, size_t size_hint, std::string* data, size_t max, bool* cu
   const bool longer = size_hint > max;
   size_hint = std::min(size_hint, max);
   if (size_hint > 0) {
-    data->reserve(size_hint);
+    data->reserve(size_hint + kReadSlack);
 #ifdef __cpp_lib_string_resize_and_overwrite
     data->resize_and_overwrite(size_hint, [&](char* p, size_t n) { return ReadWhole(fd, p, n, &error); });
 #else

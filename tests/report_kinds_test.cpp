@@ -64,8 +64,8 @@ nlohmann::json AsJson(const formats::Message& m) {
           {"end_column", m.end_column},   {"tool", m.tool},         {"help_uri", m.help_uri}};
 }
 
-std::vector<formats::Message> WalkAll(const formats::Format& f, std::string_view text) {
-  formats::Walker w(f, text);
+std::vector<formats::Message> WalkAll(const formats::Format& f, std::string_view text, size_t readable_after = 0) {
+  formats::Walker w(f, text, readable_after);
   std::vector<formats::Message> out;
   formats::Message m;
   while (w.Next(&m)) out.push_back(m);
@@ -98,6 +98,13 @@ TEST(ReportKinds, FixtureReportsGiveTheExpectedFindings) {
         EXPECT_EQ(AsJson(got[i]), nlohmann::json::parse(line)) << "finding " << i + 1;
       }
       EXPECT_EQ(got.size(), i) << "more findings than expected";
+      // Read where it lies (the bytes past its end readable, as in a
+      // buffer the host read from a file): the same findings.
+      std::string held = ReadFile(report);
+      held.reserve(held.size() + 64);
+      const std::vector<formats::Message> in_place = WalkAll(f, held, held.capacity() - held.size());
+      ASSERT_EQ(in_place.size(), got.size());
+      for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(AsJson(in_place[k]), AsJson(got[k])) << "finding " << k + 1;
     }
   }
 }
@@ -179,6 +186,12 @@ TEST(ReportKinds, CutAndEmptyReports) {
   const size_t cut = sarif.find("\"rule\": { \"id\": \"SC200\"");
   ASSERT_NE(cut, std::string::npos);
   EXPECT_EQ(WalkAll(kind, sarif.substr(0, cut)).size(), 1u);
+  // Read in place, the report's own rest past the cut: nothing of it is read.
+  EXPECT_EQ(WalkAll(kind, std::string_view(sarif).substr(0, cut), sarif.size() - cut).size(), 1u);
+  const std::string lines = "{\"a\": 1}\n{\"runs\": [{\"results\": [{\"message\": {\"text\": \"x\"}}]}]}\n";
+  const size_t first = lines.find('\n') + 1;
+  EXPECT_TRUE(WalkAll(kind, std::string_view(lines).substr(0, first), lines.size() - first).empty());
+  EXPECT_EQ(WalkAll(kind, lines, 0).size(), 1u);
   for (const char* text : {"", "   \n", "not json at all\n", "{", "[]", "{\"runs\": 3}", "{\"runs\": [{\"results\": {}}]}"})
     EXPECT_TRUE(WalkAll(kind, text).empty()) << text;
   // The XML reader reads ahead: of the findings before a cut, those in its

@@ -162,10 +162,12 @@ LoadResult LoadText(std::string_view text, const std::string& origin, bool lazy 
 // Walks a log with a format. The log must outlive the walker (Message::raw
 // points into it). Every line is matched once at the top level and at most
 // once more as the continuation of the message open above it, so a walk is
-// linear in the log.
+// linear in the log. `readable_after`: how many bytes past the log's end
+// may be read (not written); a JSON report with 64 of them is read where it
+// lies, else from a copy.
 class Walker {
  public:
-  Walker(const Format& format, std::string_view log);
+  Walker(const Format& format, std::string_view log, size_t readable_after = 0);
   ~Walker();
   Walker(const Walker&) = delete;
   Walker& operator=(const Walker&) = delete;

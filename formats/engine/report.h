@@ -103,13 +103,14 @@ struct ReportSpec {
 // format has (name, aliases, ...). Throws toml::parse_error with the place.
 std::shared_ptr<const ReportSpec> LoadReportSpec(const toml::table& root, Compiled* c);
 
-// Reads a report finding by finding. The text must outlive the reader.
+// Reads a report finding by finding. The text must outlive the reader;
+// `readable_after` as in Walker.
 class ReportReader {
  public:
   virtual ~ReportReader() = default;
   virtual bool Next(Message* message) = 0;
 };
-std::unique_ptr<ReportReader> MakeJsonReader(const Compiled& c, std::string_view text);
+std::unique_ptr<ReportReader> MakeJsonReader(const Compiled& c, std::string_view text, size_t readable_after = 0);
 std::unique_ptr<ReportReader> MakeXmlReader(const Compiled& c, std::string_view text);
 
 // The top-level member names of the first JSON value of `sample` (for an

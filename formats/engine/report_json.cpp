@@ -4,9 +4,11 @@
 // text and, for each element the findings are in (a SARIF run, an ESLint
 // file), where its other members lie. The second parses one finding at a
 // time, and the elements it is in as it enters them, into small documents
-// it reads the fields from. So the report is held once more, as the padded
-// copy simdjson reads, during the first pass only; findings are read one by
-// one, each in time linear in its size.
+// it reads the fields from. The first pass reads the report where it lies
+// when the caller says the padding simdjson reads past the end may be read
+// (a buffer the host read from a file), else a padded copy of it, held
+// during that pass only; findings are read one by one, each in time linear
+// in its size.
 #include <simdjson.h>
 
 #include <algorithm>
@@ -237,7 +239,10 @@ bool Follow(dom::element e, const std::vector<JsonStep>& steps, size_t from, dom
 
 class JsonReader : public ReportReader {
  public:
-  JsonReader(const Compiled& c, std::string_view text) : c_(c), spec_(*c.report), text_(text) { FirstPassOver(); }
+  JsonReader(const Compiled& c, std::string_view text, size_t readable_after)
+      : c_(c), spec_(*c.report), text_(text) {
+    FirstPassOver(readable_after);
+  }
 
   bool Next(Message* m) override {
     while (next_ < items_.size()) {
@@ -267,10 +272,17 @@ class JsonReader : public ReportReader {
     bool ok = false;
   };
 
-  void FirstPassOver() {
-    // The copy simdjson reads, padded as it needs; lines that are no part
-    // of the report (a comment prefix) blanked.
-    simdjson::padded_string copy(text_.data(), text_.size());
+  void FirstPassOver(size_t readable_after) {
+    // simdjson reads up to SIMDJSON_PADDING bytes past the end: the text
+    // where it lies when that much may be read there and no line is to be
+    // blanked, else a padded copy, lines that are no part of the report (a
+    // comment prefix) blanked in it.
+    simdjson::padded_string copy;
+    const char* json = text_.data();
+    if (readable_after < simdjson::SIMDJSON_PADDING || !spec_.comment.empty()) {
+      copy = simdjson::padded_string(text_.data(), text_.size());
+      json = copy.data();
+    }
     if (!spec_.comment.empty()) {
       char* d = copy.data();
       for (size_t i = 0; i < text_.size();) {
@@ -287,10 +299,10 @@ class JsonReader : public ReportReader {
     // Each items path is a pass of its own; the findings then go in the
     // order they stand in the report.
     for (const std::vector<JsonStep>& path : spec_.json_items) {
-      FirstPass pass(path, copy.data(), &contexts_, &items_);
+      FirstPass pass(path, json, &contexts_, &items_);
       od::document_stream stream;
       size_t documents = 0;
-      if (!parser.iterate_many(copy.data(), text_.size(), batch).get(stream))
+      if (!parser.iterate_many(json, text_.size(), batch).get(stream))
         for (auto doc : stream) {
           od::value root;
           if (doc.get_value().get(root)) break;
@@ -302,7 +314,8 @@ class JsonReader : public ReportReader {
       if (documents == 0) {
         od::document doc;
         od::value root;
-        if (!parser.iterate(copy).get(doc) && !doc.get_value().get(root)) pass.Walk(root, 0, -1, "", true);
+        const simdjson::padded_string_view whole(json, text_.size(), text_.size() + simdjson::SIMDJSON_PADDING);
+        if (!parser.iterate(whole).get(doc) && !doc.get_value().get(root)) pass.Walk(root, 0, -1, "", true);
       }
     }
     if (spec_.json_items.size() > 1)
@@ -427,8 +440,8 @@ class JsonReader : public ReportReader {
 
 }  // namespace
 
-std::unique_ptr<ReportReader> MakeJsonReader(const Compiled& c, std::string_view text) {
-  return std::make_unique<JsonReader>(c, text);
+std::unique_ptr<ReportReader> MakeJsonReader(const Compiled& c, std::string_view text, size_t readable_after) {
+  return std::make_unique<JsonReader>(c, text, readable_after);
 }
 
 }  // namespace formats

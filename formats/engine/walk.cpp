@@ -475,12 +475,13 @@ struct Walker::State {
   }
 };
 
-Walker::Walker(const Format& format, std::string_view log) {
+Walker::Walker(const Format& format, std::string_view log, size_t readable_after) {
   if (!format.Full()) return;  // refused: no message
   std::shared_ptr<const Compiled> full = format.lazy_ ? format.lazy_->full : format.c_;
   if (full->report) {
     keep_ = full;
-    report_ = keep_->report->kind == ReportKind::kXml ? MakeXmlReader(*keep_, log) : MakeJsonReader(*keep_, log);
+    report_ = keep_->report->kind == ReportKind::kXml ? MakeXmlReader(*keep_, log)
+                                                      : MakeJsonReader(*keep_, log, readable_after);
   } else {
     s_ = std::make_unique<State>(std::move(full), log);
   }
