@@ -62,7 +62,8 @@ bool DetectLog(const LogTask& log, const Tools& tools, int jobs, const LogWalker
   const std::string sample(bytes, length);
   const std::string prefix = dv_detection_prefix(d);
 
-  // A report is ranked by its shape alone; report kinds are not walked.
+  // A report is ranked by its shape alone (the library reads its findings
+  // for the counts); report kinds are not walked here.
   std::vector<const Tool*> candidates;
   if (!dv_detection_report(d))
     for (const Tool& t : tools)

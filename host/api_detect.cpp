@@ -3,6 +3,7 @@
 // the tool set (host/detect.h does the weighing).
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -265,12 +266,37 @@ int dv_detection_rank(dv_detection* d) {
     e.tool = dv_find_parser(d->report.c_str());
     e.own = true;
     e.score = 100.0 * d->report_marks;
+    std::vector<bool> filled;  // by line (first line 1): not blank
     for (size_t at = 0; at < d->seen.size();) {
       size_t lf = d->seen.find('\n', at);
       if (lf == std::string::npos) lf = d->seen.size();
-      if (d->seen.find_first_not_of(" \t\r\v\f", at) < lf) ++e.sample_lines;
+      const bool blank = d->seen.find_first_not_of(" \t\r\v\f", at) >= lf;
+      if (filled.empty()) filled.push_back(false);
+      filled.push_back(!blank);
+      e.sample_lines += !blank;
       at = lf + 1;
     }
+    // What the kind's reader finds in the sample: its findings, those with
+    // a file and a line, the report's lines they stand on. The score stays
+    // the shape's: a report holding no finding is still that report.
+    std::set<int> on;
+    std::set<std::pair<int, std::string>> located_at;
+    for (const host::ReportFinding& f : host::ReadFindings(e.tool.c_str(), d->seen)) {
+      ++e.messages;
+      const bool located = !f.file.empty() && f.line > 0;
+      e.located += located;
+      if (located && host::detect::PlausibleFileName(f.file)) {
+        ++e.plausible;
+        const size_t slash = f.file.find_last_of("/\\");
+        located_at.emplace(f.first, f.file.substr(slash == std::string::npos ? 0 : slash + 1) + ":" +
+                                        std::to_string(f.line));
+      }
+      for (int line = std::max(f.first, 1); line <= f.last && line < static_cast<int>(filled.size()); ++line)
+        if (filled[static_cast<size_t>(line)]) on.insert(line);
+    }
+    e.lines = static_cast<int>(on.size());
+    e.report_lines.assign(on.begin(), on.end());
+    e.located_lines.assign(located_at.begin(), located_at.end());
     d->ranking = {e};
     d->verdict = host::detect::Judge(d->ranking, [](const std::string&) { return nullptr; });
     d->set = host::detect::PickToolSet(d->ranking);

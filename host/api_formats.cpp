@@ -389,6 +389,23 @@ const formats::Evidence* FormatEvidence(int index) {
   return f ? &f->evidence() : nullptr;
 }
 
+std::vector<ReportFinding> ReadFindings(const char* kind, std::string_view text) {
+  std::vector<ReportFinding> out;
+  const formats::Format* found = kind ? Catalog().Find(kind) : nullptr;
+  if (!found || !found->report()) return out;
+  formats::Walker walker(*found, text);
+  formats::Message m;
+  while (walker.Next(&m)) {
+    ReportFinding f;
+    f.file = m.file;
+    f.line = m.line;
+    f.first = m.output_line;
+    f.last = m.output_line + static_cast<int32_t>(std::count(m.raw.begin(), m.raw.end(), '\n'));
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
 int WalkFormat(const char* name, dv_buffer output, dv_callback callback, void* user) {
   const formats::Format* found = Catalog().Find(name);
   if (!found) return ApiFail(DV_E_UNKNOWN, std::string("no parser named '") + name + "'");

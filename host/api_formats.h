@@ -2,7 +2,10 @@
 // format files, and walks of an output buffer with one of them, whole or
 // step by step. api.cpp hands a name to these when no parser answers to it.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "formats/engine/format.h"
 #include "host/doviriva.h"
@@ -18,6 +21,19 @@ const char* FormatWithName(const char* name);
 
 // The evidence of the index-th format (dv_format_name's order), or null.
 const formats::Evidence* FormatEvidence(int index);
+
+// A finding of a report as detection weighs it: its file and line, and the
+// lines of the report it stands on (first line 1; last == first when the
+// reader gives only where it starts, as the XML reader does).
+struct ReportFinding {
+  std::string file;
+  int32_t line = 0;
+  int32_t first = 0, last = 0;
+};
+// The findings of `text` read with the report kind named `kind` (none when
+// no report kind answers to it), in this process: a report reader runs no
+// code of a parser.
+std::vector<ReportFinding> ReadFindings(const char* kind, std::string_view text);
 
 // A whole walk of `output` (begun already) with the format named `format`.
 int WalkFormat(const char* format, dv_buffer output, dv_callback callback, void* user);

@@ -383,7 +383,9 @@ int dv_detection_utf16(const dv_detection* detection);
 const char* dv_detection_prefix(dv_detection* detection);
 const char* dv_detection_seen(dv_detection* detection, size_t* length);
 /* The report kind the sample is, told by its shape (dv_report_kind): such a
- * log is ranked by that alone, with no walks; NULL for a text log. */
+ * log is ranked by that alone, with no walks of parsers; its candidate's
+ * counts are the findings the kind's reader finds in the sample. NULL for
+ * a text log. */
 const char* dv_detection_report(dv_detection* detection);
 /* The CI system whose timestamp is cut, and on how many of how many
  * non-empty lines of the sample; NULL when none is. */

@@ -130,12 +130,21 @@ TEST_F(CliReportsInTest, DetectTellsReportsByTheirShape) {
   Outcome run = Cli("detect --format json eslint.sarif junit.xml eslint.json pylint.json gcc.log");
   ASSERT_EQ(run.status, 0) << run.err;
   std::vector<std::string> tools, verdicts;
+  std::vector<std::vector<int>> found;  // messages, located, lines of the best
   for (const std::string& line : Lines(run.out)) {
     const Json d = Json::parse(line);
     tools.push_back(d["tool"]);
     verdicts.push_back(d["verdict"]["level"]);
+    const Json& best = d["ranking"][0];
+    found.push_back({best["messages"].get<int>(), best["located"].get<int>(), best["lines"].get<int>()});
   }
   EXPECT_EQ(tools, (std::vector<std::string>{"Sarif", "JUnitXml", "ESLintJson", "PylintJson", "Gcc"}));
+  // What the kind's reader finds in the sample, as a text tool's walk: the
+  // findings, located ones, the report's lines they stand on.
+  EXPECT_EQ(found[0][0], 4);
+  EXPECT_EQ(found[0][1], 4);
+  EXPECT_GT(found[0][2], 4);
+  EXPECT_EQ(found[1], (std::vector<int>{2, 2, 2}));
   EXPECT_EQ(verdicts[0], "certain");
   EXPECT_EQ(verdicts[2], "certain");
 }

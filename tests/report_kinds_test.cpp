@@ -194,6 +194,25 @@ TEST(ReportKinds, CutAndEmptyReports) {
   EXPECT_EQ(WalkAll(kind, lines, 0).size(), 1u);
   for (const char* text : {"", "   \n", "not json at all\n", "{", "[]", "{\"runs\": 3}", "{\"runs\": [{\"results\": {}}]}"})
     EXPECT_TRUE(WalkAll(kind, text).empty()) << text;
+  // A report on one line cut anywhere in its second finding, inside a
+  // string too: the first finding comes whole.
+  const formats::Format eslint = Kind("eslint-json");
+  const std::string line =
+      R"([{"filePath":"src/a.js","messages":[{"ruleId":"semi","severity":2,"message":"Missing } here.","line":1,"column":9},)"
+      R"({"ruleId":"eqeqeq","severity":1,"message":"Expected '===' and saw '=='.","line":4,"column":7}]}])";
+  ASSERT_EQ(WalkAll(eslint, line).size(), 2u);
+  const std::vector<formats::Message> semi = WalkAll(eslint, line.substr(0, line.find("{\"ruleId\":\"eqeqeq")));
+  ASSERT_EQ(semi.size(), 1u);
+  EXPECT_EQ(semi[0].text, "Missing } here.");
+  for (const char* at : {"{\"ruleId\":\"eqeq", "\"severity\":1", "Expected '=", "saw", "\"line\":4", "\"column\":7"}) {
+    const size_t cut_at = line.rfind(at);
+    ASSERT_NE(cut_at, std::string::npos) << at;
+    const std::vector<formats::Message> got = WalkAll(eslint, line.substr(0, cut_at + 3));
+    ASSERT_EQ(got.size(), 1u) << line.substr(0, cut_at + 3);
+    EXPECT_EQ(AsJson(got[0]), AsJson(semi[0]));
+  }
+  // Cut inside the first finding, past a brace in its text: none.
+  EXPECT_TRUE(WalkAll(eslint, line.substr(0, line.find("here."))).empty());
   // The XML reader reads ahead: of the findings before a cut, those in its
   // last piece may be lost, the others come as they are.
   const formats::Format xml = Kind("checkstyle-xml");

@@ -310,12 +310,24 @@ class JsonReader : public ReportReader {
           if (!pass.Walk(root, 0, -1, "", true)) break;
         }
       // A report cut short is no stream of whole documents: read the one it
-      // starts as far as it goes.
+      // starts as far as it goes. Cut inside a string (an odd count of
+      // quotes), it is refused whole: then it is read up to the last
+      // closing brace before the cut, a finding's end where the cut fell
+      // in the next one, trying a few braces back at most.
       if (documents == 0) {
-        od::document doc;
-        od::value root;
-        const simdjson::padded_string_view whole(json, text_.size(), text_.size() + simdjson::SIMDJSON_PADDING);
-        if (!parser.iterate(whole).get(doc) && !doc.get_value().get(root)) pass.Walk(root, 0, -1, "", true);
+        size_t length = text_.size();
+        for (int tries = 0; tries < 8 && length > 0; ++tries) {
+          od::document doc;
+          od::value root;
+          const simdjson::padded_string_view part(json, length, length + simdjson::SIMDJSON_PADDING);
+          if (!parser.iterate(part).get(doc) && !doc.get_value().get(root)) {
+            pass.Walk(root, 0, -1, "", true);
+            break;
+          }
+          const size_t brace = text_.rfind('}', length - 1);
+          if (brace == std::string_view::npos) break;
+          length = brace + 1 == length ? brace : brace + 1;
+        }
       }
     }
     if (spec_.json_items.size() > 1)
