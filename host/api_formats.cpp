@@ -16,8 +16,8 @@
 #include "formats/engine/format.h"
 #include "host/api_formats.h"
 #include "host/doviriva.h"
-#include "host/make_dirs.h"
 #include "host/host.h"
+#include "host/make_dirs.h"
 
 // Where the shipped formats are: relative to the host library's directory
 // for an installed package, else in the source tree of the build.
