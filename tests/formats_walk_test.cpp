@@ -155,6 +155,22 @@ const WalkCase kWalkCases[] = {
      "a.rb:1: x\n  source\nb.rb:2: y\nc.rb:3: z\n",
      {{1, "a.rb", 1, 0, "error", "", "x", "a.rb:1: x\n  source"}, {3, "b.rb", 2, 0, "error", "", "y", "b.rb:2: y"},
       {4, "c.rb", 3, 0, "error", "", "z"}}},
+    // A line that opens a message of its own only when certain lines
+    // follow it: taken by the message above otherwise.
+    {"not_before_leaves_a_line_that_opens_its_own_message",
+     "[[message]]\npattern = '^error: (?P<text>.*)$'\n"
+     "[[message.then]]\npattern = '^  \\|'\n"
+     "[[message.then]]\npattern = '^help: '\nnot_before = ['^ --> ', '^  \\|', '^\\d+ \\|']\n"
+     "[[message]]\npattern = '^help: (?P<text>.*)$'\nlevel = \"note\"\n"
+     "[[message.then]]\npattern = '^ --> (?P<file>[^:]+):(?P<line>\\d+):(?P<column>\\d+)$'\n"
+     "[[message.then]]\npattern = '^  \\||^\\d+ [|+]'\n",
+     "error: one\n  |\nhelp: a hint\nerror: two\nhelp: here\n --> a.rs:4:1\n  |\n4 | fn f()\n"
+     "error: three\nhelp: a change\n --> a.rs:1:1\n  |\n1 + use x;\nerror: four\nhelp: at the end\n --> a.rs:2:2",
+     {{1, "", 0, 0, "error", "", "one", "error: one\n  |\nhelp: a hint"},
+      {4, "", 0, 0, "error", "", "two", "error: two"},
+      {5, "a.rs", 4, 1, "note", "", "here"},
+      {9, "", 0, 0, "error", "", "three"},
+      {14, "", 0, 0, "error", "", "four"}}},
     {"code_at_the_end_of_the_text",
      "[[message]]\npattern = '^(?P<file>\\w+):(?P<line>\\d+): (?:\\[(?P<code>\\w+)\\] )?(?P<text>.*)$'\n"
      "code_at_end = ' \\[(?P<code>-W[^\\]]+)\\]'\n",

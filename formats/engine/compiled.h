@@ -34,6 +34,10 @@ struct ThenRule {
   bool ends = false;     // the message ends with this line
   int within = 0;        // only on the first `within` lines after the message line (0: any)
   bool not_message = false;  // never a line that a message pattern matches
+  // Never a line whose next lines match these, one line each, in order:
+  // that line opens a message of its own (rustc's "help:" at the margin
+  // with its "-->" place and an excerpt of the source below it).
+  std::vector<std::unique_ptr<RE2>> not_before;
   // The message's level when none of its lines gives a level word (a
   // compiler's secondary place, which has no word of its own, is a note).
   std::optional<Level> level;

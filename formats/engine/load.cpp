@@ -323,7 +323,8 @@ const toml::array* TableArray(const toml::table& table, const char* key) {
 }
 
 ThenRule LoadThen(const toml::table& t, bool compile) {
-  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message", "level", "code_prefix", "parent_code"},
+  CheckKeys(t, {"pattern", "replace", "append", "ends", "within", "not_message", "not_before", "level", "code_prefix",
+                "parent_code"},
             " in [[message.then]]");
   const toml::node* p = t.get("pattern");
   if (!p) Refuse(t.source(), "missing key 'pattern' in [[message.then]]");
@@ -333,6 +334,20 @@ ThenRule LoadThen(const toml::table& t, bool compile) {
   if (auto n = t.get("append")) r.append = AsBool(*n, "append");
   if (auto n = t.get("ends")) r.ends = AsBool(*n, "ends");
   if (auto n = t.get("not_message")) r.not_message = AsBool(*n, "not_message");
+  if (auto n = t.get("not_before")) {
+    // Checked either way; kept only when compiled (a format read for its
+    // descriptor alone is never walked).
+    auto add = [&](const toml::node& each) {
+      if (auto re = CompilePattern(each, "not_before pattern", 0, compile).re) r.not_before.push_back(std::move(re));
+    };
+    if (n->is_string()) {
+      add(*n);
+    } else if (const toml::array* a = n->as_array(); a && !a->empty() && a->size() <= 8) {
+      for (const toml::node& each : *a) add(each);
+    } else {
+      Refuse(n->source(), "not_before: expected a pattern or a list of 1 to 8 patterns");
+    }
+  }
   if (auto n = t.get("level")) r.level = ParseLevel(*n, "level");
   if (auto n = t.get("code_prefix")) {
     r.code_prefix = AsString(*n, "code_prefix");

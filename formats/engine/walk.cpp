@@ -298,6 +298,21 @@ struct Walker::State {
                        [&](int h) { return c.top_rules[h].first == TopKind::kMessage; });
   }
 
+  // True when the lines from `at` on match the patterns, one line each.
+  bool FollowedBy(const std::vector<std::unique_ptr<RE2>>& patterns, size_t at) const {
+    for (const auto& re : patterns) {
+      if (at >= log.size()) return false;
+      size_t nl = log.find('\n', at);
+      size_t end = nl == std::string_view::npos ? log.size() : nl;
+      std::string_view line = log.substr(at, end - at);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!re->Match(re2::StringPiece(line.data(), line.size()), 0, line.size(), RE2::UNANCHORED, nullptr, 0))
+        return false;
+      at = end + 1;
+    }
+    return true;
+  }
+
   // Reads the message that opens at the line [start, start + first.size())
   // with rule r; pos is already past that line.
   void Read(const MessageRule& r, size_t rule_index, std::string_view first, size_t start,
@@ -317,6 +332,7 @@ struct Walker::State {
         if (hit == hits.end()) break;
         const ThenRule& t = r.then[*hit];
         if (t.not_message && StartsMessage(line)) break;
+        if (!t.not_before.empty() && FollowedBy(t.not_before, next)) break;
         if (t.parent_code) {
           // the code of the message this note belongs to, when it has none
           if (parent && parent->code.empty() && Capture(t.pattern, line))
