@@ -62,6 +62,9 @@ GCC_KINDS = {
 }
 
 
+GCC_PSEUDO_FILES = ("<built-in>", "<command-line>")
+
+
 def _gcc_place(diag):
     """The file, line and column gcc prints for a diagnostic: its first
     location's caret. gcc's JSON counts "column" from "column-origin" (1 by
@@ -86,6 +89,13 @@ def gcc_message(diag):
     if kind not in GCC_KINDS:
         raise ValueError(f"unknown gcc diagnostic kind {kind!r}")
     file, line, column = _gcc_place(diag)
+    if file in GCC_PSEUDO_FILES:
+        # "<built-in>: note: built-in 'strncmp' declared here": gcc's names
+        # for no source file, printed where a file stands; the product
+        # reads them as it reads a program's name before the level (no
+        # file), and so does the expectation.
+        return message(None, None, None, GCC_KINDS[kind], diag.get("option"), diag["message"],
+                       convention="gcc-pseudo-file")
     return message(file, line, column, GCC_KINDS[kind], diag.get("option"), diag["message"])
 
 
@@ -142,6 +152,17 @@ def gcc_expected(diags, text):
     `text` is what the same compile printed in the human format."""
     flat = [m for d in diags for m in gcc_flatten(d)]
     out, j, pending_place = [], 0, None
+
+    def unexpanded(pending):
+        # No "in expansion of macro" note came: a macro of a system header
+        # whose arguments run on below its name (gtest's EXPECT_LT(\n a,
+        # b)). The JSON gives the invocation's line, the text the line of
+        # the token in the arguments: the printed place is taken.
+        if pending:
+            m, (f, ln, col) = pending
+            if f == m["file"] and ln and m["line"] and 0 < ln - m["line"] <= 20:
+                m.update(line=ln, column=col, convention="gcc-macro")
+
     for line in text.splitlines():
         c = GCC_CONTEXT.match(line)
         if c:
@@ -151,6 +172,8 @@ def gcc_expected(diags, text):
         h = GCC_LINE.match(line)
         if not h:
             continue
+        if not (h["level"] == "note" and GCC_MACRO_NOTE.match(h["text"])):
+            unexpanded(pending_place)
         if j < len(flat) and _same_message(h, flat[j]):
             m = dict(flat[j])
             j += 1
@@ -172,6 +195,7 @@ def gcc_expected(diags, text):
             out.append(message(f, ln, col, "note", None, h["text"], convention="gcc-macro"))
             continue
         pending_place = None
+    unexpanded(pending_place)
     out.extend(flat[j:])
     return out
 
@@ -243,6 +267,13 @@ def cppcheck_expected(severity, id_, msg, locations):
 CLANG_TIDY_LEVELS = {"Error": "error", "Warning": "warning", "Remark": "note"}
 
 
+def _one_line(text):
+    """A text clang-tidy prints over several lines ("...optimal). \nOptimal
+    fields order: \nname, ..."), as the product gives such a text: its
+    lines joined by one blank."""
+    return " ".join(part.strip() for part in text.split("\n") if part.strip())
+
+
 def clang_tidy_expected(level, name, text, place, notes):
     """One diagnostic of clang-tidy's exported fixes, then its notes. The
     export gives byte offsets; the generator turns them into line and column
@@ -253,9 +284,12 @@ def clang_tidy_expected(level, name, text, place, notes):
     file, line, column = place
     if file is None and text == ERROR_LIMIT:
         return []
-    out = [message(file, line, column, CLANG_TIDY_LEVELS[level], name, text)]
+    out = [message(file, line, column, CLANG_TIDY_LEVELS[level], name, _one_line(text))]
     for note_text, file, line, column in notes:
-        out.append(message(file, line, column, "note", None, note_text))
+        out.append(message(file, line, column, "note", None, _one_line(note_text)))
+    return out
+
+
 # --- ShellCheck: -f json1 ------------------------------------------------------
 
 # ShellCheck's levels in the product's words: info and style are notes.

@@ -67,7 +67,10 @@ def expectations(fixes, cache, base="."):
             return None, None, None
         starts = offsets_to_places(path, cache, base)
         i = bisect.bisect_right(starts, offset) - 1
-        return path, i + 1, offset - starts[i] + 1
+        # A name the export gives relative to the directory clang-tidy ran
+        # in ("./snappy-stubs-internal.h") it prints joined to that
+        # directory, as it is ("/tmp/.../snappy/./snappy-stubs-internal.h").
+        return os.path.join(base, path), i + 1, offset - starts[i] + 1
 
     out = []
     for d in (fixes or {}).get("Diagnostics") or []:
