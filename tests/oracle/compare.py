@@ -19,6 +19,10 @@ Conventions of the comparison (the others are in expect.py):
   clang's "-Werror,-Wunused-variable") matches the one name the structured
   form gives when that name is exactly one of the list's items; counted as
   a convention ("conv").
+- make's own errors that the gcc reader reports in a compiler's log
+  ("[Makefile:31: a.o] Error 1", "No rule to make target 'x', needed by
+  'y'."), which no compiler's structured form holds, are counted as a
+  convention ("conv"), not as extra.
 - A message matches its expectation when it stands in the same place of the
   log order (an alignment of the two sequences, exact messages first, then
   those with the same file and line); a matched pair that differs counts as
@@ -31,6 +35,7 @@ import difflib
 import json
 import lzma
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -40,6 +45,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus")
 FLOORS = os.path.join(HERE, "floors.json")
 FIELDS = ("file", "line", "column", "level", "code", "text")
+MAKE_ERROR = re.compile(r"^(?:\[[^\]]*\] Error \d+|No rule to make target '[^']*'(?:, needed by '[^']*')?\.(?:  Stop\.)?)$")
 
 
 def load_cases(family):
@@ -155,6 +161,14 @@ def tally(row, case, actual, detected, show, notes):
             row["wrong_" + k] += 1
         if wrong and len(notes) < show:
             notes.append(f"{case['id']}: wrong {','.join(wrong)}:\n    expected {key(e)}\n    got      {key(a)}")
+    # make's own errors in a compiler's log ("make: *** [Makefile:31: a.o]
+    # Error 1" after a compile that failed inside it, "No rule to make
+    # target"): the gcc reader reports them, and no compiler's structured
+    # form holds them.
+    made = [m for m in extra if case.get("tool") == "gcc" and m["file"] is None and m["level"] == "error"
+            and MAKE_ERROR.match(m["text"])]
+    extra = [m for m in extra if m not in made]
+    row["convention"] += len(made)
     row["missing"] += len(missing)
     row["extra"] += len(extra)
     for m in missing[: max(0, show - len(notes))]:
