@@ -144,18 +144,11 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--only", help="only this project")
     ap.add_argument("--work", default="/tmp/oracle-clang", help="where sources are fetched and built")
+    ap.add_argument("--variant", help="only this variant (warnings, mutated, mutated2; -ninja/-make alike)")
     ap.add_argument("--reexpect", action="store_true",
                     help="only make the expectations again, from the logs and the records of the last builds")
     args = ap.parse_args()
-    for project in PROJECTS:
-        if args.only and project["name"] != args.only:
-            continue
-        variants = ["warnings-ninja", "mutated-make"] if project["build"] == "cmake" else ["warnings", "mutated"]
-        for v in variants:
-            if args.reexpect:
-                gen_gcc.reexpect_case(project, v, args.work, family=CLANG)
-            else:
-                gen_gcc.make_case(project, v, args.work, seed=project["seed"], family=CLANG)
+    gen_gcc.run(args, PROJECTS, CLANG)
 
 
 if __name__ == "__main__":

@@ -55,6 +55,22 @@ PROJECTS = [
      "cmake_args": ["-DFMT_TEST=ON"], "seed": 1010},
 ]
 MUTATIONS = 30
+# A second mutated build of each project, from another seed, with more
+# changes and most of them a dropped #include (every use of what it declared
+# becomes an error with its notes): the errors, in real code, are a third of
+# the corpus's messages or more.
+ROUND2 = {"seed": 5000, "mutations": 60, "drop_include": 0.6}
+
+
+def variants(project):
+    """(variant, seed, mutations, share of dropped includes) of each case a
+    project makes, the first round's as they were made first."""
+    cmake = project["build"] == "cmake"
+    seed = project["seed"]
+    return [("warnings-ninja" if cmake else "warnings", seed, 0, 0.0),
+            ("mutated-make" if cmake else "mutated", seed, MUTATIONS, 0.0),
+            ("mutated2-make" if cmake else "mutated2", seed + ROUND2["seed"], ROUND2["mutations"],
+             ROUND2["drop_include"])]
 
 
 def sh(cmd, cwd, env, log=None, timeout=1800):
@@ -256,7 +272,7 @@ def reexpect_case(project, variant, work, family=GCC):
     print(f"{os.path.basename(family['generator'])}: {project['name']}-{variant}: {len(expected)} messages again")
 
 
-def make_case(project, variant, work, seed, family=GCC):
+def make_case(project, variant, work, seed, family=GCC, mutations=MUTATIONS, drop_include=0.0):
     dsc = fetch(project, work)
     tree = os.path.join(work, "build", project["name"])
     unpack(dsc, tree)
@@ -265,11 +281,14 @@ def make_case(project, variant, work, seed, family=GCC):
         rng = random.Random(seed)
         clean = sorted(glob.glob(os.path.join(work, f"{project['name']}-warnings*.records.jsonl")))
         files = (compiled_sources(clean[0], tree) if clean else []) or sources_of(tree, project["lang"])
-        # MUTATIONS changes over distinct files where there are that many,
-        # several to a file in a small project.
-        chosen = rng.sample(files, min(MUTATIONS, len(files)))
-        chosen += [rng.choice(files) for _ in range(MUTATIONS - len(chosen))]
-        changes = [c for c in (mutate.mutate_file(f, seed * 100 + i) for i, f in enumerate(chosen)) if c]
+        # `mutations` changes over distinct files where there are that many,
+        # several to a file in a small project; a share of them a dropped
+        # include where the file has one (another kind where it has none).
+        chosen = rng.sample(files, min(mutations, len(files)))
+        chosen += [rng.choice(files) for _ in range(mutations - len(chosen))]
+        kinds = [("drop-include" if rng.random() < drop_include else None) for _ in chosen]
+        changes = [c for c in ((mutate.mutate_file(f, seed * 100 + i, k) or (k and mutate.mutate_file(f, seed * 100 + i)))
+                               for i, (f, k) in enumerate(zip(chosen, kinds))) if c]
         for c in changes:
             c["file"] = os.path.relpath(c["file"], tree)
         mutation = {"seed": seed, "kind": "mixed", "changes": changes}
@@ -315,18 +334,25 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--only", help="only this project")
     ap.add_argument("--work", default="/tmp/oracle-gcc", help="where sources are fetched and built")
+    ap.add_argument("--variant", help="only this variant (warnings, mutated, mutated2; -ninja/-make alike)")
     ap.add_argument("--reexpect", action="store_true",
                     help="only make the expectations again, from the logs and the records of the last builds")
     args = ap.parse_args()
-    for project in PROJECTS:
+    run(args, PROJECTS, GCC)
+
+
+def run(args, projects, family):
+    for project in projects:
         if args.only and project["name"] != args.only:
             continue
-        variants = ["warnings-ninja", "mutated-make"] if project["build"] == "cmake" else ["warnings", "mutated"]
-        for v in variants:
+        for v, seed, mutations, drop_include in variants(project):
+            if args.variant and v.split("-")[0] != args.variant:
+                continue
             if args.reexpect:
-                reexpect_case(project, v, args.work)
+                reexpect_case(project, v, args.work, family=family)
             else:
-                make_case(project, v, args.work, seed=project["seed"])
+                make_case(project, v, args.work, seed=seed, family=family, mutations=mutations,
+                          drop_include=drop_include)
 
 
 if __name__ == "__main__":
