@@ -111,6 +111,10 @@ LANG_KINDS = {
     "go": ("break-format",) * 2 + ("drop-argument",),
     "javascript": ("drop-include",) * 4 + ("rename-identifier",) * 4 + ("drop-token",),
     "typescript": ("drop-include",) * 4 + ("rename-identifier",) * 4 + ("drop-token",),
+    # javac reports only the syntax errors of a compile that has any, so a
+    # dropped token (one error) comes seldom; a dropped import leaves each
+    # use of its class unresolved.
+    "java": ("drop-include",) * 5 + ("rename-identifier",) * 3 + ("break-type",) * 2 + ("drop-token",),
 }
 _GO_PRINTF = re.compile(r'\b(?:Printf|Sprintf|Errorf|Fprintf|Fatalf|Logf|Infof|Warnf|Debugf)\((?:[^"()]*, )?"[^"]*%[sv][^"]*"')
 
@@ -206,6 +210,29 @@ def _lang_change(lang, kind, text, rng):
                 lines[i] = re.sub(r"\)(\s*\{\s*)$", r"\1", lines[i])
                 return "\n".join(lines), f"dropped a ')' of line {i + 1}"
             return None
+    if lang == "java":
+        if kind == "drop-include":
+            i = _pick_line(lines, rng, lambda l: re.match(r"^import (?:static )?[\w.]+(?:\.\*)?;\s*$", l))
+            if i is not None:
+                dropped = lines.pop(i)
+                return "\n".join(lines), f"dropped line {dropped.strip()!r}"
+            return None
+        if kind == "rename-identifier":
+            names = re.findall(r"\b(?:final )?[A-Z]\w*(?:<[\w<>, ?]*>)?(?:\[\])* ([a-z]\w{2,}) = ", text)
+            names += re.findall(r"\b(?:int|long|boolean|char|double) ([a-z]\w{2,}) = ", text)
+            return _rename_one(text, rng, names, "X")
+        if kind == "break-type":
+            i = _pick_line(lines, rng, lambda l: re.search(r"^\s+(?:final )?(?:int|long|boolean) [a-z]\w* = ", l))
+            if i is not None:
+                lines[i] = re.sub(r"\b(int|long|boolean) ([a-z]\w*) = ", r"String \2 = ", lines[i], count=1)
+                return "\n".join(lines), f"a local of line {i + 1} made a String"
+            return None
+        if kind == "drop-token":
+            i = _pick_line(lines, rng, lambda l: re.search(r"\);\s*$", l) and not l.lstrip().startswith(("//", "*")))
+            if i is not None:
+                lines[i] = re.sub(r"\);(\s*)$", r"\1", lines[i])
+                return "\n".join(lines), f"dropped ');' of line {i + 1}"
+            return None
     if lang == "go":
         if kind == "break-format":
             i = _pick_line(lines, rng, _GO_PRINTF.search)
@@ -231,7 +258,7 @@ def _lang_change(lang, kind, text, rng):
 
 def mutate_lang(lang, text, rng):
     """One change of text in language lang ("shell", "python", "rust",
-    "go", "javascript", "typescript"): (new text, kind, description), or
+    "go", "javascript", "typescript", "java"): (new text, kind, description), or
     None when it offers none."""
     kinds = list(LANG_KINDS[lang])
     rng.shuffle(kinds)
