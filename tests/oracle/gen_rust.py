@@ -56,7 +56,11 @@ CRATES = [
 ]
 SEED = 2303
 MUTATIONS_PER_FILE = 2
-JOBS = 3
+# A second mutated build of each crate from seeds of their own, with more
+# changes to a file: the errors of real code, with their notes.
+SEED2 = 2313
+MUTATIONS_PER_FILE2 = 3
+JOBS = 2  # builds at once, each cargo -j 2
 
 CARGO_CONFIG = """[source.crates-io]
 replace-with = "debian"
@@ -85,7 +89,7 @@ def strip_dev_dependencies(manifest):
     return "\n".join(out)
 
 
-def prepare(work, name, crate, seed, kinds):
+def prepare(work, name, crate, seed, kinds, per_file=MUTATIONS_PER_FILE):
     tree = os.path.join(work, name)
     shutil.rmtree(tree, ignore_errors=True)
     shutil.copytree(os.path.join(REGISTRY, crate), tree)
@@ -111,7 +115,7 @@ def prepare(work, name, crate, seed, kinds):
             path = os.path.join(tree, rel)
             with open(path, encoding="utf-8") as f:
                 text = f.read()
-            for _ in range(MUTATIONS_PER_FILE):
+            for _ in range(per_file):
                 done = mutate.mutate_lang("rust", text, rng)
                 if done:
                     text = done[0]
@@ -123,7 +127,8 @@ def prepare(work, name, crate, seed, kinds):
 
 def run_case(work, name, crate, seed, clippy):
     kinds = []
-    tree, files = prepare(work, name, crate, seed, kinds)
+    per_file = MUTATIONS_PER_FILE2 if name.endswith("-mutated2") else MUTATIONS_PER_FILE
+    tree, files = prepare(work, name, crate, seed, kinds, per_file)
     env = dict(os.environ, CARGO_TERM_COLOR="never",
                CARGO_TARGET_DIR=os.path.join(tree, "target"))
     env.pop("RUSTFLAGS", None)
@@ -150,12 +155,13 @@ def main():
     ap.add_argument("out_dir", nargs="?", default=os.path.join(
         os.path.dirname(os.path.abspath(__file__)), "corpus", "rust"))
     ap.add_argument("--work")
+    ap.add_argument("--variant", choices=("clippy", "mutated", "mutated2"), help="only these cases")
     args = ap.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
     work = args.work or tempfile.mkdtemp(prefix="oracle-rust-")
     rustc = subprocess.run(["rustc", "--version"], capture_output=True,
                            text=True).stdout.strip()
-    rng = random.Random(SEED)
+    rng, rng2 = random.Random(SEED), random.Random(SEED2)
     jobs = []
     for crate, pkg in CRATES:
         if not os.path.isdir(os.path.join(REGISTRY, crate)):
@@ -164,6 +170,10 @@ def main():
         jobs.append((base + "-clippy", crate, pkg, None, True))
         jobs.append((base + "-mutated", crate, pkg, rng.randrange(1 << 30),
                      False))
+        jobs.append((base + "-mutated2", crate, pkg, rng2.randrange(1 << 30),
+                     False))
+    if args.variant:
+        jobs = [j for j in jobs if j[0].rsplit("-", 1)[1] == args.variant]
 
     def one(job):
         name, crate, pkg, seed, clippy = job
