@@ -106,6 +106,24 @@ class GccExpected(unittest.TestCase):
         got = [(e["line"], e["column"], e.get("convention")) for e in expect.gcc_expected(diags, text)]
         self.assertEqual(got, [(57, 23, "gcc-macro"), (71, 3, None)])
 
+    def test_system_macro_with_arguments_below_takes_the_printed_line(self):
+        # EXPECT_LT(\n add_compare(...)): the JSON gives the invocation's
+        # line 43, the text the argument's on line 44; no macro notes.
+        text = ("t.cc:44:7: error: 'add_compare' was not declared in this scope\n"
+                "t.cc:60:3: error: 'far' was not declared in this scope\n")
+        diags = [gcc_diag("error", "t.cc", 43, 3, "'add_compare' was not declared in this scope"),
+                 gcc_diag("error", "t.cc", 30, 3, "'far' was not declared in this scope")]
+        got = [(e["line"], e["column"], e.get("convention")) for e in expect.gcc_expected(diags, text)]
+        # a printed line far below the JSON's is no such macro: the JSON's stays
+        self.assertEqual(got, [(44, 7, "gcc-macro"), (30, 3, None)])
+
+    def test_pseudo_files_are_no_file(self):
+        for pseudo in ("<built-in>", "<command-line>"):
+            with self.subTest(pseudo):
+                e = expect.gcc_message(gcc_diag("note", pseudo, 0, 0, "built-in 'strncmp' declared here"))
+                self.assertEqual((e["file"], e["line"], e["column"], e.get("convention")),
+                                 (None, None, None, "gcc-pseudo-file"))
+
     def test_text_without_surrounding_blanks(self):
         note = gcc_diag("note", "/usr/include/stdlib.h", 118, 46, "  initializing argument 1 of 'strtod'")
         self.assertEqual(expect.gcc_message(note)["text"], "initializing argument 1 of 'strtod'")
@@ -155,6 +173,43 @@ class ClangExpected(unittest.TestCase):
                                ("error", "'x.h' file not found")])
 
 
+class OtherExpected(unittest.TestCase):
+    def test_javac_place_code_and_text(self):
+        import gen_javac
+        d = {"kind": "MANDATORY_WARNING", "file": "src/A.java", "line": 7, "column": 17, "char_column": 3,
+             "key": "compiler.warn.unchecked.meth.invocation.applied", "lint": "unchecked",
+             "message": "unchecked call to add(E) as a member of the raw type java.util.List",
+             "text": "unchecked call to add(E) as a member of the raw type List\n  where E is a type-variable:"}
+        error = {"kind": "ERROR", "file": "src/B.java", "line": 2, "column": 5, "char_column": 5,
+                 "key": "compiler.err.cant.resolve", "lint": None, "message": "cannot find symbol\n  symbol: x",
+                 "text": None}
+        note = {"kind": "NOTE", "file": None, "line": -1, "column": -1, "char_column": -1, "key": "n",
+                "lint": None, "message": "Some input files use unchecked or unsafe operations.", "text": "m"}
+        got = [(e["file"], e["line"], e["column"], e["level"], e["code"], e["text"])
+               for e in gen_javac.javac_expected([d, error, note])]
+        self.assertEqual(got, [
+            ("src/A.java", 7, 3, "warning", "unchecked", "unchecked call to add(E) as a member of the raw type List"),
+            ("src/B.java", 2, 5, "error", None, "cannot find symbol"),
+            (None, None, None, "note", None, "m"),
+        ])
+
+    def test_clang_tidy_text_over_lines_is_one_line(self):
+        got = expect.clang_tidy_expected("Warning", "clang-analyzer-optin.performance.Padding",
+                                         "Excessive padding. \nOptimal fields order: \nname, \nbit",
+                                         ("a.c", 1, 16), [("Excessive padding. \nname", "a.c", 1, 16)])
+        self.assertEqual([e["text"] for e in got],
+                         ["Excessive padding. Optimal fields order: name, bit", "Excessive padding. name"])
+
+    def test_make_errors(self):
+        for text, made in [("[Makefile:320: dc.info] Error 127", True),
+                           ("No rule to make target 'lib/libgzip.a', needed by 'gzip'.", True),
+                           ("No rule to make target 'x'.  Stop.", True),
+                           ("'x' undeclared (first use in this function)", False),
+                           ("expected ';' before '}' token [Error 1]", False)]:
+            with self.subTest(text):
+                self.assertEqual(bool(compare.MAKE_ERROR.match(text)), made)
+
+
 class Mutate(unittest.TestCase):
     SOURCE = ('#include <stdio.h>\n/* int hidden; */\nint count(int n) {\n  int total = 0;\n'
               '  for (int i = 0; i < n; i++) total += i;\n  printf("%d;\\n", total);\n  return total;\n}\n')
@@ -171,6 +226,18 @@ class Mutate(unittest.TestCase):
     def test_same_seed_same_change(self):
         runs = [mutate.mutate(self.SOURCE, "rename-identifier", random.Random(42)) for _ in range(2)]
         self.assertEqual(runs[0], runs[1])
+
+    def test_java_kinds_change_code(self):
+        source = ("import java.util.List;\nimport java.util.ArrayList;\n\nclass A {\n  int f(List<String> xs) {\n"
+                  "    int count = 0;\n    List<String> copy = new ArrayList<>(xs);\n    count += copy.size();\n"
+                  "    return count;\n  }\n}\n")
+        for kind in ("drop-include", "rename-identifier", "break-type", "drop-token"):
+            with self.subTest(kind):
+                done = mutate._lang_change("java", kind, source, random.Random(3))
+                self.assertIsNotNone(done)
+                self.assertNotEqual(done[0], source)
+        text, _ = mutate._lang_change("java", "break-type", source, random.Random(3))
+        self.assertIn("String count = 0;", text)
 
     def test_no_such_change(self):
         self.assertIsNone(mutate.mutate("/* only a comment */\n", "drop-token", random.Random(1)))
