@@ -144,7 +144,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--only", help="only this project")
     ap.add_argument("--work", default="/tmp/oracle-clang", help="where sources are fetched and built")
-    ap.add_argument("--variant", help="only this variant (warnings, mutated, mutated2; -ninja/-make alike)")
+    ap.add_argument("--variant", help="only this variant (warnings, mutated, mutated2, mutated3; -ninja/-make alike)")
     ap.add_argument("--reexpect", action="store_true",
                     help="only make the expectations again, from the logs and the records of the last builds")
     args = ap.parse_args()

@@ -55,11 +55,12 @@ PROJECTS = [
      "cmake_args": ["-DFMT_TEST=ON"], "seed": 1010},
 ]
 MUTATIONS = 30
-# A second mutated build of each project, from another seed, with more
-# changes and most of them a dropped #include (every use of what it declared
+# A second and a third mutated build of each project, from other seeds,
+# with more changes and most of them a dropped #include (every use of what it declared
 # becomes an error with its notes): the errors, in real code, are a third of
 # the corpus's messages or more.
 ROUND2 = {"seed": 5000, "mutations": 60, "drop_include": 0.6}
+ROUND3 = {"seed": 9000, "mutations": 60, "drop_include": 0.7}
 
 
 def variants(project):
@@ -70,7 +71,9 @@ def variants(project):
     return [("warnings-ninja" if cmake else "warnings", seed, 0, 0.0),
             ("mutated-make" if cmake else "mutated", seed, MUTATIONS, 0.0),
             ("mutated2-make" if cmake else "mutated2", seed + ROUND2["seed"], ROUND2["mutations"],
-             ROUND2["drop_include"])]
+             ROUND2["drop_include"]),
+            ("mutated3-make" if cmake else "mutated3", seed + ROUND3["seed"], ROUND3["mutations"],
+             ROUND3["drop_include"])]
 
 
 def sh(cmd, cwd, env, log=None, timeout=1800):
@@ -334,7 +337,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--only", help="only this project")
     ap.add_argument("--work", default="/tmp/oracle-gcc", help="where sources are fetched and built")
-    ap.add_argument("--variant", help="only this variant (warnings, mutated, mutated2; -ninja/-make alike)")
+    ap.add_argument("--variant", help="only this variant (warnings, mutated, mutated2, mutated3; -ninja/-make alike)")
     ap.add_argument("--reexpect", action="store_true",
                     help="only make the expectations again, from the logs and the records of the last builds")
     args = ap.parse_args()
