@@ -32,6 +32,11 @@ PACKAGES = ["immer@10.1.1", "mobx@6.13.1", "redux@5.0.1", "rxjs@7.8.1"]
 SEED = 2306
 MUTATIONS_PER_FILE = 2
 MUTATED_RUNS = 2
+# Three more mutated checks of each package from seeds of their own, with
+# more changes to a file.
+SEED2 = 2316
+MORE_RUNS = 3
+MUTATIONS_PER_FILE2 = 3
 
 TSCONFIG = {
     "compilerOptions": {
@@ -60,6 +65,8 @@ def main():
     ap.add_argument("out_dir", nargs="?",
                     default=os.path.join(HERE, "corpus", "tsc"))
     ap.add_argument("--work", default="/tmp/oracle-tsc")
+    ap.add_argument("--from-run", type=int, default=0,
+                    help="only the checks from this one on (0: as shipped, 1: the first mutated)")
     args = ap.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
     tools = os.path.join(args.work, "tools")
@@ -72,12 +79,16 @@ def main():
     config["compilerOptions"] = dict(TSCONFIG["compilerOptions"],
                                      typeRoots=[os.path.join(
                                          tools, "node_modules", "@types")])
-    rng = random.Random(SEED)
+    rng, rng2 = random.Random(SEED), random.Random(SEED2)
     total = 0
     for spec in PACKAGES:
         pkg, version = spec.rsplit("@", 1)
         seeds = [None] + [rng.randrange(1 << 30) for _ in range(MUTATED_RUNS)]
+        seeds += [rng2.randrange(1 << 30) for _ in range(MORE_RUNS)]
         for n, seed in enumerate(seeds):
+            if n < args.from_run:
+                continue
+            per_file = MUTATIONS_PER_FILE if n <= MUTATED_RUNS else MUTATIONS_PER_FILE2
             name = pkg + ("" if seed is None else "-mutated%d" % n)
             tree = os.path.join(args.work, "cases", name)
             shutil.rmtree(tree, ignore_errors=True)
@@ -99,7 +110,7 @@ def main():
                     p = os.path.join(tree, rel)
                     with open(p, encoding="utf-8") as f:
                         text = f.read()
-                    for _ in range(MUTATIONS_PER_FILE):
+                    for _ in range(per_file):
                         done = mutate.mutate_lang("typescript", text, r)
                         if done:
                             text = done[0]
