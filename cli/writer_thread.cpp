@@ -33,14 +33,20 @@ void Trim(Report& r) {
 }  // namespace
 
 WriterThread::WriterThread(LogEvents& events, bool threaded)
-    : events_(events), positions_(events.WantsPosition()), slots_(threaded ? kSlots : 1), room_(dv_structured_new()) {
+    : events_(events),
+      positions_(events.WantsPosition()),
+      // Not made yet: a large block's pages are the system's until written.
+      slots_(static_cast<Entry*>(::operator new(sizeof(Entry) * (threaded ? kSlots : 1)))),
+      room_(dv_structured_new()) {
   if (!threaded) return;  // one slot, passed on as it is added
   try {
+    mask_ = kSlots - 1;
+    capacity_ = kSlots;
     thread_ = std::thread([this] { Run(); });
     threaded_ = true;
-    mask_ = kSlots - 1;
   } catch (const std::system_error&) {
-    slots_.resize(1);  // no thread to be had
+    mask_ = 0;  // no thread to be had
+    capacity_ = 1;
   }
 }
 
@@ -50,6 +56,8 @@ WriterThread::~WriterThread() {
   } catch (...) {
   }
   dv_structured_free(room_);
+  for (size_t i = 0; i < made_; ++i) slots_[i].~Entry();
+  ::operator delete(slots_);
 }
 
 void WriterThread::Pass(Entry& entry) {
@@ -78,7 +86,7 @@ void WriterThread::Pass(Entry& entry) {
 
 Report* WriterThread::Add(size_t done, size_t total) {
   const size_t head = head_.load(std::memory_order_relaxed);
-  Entry& entry = slots_[head & mask_];
+  Entry& entry = Mine(head);
   entry.done = done;
   entry.total = total;
   if (!threaded_) {
@@ -89,10 +97,10 @@ Report* WriterThread::Add(size_t done, size_t total) {
   head_.store(head + 1, std::memory_order_release);
   if ((head + 1) % kWake == 0) work_cv_.notify_one();
   // The next slot must have been passed on.
-  if (head + 1 - tail_.load(std::memory_order_acquire) == slots_.size()) {
+  if (head + 1 - tail_.load(std::memory_order_acquire) == capacity_) {
     std::unique_lock<std::mutex> lock(mutex_);
     work_cv_.notify_one();
-    room_cv_.wait(lock, [&] { return head + 1 - tail_.load(std::memory_order_acquire) < slots_.size(); });
+    room_cv_.wait(lock, [&] { return head + 1 - tail_.load(std::memory_order_acquire) < capacity_; });
   }
   return stopped_.load(std::memory_order_relaxed) ? nullptr : Slot();
 }

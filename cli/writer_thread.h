@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
-#include <vector>
 
 #include "cli/report.h"
 #include "cli/walk.h"
@@ -31,7 +31,7 @@ class WriterThread {
 
   // From the walking thread: where the next report is to be written (its
   // storage reused: the caller sets every field).
-  Report* Slot() { return &slots_[head_.load(std::memory_order_relaxed) & mask_].report; }
+  Report* Slot() { return &Mine(head_.load(std::memory_order_relaxed)).report; }
   // The slot written, with the bytes walked up to it when the events want
   // positions: the next slot, or null once the events want nothing more
   // (the walk may end; messages added after that are dropped).
@@ -40,7 +40,7 @@ class WriterThread {
   // library defers them, dv_defer_structure); the writer works them out
   // from its output line, `line` (which must stay valid until Finish).
   void StructureLater(const char* line, size_t length) {
-    Entry& e = slots_[head_.load(std::memory_order_relaxed) & mask_];
+    Entry& e = Mine(head_.load(std::memory_order_relaxed));
     e.structure = true;
     e.line = line;
     e.line_length = length;
@@ -62,10 +62,20 @@ class WriterThread {
 
   void Run();
   void Pass(Entry& entry);  // to the events
+  // The slot of message `n` for the walk to write, made when the first
+  // round of the ring reaches it: a short walk touches the memory of the
+  // few slots it uses only (from the walking thread alone).
+  Entry& Mine(size_t n) {
+    const size_t i = n & mask_;
+    while (made_ <= i) new (&slots_[made_++]) Entry();
+    return slots_[i];
+  }
 
   LogEvents& events_;
   const bool positions_;
-  std::vector<Entry> slots_;  // a power of two of them
+  Entry* slots_ = nullptr;  // room for kSlots; made_ of them made
+  size_t made_ = 0;
+  size_t capacity_ = 1;  // slots in use: kSlots, or 1 without a thread
   size_t mask_ = 0;
   // Messages added (by the walk) and passed on (by the writer) so far; a
   // slot is the walk's again once the writer has passed it.
