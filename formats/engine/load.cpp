@@ -454,7 +454,7 @@ SkipRule LoadSkip(const toml::table& t, bool compile) {
 std::shared_ptr<Compiled> BuildReport(const toml::table& root, const std::string& origin, bool compile) {
   auto c = std::make_shared<Compiled>();
   c->origin = origin;
-  c->report = LoadReportSpec(root, c.get());
+  c->report = LoadReportSpec(root, c.get(), compile);
   if (!compile) return c;
   Message m;
   auto reader = c->report->kind == ReportKind::kXml ? MakeXmlReader(*c, c->sample) : MakeJsonReader(*c, c->sample);

@@ -101,7 +101,9 @@ struct ReportSpec {
 
 // The spec of a format file that has `report`; `c` gets the keys every
 // format has (name, aliases, ...). Throws toml::parse_error with the place.
-std::shared_ptr<const ReportSpec> LoadReportSpec(const toml::table& root, Compiled* c);
+// With `compile` false the split patterns are left uncompiled (null): a
+// catalog's reading, which Format::Ready completes.
+std::shared_ptr<const ReportSpec> LoadReportSpec(const toml::table& root, Compiled* c, bool compile);
 
 // Reads a report finding by finding. The text must outlive the reader;
 // `readable_after` as in Walker.

@@ -173,7 +173,7 @@ Field ParseField(const toml::node& node, const std::string& what, ReportKind kin
 
 }  // namespace
 
-std::shared_ptr<const ReportSpec> LoadReportSpec(const toml::table& root, Compiled* c) {
+std::shared_ptr<const ReportSpec> LoadReportSpec(const toml::table& root, Compiled* c, bool compile) {
   CheckKeys(root,
             {"name", "aliases", "description", "sample", "report", "comment", "uris", "line_base", "column_base",
              "default_level", "levels", "items", "fields", "rules", "split", "drop", "recognise"},
@@ -286,7 +286,12 @@ std::shared_ptr<const ReportSpec> LoadReportSpec(const toml::table& root, Compil
       if (!t.get("from") || !t.get("pattern")) Refuse(e, "[[split]] needs 'from' and 'pattern'");
       Split s;
       s.from = ParseField(*t.get("from"), "split from", spec->kind);
-      s.pattern = std::make_shared<RE2>(AsString(*t.get("pattern"), "split pattern"), PatternOptions());
+      const std::string pattern = AsString(*t.get("pattern"), "split pattern");
+      if (!compile) {  // checked and compiled by the compiling load
+        spec->splits.push_back(std::move(s));
+        continue;
+      }
+      s.pattern = std::make_shared<RE2>(pattern, PatternOptions());
       if (!s.pattern->ok()) Refuse(*t.get("pattern"), "bad pattern: " + s.pattern->error());
       for (const auto& named : s.pattern->NamedCapturingGroups()) {
         const std::string& group = named.first;  // a binding cannot be captured by clang before 16
