@@ -141,6 +141,12 @@ struct Walker::State {
   Walker::DirectoryLine on_directory;
   const SkipRule* skip = nullptr;  // inside the run of lines this rule skips
   bool fast = false;  // top-level lines are found by the finder
+  // The line read last at the top level was none the finder looks for: the
+  // finder skips to the next. After a line that was, the next one goes to
+  // the set directly: in a log of messages the next line is mostly one
+  // too, and the finder would match it twice.
+  bool missed = true;
+  std::vector<int> top_hits;  // StartsMessage's
   Draft draft;        // the message being read
   bool children = false;        // the format has child notes
   std::deque<Message> pending;  // a message's child notes, reported after it
@@ -292,7 +298,6 @@ struct Walker::State {
 
   // True when a message pattern of the format matches the line.
   bool StartsMessage(std::string_view line) {
-    std::vector<int> top_hits;
     MatchAll(*c.top, top_each, line, &top_hits);
     return std::any_of(top_hits.begin(), top_hits.end(),
                        [&](int h) { return c.top_rules[h].first == TopKind::kMessage; });
@@ -427,7 +432,7 @@ struct Walker::State {
     std::string_view line;
     size_t next;
     while (true) {
-      if (fast && !skip) FindCandidate();
+      if (fast && !skip && missed) FindCandidate();
       if (!Peek(&line, &next)) break;
       size_t start = pos;
       pos = next;
@@ -439,6 +444,7 @@ struct Walker::State {
         continue;
       }
       MatchAll(*c.top, top_each, line, &hits);
+      missed = hits.empty() || c.top_rules[hits.front()].first == TopKind::kNever;
       for (int h : hits) {
         auto [kind, i] = c.top_rules[h];
         if (kind == TopKind::kNever) break;
