@@ -157,8 +157,8 @@ TEST_F(CliToolsTest, ToolIsFoundByNameAliasOrPart) {
       {"avocet6", "Avocet6502", nullptr},
       {"iar", nullptr, "'iar' names 3 tools: IARC, IARAsm, IARXLink; give one of them"},
       {"py", nullptr, "'py' names 6 tools: Flake8, Mypy, Pydocstyle, Pylint, Pytest, Python; give one of them"},
-      {"rustcc", nullptr, "unknown tool 'rustcc'; closest known names: Rustc, Gcc, ArmCC ('doviriva list' shows all)"},
-      {"clnag", nullptr, "unknown tool 'clnag'; closest known names: clang, Gnat, Lua ('doviriva list' shows all)"},
+      {"rustcc", nullptr, "unknown tool 'rustcc'; closest known names: Rustc, SunCC, Gcc ('doviriva list' shows all)"},
+      {"clnag", nullptr, "unknown tool 'clnag'; closest known names: clang, NAG, Gnat ('doviriva list' shows all)"},
   };
   for (const Lookup& c : cases) {
     const std::string expected = c.found ? c.found : "";
