@@ -198,7 +198,7 @@ const cli_run::Case kUsageErrors[] = {
     cli_run::Refused("no_such_cwd", "run --tool Gcc --cwd no-such-dir -- echo ran",
                      "--cwd no-such-dir: no such directory"),
     cli_run::Refused("unknown_tool", "run --tool gcx -- echo ran",
-                     "unknown tool 'gcx'; closest known names: Gcc, mix, GHC ('doviriva list' shows all)"),
+                     "unknown tool 'gcx'; closest known names: Gcc, ECJ, mix ('doviriva list' shows all)"),
     cli_run::Refused("unknown_setting", "run --tool Gcc --set NoSuch -- echo ran",
                      "unknown setting 'NoSuch' in --set NoSuch (settings: RealiaSetCopybookExt, Asm80Debug, "
                      "LodSetExt)"),

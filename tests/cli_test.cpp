@@ -136,7 +136,7 @@ TEST_P(CliUsageErrors, Refused) { cli_run::ExpectOutcome(Cli(GetParam().args), G
 
 const cli_run::Case kUsageErrors[] = {
     cli_run::Refused("unknown_tool", "parse --tool gcx ok.log",
-                     "unknown tool 'gcx'; closest known names: Gcc, mix, GHC ('doviriva list' shows all)"),
+                     "unknown tool 'gcx'; closest known names: Gcc, ECJ, mix ('doviriva list' shows all)"),
     cli_run::Refused(
         "unknown_function_name", "parse --tool _GccErorInfo ok.log",
         "unknown tool '_GccErorInfo'; closest known names: Gcc, VLC, CFW ('doviriva list' shows all)"),
