@@ -102,8 +102,11 @@ constexpr std::string_view kGnuOptionTail = R"([;,]?\s*\[(-[WRf][^\]\s]*)\])";
 const std::vector<Family> kFamilies = {
     {.name = "GNU",
      .words = {{"fatal error:", E}, {"error:", E}, {"Error:", E}, {"internal compiler error:", E},
-               {"warning:", W}, {"Warning:", W}, {"note:", N}, {"NOTE:", N}, {"remark:", N}},
+               {"warning:", W}, {"Warning:", W}, {"note:", N}, {"NOTE:", N}, {"remark:", N},
+               // make's own errors at a makefile's line: «Makefile:3: *** missing separator.  Stop.»
+               {"***", E}},
      .tail_codes = {kGnuOptionTail},
+     .trailers = {R"(\.\s+Stop\.)"},
      .notes = {"required from", "required by substitution of", "recursively required from",
                "recursively required by substitution of", "instantiated from", "In instantiation of",
                "in 'constexpr' expansion of", "in constexpr expansion of"}},

@@ -67,6 +67,12 @@ const WordsCase kCases[] = {
     {"Gcc", 2, "Error: no such instruction: `bogus_op %eax'", "src/asm.c:1: Error: no such instruction: `bogus_op %eax'",
      "error", kNone, "no such instruction: `bogus_op %eax'"},
     {"Gcc", 1, ": odd", "src/asm.c:1: Warning: odd", "warning", kNone, "odd"},
+    // make's own error at a makefile's line: its stars and its «Stop.» are no text.
+    {"Gcc", 2, "*** missing separator.  Stop.", "Makefile:3: *** missing separator.  Stop.", "error", kNone,
+     "missing separator"},
+    {"Gcc", 2, "*** recipe commences before first target.  Stop.",
+     "GNUmakefile:12: *** recipe commences before first target.  Stop.", "error", kNone,
+     "recipe commences before first target"},
     // No word anywhere: the result decides; a word inside a file name is no word.
     {"Gcc", 2, "undefined reference to `foo'", "/src/error.c:2: undefined reference to `foo'", "error", kNone,
      "undefined reference to `foo'"},
