@@ -379,8 +379,10 @@ def rust_messages(stream):
       (a note or help with a span that suggests no replacement): a note of
       its own after its message. Children without a span ("= note:",
       "= help:") and suggestions are lines of their message.
-    - rustc prints a diagnostic once where the same one comes again (a
-      macro's expansions); the JSON form keeps each.
+    - a diagnostic printed once already in the build is not printed again
+      (rustc's for a macro's expansions; cargo's across the build's units:
+      "`anyhow` (lib) generated 93 warnings (1 duplicate)" after the build
+      script printed the same one); the JSON form keeps each.
     - a file rustc has no source of (the standard library's): it prints the
       column counted from 0, and 0 as no column; the log cannot tell, so
       the expectation is the column printed."""
@@ -394,8 +396,8 @@ def rust_messages(stream):
         m = d["message"]
         if m["level"] not in ("error", "warning") or RUST_SUMMARY.match(m["message"]):
             continue
-        seen = (d.get("package_id"), json.dumps(d.get("target")), m.get("rendered"))
-        if seen in shown:
+        seen = m.get("rendered")
+        if seen is not None and seen in shown:
             continue
         shown.add(seen)
         rendered = m.get("rendered") or ""
