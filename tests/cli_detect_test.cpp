@@ -99,7 +99,7 @@ struct TableLog {
 // among parsers and formats alike.
 TEST_F(CliDetectTest, AccuracyOverTheTableOfSampleLogs) {
   constexpr int kFloor = 107;        // measured: 107 of 123 right first
-  constexpr int kFormatFloor = 82;   // measured: 82 of 83 right first
+  constexpr int kFormatFloor = 89;   // measured: 89 of 90 right first
   Outcome list = Cli("list --format json");
   ASSERT_EQ(list.status, 0) << list.err;
   std::vector<TableLog> table;

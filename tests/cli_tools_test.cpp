@@ -156,7 +156,7 @@ TEST_F(CliToolsTest, ToolIsFoundByNameAliasOrPart) {
       {"tidy", "ClangTidy", nullptr},
       {"avocet6", "Avocet6502", nullptr},
       {"iar", nullptr, "'iar' names 3 tools: IARC, IARAsm, IARXLink; give one of them"},
-      {"py", nullptr, "'py' names 6 tools: Flake8, Mypy, Pydocstyle, Pylint, Pytest, Python; give one of them"},
+      {"py", nullptr, "'py' names 7 tools: Flake8, Mypy, Pydocstyle, Pylint, Pytest, Python, Robocopy; give one of them"},
       {"rustcc", nullptr, "unknown tool 'rustcc'; closest known names: Rustc, SunCC, Gcc ('doviriva list' shows all)"},
       {"clnag", nullptr, "unknown tool 'clnag'; closest known names: clang, NAG, Gnat ('doviriva list' shows all)"},
   };
