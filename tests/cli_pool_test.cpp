@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -93,7 +94,8 @@ TEST(CliPool, ACrashOrAHangEndsOnlyItsTaskAndTheRestOfTheBatchRunsElsewhere) {
     int signal;
   };
   const Case cases[] = {
-      {"crash", 0, [](size_t i) { if (i == 3) ::raise(SIGSEGV); }, false, SIGSEGV},
+      // An abort, which the sanitizers leave to the signal (a SIGSEGV they would catch and turn into an exit).
+      {"crash", 0, [](size_t i) { if (i == 3) std::abort(); }, false, SIGABRT},
       {"hang", 300, [](size_t i) { if (i == 3) ::pause(); }, true, SIGKILL},
   };
   for (const Case& c : cases) {
