@@ -27,6 +27,11 @@
 #ifndef DOVIRIVA_FORMATS_SOURCE
 #define DOVIRIVA_FORMATS_SOURCE ""
 #endif
+// The index of the shipped formats the build wrote, for the source tree's;
+// an installed package has it beside them.
+#ifndef DOVIRIVA_FORMATS_INDEX
+#define DOVIRIVA_FORMATS_INDEX ""
+#endif
 
 namespace {
 
@@ -208,6 +213,11 @@ bool IsDirectory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string ShippedDirectory() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&dv_format_count), &info) && info.dli_fname) {
@@ -238,11 +248,15 @@ formats::Catalog& Catalog() {
     // Shipped formats are read lazily: a run compiles the patterns of the
     // formats it walks with only (Ready), and one whose patterns are
     // refused fails that walk with the words of the note a whole load gives.
-    if (!dir.empty())
-      for (const std::string& d :
-           {dir, (std::filesystem::path(dir).lexically_normal().parent_path() / "reports").string()})
-        for (const formats::Error& e : s.catalog.AddDirectory(d, &s.notes, true))
-          s.notes.push_back("shipped format refused: " + e.ToString());
+    if (!dir.empty()) {
+      const std::string beside = dir + "/formats.index";
+      const std::string index = IsFile(beside) ? beside : DOVIRIVA_FORMATS_INDEX;
+      for (const formats::Error& e : s.catalog.AddIndexed(dir, index, &s.notes))
+        s.notes.push_back("shipped format refused: " + e.ToString());
+      const std::string reports = (std::filesystem::path(dir).lexically_normal().parent_path() / "reports").string();
+      for (const formats::Error& e : s.catalog.AddDirectory(reports, &s.notes, true))
+        s.notes.push_back("shipped format refused: " + e.ToString());
+    }
     NoteParserNames(s.catalog.formats(), &s.notes);
   }
   return s.catalog;

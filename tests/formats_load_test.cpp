@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -286,3 +287,101 @@ TEST(FormatLoad, DamagedShippedFilesNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory of formats and its index, for the cases below.
+struct IndexedDir {
+  fs::path dir = fs::temp_directory_path() / ("dv_index_" + std::to_string(getpid()));
+  IndexedDir() {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~IndexedDir() { fs::remove_all(dir); }
+  std::string Write(const std::string& file, const std::string& text) const {
+    std::ofstream((dir / file).string(), std::ios::binary) << text;
+    return (dir / file).string();
+  }
+};
+
+std::string Named(const std::string& name, const std::string& description) {
+  return "name = \"" + name + "\"\ndescription = \"" + description + "\"\nsample = \"a:1: x\"\n" +
+         "aliases = [\"" + name + "-alias\"]\n[evidence]\nnames = [\"" + name + "\"]\n" + kMessage;
+}
+
+}  // namespace
+
+// The index stands for the very files it was written from, and for no other.
+TEST(FormatIndex, TakenOnlyForTheFileItWasWrittenFrom) {
+  IndexedDir d;
+  const std::string a = d.Write("a.toml", Named("Alpha", "first"));
+  const std::string b = d.Write("b.toml", Named("Beta", "second"));
+  std::vector<formats::Error> errors;
+  std::string index = formats::WriteIndex({a, b}, &errors);
+  ASSERT_TRUE(errors.empty());
+  // Told otherwise by the index, a catalog shows what the index says: the
+  // index was read, not the file.
+  const size_t at = index.find("description first");
+  ASSERT_NE(at, std::string::npos);
+  index.replace(at, std::string("description first").size(), "description from the index");
+  const std::string path = d.Write("index", index);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string alpha;  // Alpha's description the catalog gives
+  };
+  const Case cases[] = {
+      {"unchanged", [] {}, "from the index"},
+      {"file changed, same size", [&] { d.Write("a.toml", Named("Alpha", "frist")); }, "frist"},
+      {"index damaged", [&] { d.Write("index", "doviriva format index 1\nname\n"); }, "first"},
+      {"no index", [&] { fs::remove(path); }, "first"},
+  };
+  for (const Case& c : cases) {
+    d.Write("a.toml", Named("Alpha", "first"));
+    d.Write("index", index);
+    c.change();
+    formats::Catalog catalog;
+    EXPECT_TRUE(catalog.AddIndexed(d.dir.string(), path, nullptr).empty()) << c.what;
+    ASSERT_EQ(catalog.formats().size(), 2u) << c.what;
+    const formats::Format* alpha = catalog.Find("alpha-alias");
+    ASSERT_NE(alpha, nullptr) << c.what;
+    EXPECT_EQ(alpha->description(), c.alpha) << c.what;
+    EXPECT_EQ(alpha->origin(), a) << c.what;
+    EXPECT_EQ(alpha->evidence().names, std::vector<std::string>{"Alpha"}) << c.what;
+    // Walked, it compiles its own file.
+    formats::Walker walker(*alpha, "f.c:7: bad\n");
+    formats::Message m;
+    ASSERT_TRUE(walker.Next(&m)) << c.what;
+    EXPECT_EQ(m.line, 7) << c.what;
+  }
+  // A file the index names but the directory no longer holds is not listed;
+  // one it does not name is read.
+  fs::remove(b);
+  d.Write("c.toml", Named("Gamma", "third"));
+  d.Write("index", index);
+  formats::Catalog catalog;
+  EXPECT_TRUE(catalog.AddIndexed(d.dir.string(), path, nullptr).empty());
+  EXPECT_EQ(catalog.Find("Beta"), nullptr);
+  ASSERT_NE(catalog.Find("Gamma"), nullptr);
+  EXPECT_EQ(catalog.Find("Gamma")->description(), "third");
+}
+
+// Refused files are left out of the index and named; one with a line end
+// in a value comes back as written.
+TEST(FormatIndex, RefusedFilesNamedValuesKept) {
+  IndexedDir d;
+  const std::string bad = d.Write("bad.toml", kHead + "[[message]]\npattern = '^(?P<path>.*)$'\n");
+  const std::string odd = d.Write("odd.toml", "name = \"Odd\"\ndescription = \"two\\nlines \\\\n\\r\"\nsample = \"a:1: x\"\n" + kMessage);
+  std::vector<formats::Error> errors;
+  const std::string index = formats::WriteIndex({bad, odd}, &errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].file, bad);
+  EXPECT_EQ(index.find("bad.toml"), std::string::npos);
+  const std::string path = d.Write("index", index);
+  fs::remove(bad);
+  formats::Catalog catalog;
+  EXPECT_TRUE(catalog.AddIndexed(d.dir.string(), path, nullptr).empty());
+  ASSERT_EQ(catalog.formats().size(), 1u);
+  EXPECT_EQ(catalog.formats()[0].description(), "two\nlines \\n\r");
+}

@@ -159,6 +159,10 @@ LoadResult Load(const std::string& path, bool lazy = false);
 // The same from text in memory; `origin` names it in errors.
 LoadResult LoadText(std::string_view text, const std::string& origin, bool lazy = false);
 
+// The index of the text formats among `files` (each loaded whole; a file
+// refused is left out, its error added to `errors`), for Catalog::AddIndexed.
+std::string WriteIndex(const std::vector<std::string>& files, std::vector<Error>* errors);
+
 // Walks a log with a format. The log must outlive the walker (Message::raw
 // points into it). Every line is matched once at the top level and at most
 // once more as the continuation of the message open above it, so a walk is
@@ -198,6 +202,11 @@ class Catalog {
   // line of `notes` says so. Files that fail are left out and returned.
   // With `lazy`, each is loaded lazily (see Load).
   std::vector<Error> AddDirectory(const std::string& dir, std::vector<std::string>* notes, bool lazy = false);
+  // As AddDirectory(dir, notes, true), the keys of each file taken from
+  // `index` (WriteIndex) when the file is the one it was written from (its
+  // size and the hash of its bytes): its TOML is then read only when the
+  // format is first walked with. A missing or damaged index reads them all.
+  std::vector<Error> AddIndexed(const std::string& dir, const std::string& index, std::vector<std::string>* notes);
   // Adds one format; replaces one of the same name (case ignored), with a note.
   void Add(const Format& format, std::vector<std::string>* notes);
   // The format whose name or alias is `name`, case ignored; nullptr if none.

@@ -39,7 +39,8 @@ const std::string& Format::sample() const { return c_->sample; }
 const std::string& Format::origin() const { return c_->origin; }
 const std::vector<std::string>& Format::delegates() const { return c_->delegates; }
 bool Format::has_status() const {
-  return std::any_of(c_->messages.begin(), c_->messages.end(),
+  const Compiled* c = Full();  // an indexed format's keys hold no rules
+  return c && std::any_of(c->messages.begin(), c->messages.end(),
                      [](const MessageRule& m) { return m.status != Status::kNone; });
 }
 const Evidence& Format::evidence() const { return c_->evidence; }
