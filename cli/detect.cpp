@@ -33,6 +33,7 @@ std::vector<dv_record> RecordsOf(const std::vector<Report>& reports) {
     record.output_line = r.output_line;
     record.code = r.code ? r.code->c_str() : nullptr;
     record.text = r.text.c_str();
+    record.level = r.level.empty() ? nullptr : r.level.c_str();
     records.push_back(record);
   }
   return records;

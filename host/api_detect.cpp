@@ -109,6 +109,7 @@ host::detect::Report ReportOf(const dv_record& r) {
   if (r.message) out.message = r.message;
   if (r.code) out.code = r.code;
   if (r.text) out.text = r.text;
+  if (r.level) out.level = r.level;
   out.line = r.line;
   out.column = r.column;
   out.output_line = r.output_line;

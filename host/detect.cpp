@@ -340,7 +340,7 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   std::set<std::pair<int, std::string>> located_at;
   // The messages weighed so far: a closing summary that repeats one adds
   // nothing to the evidence.
-  std::set<std::tuple<std::string, int32_t, int32_t, std::string>> weighed;
+  std::set<std::tuple<std::string, int32_t, int32_t, std::string, std::string>> weighed;
   int previous_line = 0;  // where the report before stood
   for (const Report& r : reports) {
     ++e.messages;
@@ -366,8 +366,12 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
     e.located += located;
     e.plausible += located && plausible;
     if (located && plausible) located_at.emplace(r.output_line, Leaf(*r.file) + ":" + std::to_string(r.line));
-    const bool repeated =
-        !weighed.emplace(r.file.value_or(""), r.line, r.column, r.message.value_or("")).second;
+    // Judged by its level and its clean text where the parser gives one: a
+    // parser that keeps a message's source and caret lines in it repeats the
+    // message all the same; a note that repeats its warning's words is a
+    // message of its own.
+    const std::string said = Trimmed(r.text.empty() ? r.message.value_or("") : r.text);
+    const bool repeated = !weighed.emplace(r.file.value_or(""), r.line, r.column, r.level, said).second;
     // A file name that is none is worse than no file at all: the parser
     // took the line apart at the wrong places.
     int weight = has_file && !plausible ? (NameWithBlanks(*r.file) ? 0 : -30)

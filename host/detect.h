@@ -47,6 +47,7 @@ struct Report {
   int result = 0;
   std::optional<std::string> file, message, code;
   std::string text;  // the message without its severity word and code
+  std::string level;  // "error", "warning" or "note"
   int32_t line = 0, column = 0, output_line = 0;
 };
 

@@ -516,6 +516,80 @@ TEST_F(Api, DetectionStepByStep) {
   dv_detection_free(d);
 }
 
+// A message said again at the same place adds nothing, however much of the
+// log a parser keeps in its message (the source and caret lines, the
+// location); a note that repeats its warning's words is a message of its
+// own. Two readings of the same lines weigh the same.
+TEST_F(Api, RepeatedMessagesWeighByWhatTheySay) {
+  const std::string log =
+      "m.c:16:17: note: include '<stdlib.h>' or provide a declaration of 'free'\n"
+      "   16 |   free(p);\n"
+      "      |   ^~~~\n"
+      "m.c:16:17: warning: incompatible implicit declaration of built-in function 'free'\n"
+      "m.c:16:17: note: include '<stdlib.h>' or provide a declaration of 'free'\n"
+      "m.c:20:5: warning: Call to function 'sprintf' is insecure\n"
+      "m.c:20:5: note: Call to function 'sprintf' is insecure\n";
+  struct Line {
+    int output_line;
+    int32_t line, column;
+    const char *level, *kept, *bare, *text;
+  };
+  const char* declare = "include '<stdlib.h>' or provide a declaration of 'free'";
+  const char* insecure = "Call to function 'sprintf' is insecure";
+  const Line lines[] = {
+      {1, 16, 17, "note", "m.c:16:17: note: include '<stdlib.h>' or provide a declaration of 'free'\n   16 |   free(p);\n"
+       "      |   ^~~~", "note: include '<stdlib.h>' or provide a declaration of 'free'", declare},
+      {4, 16, 17, "warning", "m.c:16:17: warning: incompatible implicit declaration of built-in function 'free'",
+       "warning: incompatible implicit declaration of built-in function 'free'",
+       "incompatible implicit declaration of built-in function 'free'"},
+      {5, 16, 17, "note", "m.c:16:17: note: include '<stdlib.h>' or provide a declaration of 'free'",
+       "note: include '<stdlib.h>' or provide a declaration of 'free'", declare},
+      {6, 20, 5, "warning", "m.c:20:5: warning: Call to function 'sprintf' is insecure",
+       "warning: Call to function 'sprintf' is insecure", insecure},
+      {7, 20, 5, "note", "m.c:20:5: note: Call to function 'sprintf' is insecure",
+       "note: Call to function 'sprintf' is insecure", insecure},
+  };
+  auto records = [&](bool kept, size_t without) {
+    std::vector<dv_record> out;
+    for (size_t i = 0; i < std::size(lines); ++i) {
+      if (i == without) continue;
+      const Line& l = lines[i];
+      dv_record r{};
+      r.result = 1;
+      r.file = "m.c";
+      r.line = l.line;
+      r.column = l.column;
+      r.message = kept ? l.kept : l.bare;
+      r.output_line = l.output_line;
+      r.level = l.level;
+      r.text = l.text;
+      out.push_back(r);
+    }
+    return out;
+  };
+  dv_detection* d = dv_detection_of_text(log.data(), log.size());
+  ASSERT_NE(d, nullptr);
+  const std::vector<dv_record> kept = records(true, 99), bare = records(false, 99),
+                               without_repeat = records(false, 2), without_note = records(false, 4);
+  ASSERT_EQ(dv_detection_add(d, "Kept", kept.data(), kept.size(), 0), DV_OK);
+  ASSERT_EQ(dv_detection_add(d, "Bare", bare.data(), bare.size(), 0), DV_OK);
+  ASSERT_EQ(dv_detection_add(d, "NoRepeat", without_repeat.data(), without_repeat.size(), 0), DV_OK);
+  ASSERT_EQ(dv_detection_add(d, "NoNote", without_note.data(), without_note.size(), 0), DV_OK);
+  ASSERT_EQ(dv_detection_rank(d), DV_OK);
+  std::map<std::string, double> score;
+  for (int i = 0; i < dv_detection_count(d); ++i) {
+    dv_candidate c;
+    ASSERT_EQ(dv_detection_candidate(d, i, &c), DV_OK);
+    score[c.tool] = c.score;
+  }
+  EXPECT_GT(score["Bare"], 0);
+  EXPECT_EQ(score["Kept"], score["Bare"]);
+  // The repeated note weighs nothing; the note with its warning's words does.
+  EXPECT_EQ(score["NoRepeat"], score["Bare"]);
+  EXPECT_LT(score["NoNote"], score["Bare"]);
+  dv_detection_free(d);
+}
+
 // The strip prefix is the load's own: a CI timestamp cut by DV_CUT_CI (and
 // said), a prefix given to the load, none, whatever dv_set_strip_prefix set.
 TEST_F(Api, StripPrefixOfTheLoad) {
