@@ -129,7 +129,14 @@ int Detect(const DetectArgs& args, const Tools& tools) {
     const std::string shown = log.name == "-" ? "standard input" : log.name;
     if (n > 0) std::printf("\n");
     if (!detection.recognised) {
-      std::printf("%s: no tool recognised (no parser found a message in the sample)\n", shown.c_str());
+      // Messages found, but none weighs: their file names look like none.
+      int found = 0;
+      for (const Evidence& e : ranking) found += e.messages > 0;
+      if (found == 0)
+        std::printf("%s: no tool recognised (no parser found a message in the sample)\n", shown.c_str());
+      else
+        std::printf("%s: no tool recognised (%d parser%s found messages in the sample, in no file that looks like one)\n",
+                    shown.c_str(), found, found == 1 ? "" : "s");
       if (std::string hint = StripPrefixHint(detection.sample.data(), detection.sample.size()); !hint.empty()) {
         std::fflush(stdout);
         Complain(shown + ": " + hint, kExitOk);

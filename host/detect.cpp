@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -175,12 +176,40 @@ bool NameWithBlanks(const std::string& name) {
   return joined.size() != name.size() && PlausibleFileName(joined);
 }
 
-// A name with blanks in a directory («My Project/a.c»), spelled out as it
-// is on the message's lines: a real path, not words taken for one.
+// The words tools print before a location, and the levels: a "name"
+// holding one as a word of its own is the line's prose taken for a file
+// («In file included from a.cpp», «error in x.c»).
+bool ProseWord(std::string word) {
+  while (!word.empty() && (word.back() == ':' || word.back() == ',')) word.pop_back();
+  word = Lower(word);
+  for (const char* prose : {"in", "from", "at", "see", "included", "required", "by", "of", "near", "line", "file",
+                            "on", "error", "warning", "note", "fatal", "info", "remark", "hint"})
+    if (word == prose) return true;
+  return false;
+}
+
+// A name with blanks («keyboard handler.c», «My Project/a.c»), spelled out
+// as it is on the message's lines: a real name, not words taken for one.
+// Words, then a path from its root, are the line's prose before the name
+// («In file included from /src/a.h»), not part of it.
 bool PathWithBlanks(const std::string& name, const std::string& span) {
   const size_t blank = name.rfind(' ');
-  return blank != std::string::npos && name.find_first_of("/\\", blank) != std::string::npos &&
-         NameWithBlanks(name) && span.find(name) != std::string::npos;
+  if (blank == std::string::npos) return false;
+  const std::string after = name.substr(blank + 1);
+  const bool rooted = !after.empty() && (after[0] == '/' || after[0] == '\\' || after[0] == '~' ||
+                                         (after.size() > 2 && after[1] == ':' && (after[2] == '\\' || after[2] == '/')) ||
+                                         after.compare(0, 2, "./") == 0 || after.compare(0, 3, "../") == 0);
+  if (rooted) return false;
+  size_t at = 0;
+  while (at < name.size()) {
+    size_t end = name.find(' ', at);
+    if (end == std::string::npos) end = name.size();
+    const std::string word = name.substr(at, end - at);
+    // Only the words outside the directories: «C:\My Files\a.c».
+    if (word.find_first_of("/\\") == std::string::npos && ProseWord(word)) return false;
+    at = end + 1;
+  }
+  return NameWithBlanks(name) && span.find(name) != std::string::npos;
 }
 
 }  // namespace
@@ -197,22 +226,42 @@ bool PlausibleFileName(const std::string& given) {
   while (first < name.size() && stray("([<'\"", name[first])) ++first;
   name.erase(0, first);
   if (name.empty() || name.size() > 260) return false;
-  // A doubled backslash inside a name is an escaped string, not a path.
-  if (name.find("\\\\", 1) != std::string::npos) return false;
-  for (char c : name)
-    if (Blank(c) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '|' || c == '*' || c == '?' || c == ',' ||
-        c == ';' || c == '(' || c == ')' || static_cast<unsigned char>(c) < 0x20)
+  size_t base = name.find_last_of("/\\");
+  std::string leaf = base == std::string::npos ? name : name.substr(base + 1);
+  // Brackets only in a directory, in pairs («C:\Program Files (x86)\»): in
+  // the file's own name they are a location a parser did not cut off.
+  int open = 0;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '/' || c == '\\') {
+      if (open != 0) return false;
+    } else if (c == '(') {
+      if (base == std::string::npos || i > base || open++ != 0) return false;
+    } else if (c == ')') {
+      if (open-- != 1) return false;
+    } else if (Blank(c) || c == '"' || c == '\'' || c == '<' || c == '>' || c == '|' || c == '*' || c == '?' ||
+               c == ',' || c == ';' || static_cast<unsigned char>(c) < 0x20) {
       return false;
+    }
+  }
+  if (open != 0) return false;
   // A colon only after a drive letter.
   size_t colon = name.find(':');
   if (colon != std::string::npos && !(colon == 1 && name.find(':', 2) == std::string::npos)) return false;
-  size_t base = name.find_last_of("/\\");
-  std::string leaf = base == std::string::npos ? name : name.substr(base + 1);
   // Build files named without an extension.
   for (const char* known : {"Dockerfile", "Containerfile", "Makefile", "makefile", "GNUmakefile", "Jenkinsfile",
                             "Vagrantfile", "Gemfile", "Rakefile", "BUILD", "WORKSPACE"})
     if (leaf == known) return true;
   size_t dot = leaf.rfind('.');
+  // A file without an extension in a directory: a C++ library header
+  // («/usr/include/c++/12/type_traits», «include\\xutility»), a script
+  // («usr/bin/apt-key»).
+  if (dot == std::string::npos && base != std::string::npos && base > 0 && !leaf.empty()) {
+    if (!std::isalpha(static_cast<unsigned char>(leaf[0])) && leaf[0] != '_') return false;
+    for (char c : leaf)
+      if (!AlphaNumeric(c) && c != '_' && c != '-' && c != '+') return false;
+    return true;
+  }
   if (dot == std::string::npos || dot == 0 || dot + 1 == leaf.size() || leaf.size() - dot - 1 > 6) return false;
   for (size_t i = dot + 1; i < leaf.size(); ++i)
     if (!AlphaNumeric(leaf[i])) return false;
@@ -381,6 +430,10 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
                                         : 10;
     // A message read again adds nothing; a wrong reading counts each time.
     if (repeated && weight > 0) weight = 0;
+    // A doubled backslash inside a name: a path joined carelessly
+    // («C:\\proj\\\\src\\a.c») or one escaped in a string («"C:\\\\a.c"»),
+    // which a parser that unescapes it reads better.
+    if (weight > 0 && has_file && r.file->find("\\\\", 1) != std::string::npos) weight -= 30;
     if (weight > 0) {
       const std::string lower_span = Lower(span);
       const std::string leaf = has_file ? Lower(Leaf(*r.file)) : "";

@@ -354,6 +354,93 @@ TEST_F(CliDetectTest, ScriptsNamedWithoutAnExtension) {
   EXPECT_EQ(first["gcc.log"], "ShellCheck") << run.out;
 }
 
+// What detect --format json says of each log: the tool set, first first.
+std::map<std::string, std::vector<std::string>> ToolSets(const std::string& out) {
+  std::map<std::string, std::vector<std::string>> sets;
+  for (const std::string& line : Lines(out)) {
+    const nlohmann::json doc = nlohmann::json::parse(line);
+    std::vector<std::string>& tools = sets[doc["log"].get<std::string>()];
+    for (const auto& t : doc["tools"]) tools.push_back(t.get<std::string>());
+  }
+  return sets;
+}
+
+// File names as compilers print them, refused by no rule of thumb: headers
+// without an extension, directories with brackets and blanks, a name with a
+// blank, a doubled backslash; and the words before a path on a context line
+// are no part of a name.
+TEST_F(CliDetectTest, FileNamesAsCompilersPrintThem) {
+  struct Case {
+    const char* log;
+    const char* text;
+    std::vector<std::string> first;  // any of these
+    bool alone;                      // the set is the first tool alone
+  };
+  const Case cases[] = {
+      {"traits.log",
+       "In file included from /usr/include/c++/12/bits/move.h:37,\n"
+       "                 from main.cpp:1:\n"
+       "/usr/include/c++/12/type_traits: In instantiation of 'struct std::enable_if<false, void>':\n"
+       "/usr/include/c++/12/type_traits:2614:11: error: no type named 'type' in 'struct std::enable_if<false, "
+       "void>'\n"
+       " 2614 |     using enable_if_t = typename enable_if<_Cond, _Tp>::type;\n"
+       "      |           ^~~~~~~~~~~\n",
+       {"Gcc"}, true},
+      {"blanks.log",
+       "keyboard handler.c: In function 'poll':\n"
+       "keyboard handler.c:12:3: error: 'x' undeclared (first use in this function)\n"
+       "   12 |   x = 1;\n      |   ^\n"
+       "keyboard handler.c:14:7: warning: unused variable 'y' [-Wunused-variable]\n",
+       {"Gcc"}, true},
+      {"x86.log",
+       "C:\\Program Files (x86)\\Microsoft Visual Studio 14.0\\VC\\include\\xutility(2372): warning C4996: "
+       "'std::copy': Function call with parameters that may be unsafe\n"
+       "C:\\Program Files (x86)\\Microsoft Visual Studio 14.0\\VC\\include\\xmemory0(737): error C2664: "
+       "'Widget::Widget(const Widget &)': cannot convert argument 1\n",
+       {"MSBuild", "Grok"}, false},
+      {"joined.log",
+       "C:\\proj\\\\src\\main.cpp(12): error C2065: 'y': undeclared identifier\n"
+       "C:\\proj\\\\src\\main.cpp(15,9): warning C4101: 'z': unreferenced local variable\n",
+       {"MSBuild", "Grok"}, false},
+      // Each include stack names its file after «from»: no tool that reads
+      // «In file included from /src/x.c» as a file joins the set.
+      {"stack.log",
+       "In file included from /src/cmark/src/blocks.c:15:\n"
+       "/src/cmark/src/node.h:4:10: fatal error: 'cmark.h' file not found\n1 error generated.\n"
+       "In file included from /src/cmark/src/inlines.c:7:\n"
+       "/src/cmark/src/node.h:4:10: fatal error: 'cmark.h' file not found\n1 error generated.\n"
+       "In file included from /src/cmark/src/iterator.c:4:\n"
+       "/src/cmark/src/node.h:4:10: fatal error: 'cmark.h' file not found\n1 error generated.\n"
+       "In file included from /src/cmark/src/render.c:3:\n"
+       "/src/cmark/src/node.h:4:10: fatal error: 'cmark.h' file not found\n1 error generated.\n",
+       {"Gcc"}, true},
+  };
+  std::string command = "detect --format json";
+  for (const Case& c : cases) {
+    File(c.log, c.text);
+    command += std::string(" ") + c.log;
+  }
+  Outcome run = Cli(command);
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::map<std::string, std::vector<std::string>> sets = ToolSets(run.out);
+  for (const Case& c : cases) {
+    const std::vector<std::string>& tools = sets.at(c.log);
+    ASSERT_FALSE(tools.empty()) << c.log << "\n" << run.out;
+    EXPECT_NE(std::find(c.first.begin(), c.first.end(), tools[0]), c.first.end()) << c.log << "\n" << run.out;
+    if (c.alone) {
+      EXPECT_EQ(tools.size(), 1u) << c.log << "\n" << run.out;
+    }
+  }
+
+  // Messages found in no file that looks like one: not "no message".
+  File("prose.log", "In file included from config:12: nothing\nsee doc/notes:3: x\n");
+  Outcome prose = Cli("detect prose.log");
+  ASSERT_EQ(prose.status, 0) << prose.err;
+  EXPECT_NE(prose.out.find("prose.log: no tool recognised ("), std::string::npos) << prose.out;
+  EXPECT_NE(prose.out.find(" found messages in the sample, in no file that looks like one)\n"), std::string::npos)
+      << prose.out;
+}
+
 TEST_F(CliDetectTest, StandardInputAndUnreadableLogs) {
   File("watcom.log", "foo.c(7): Warning! W201: unreachable code\n");
   Outcome run = Cli("detect missing.log - watcom.log", "x.c:1: error: y\n");
