@@ -153,6 +153,8 @@ int Detect(const DetectArgs& args, const Tools& tools) {
         line += (i == 0 ? "; could not tell " + ranking[0].tool + " apart from " : ", ") + verdict.apart[i];
       for (size_t i = 0; i < verdict.telling.size(); ++i)
         line += (i == 0 ? "; a line with " : ", or ") + verdict.telling[i];
+      if (verdict.level == Verdict::kUnsure && verdict.apart.empty())
+        line += "; nothing in the log is " + ranking[0].tool + "'s own, only the shape of its lines";
       PrintRanking(ranking, line);
     }
   }

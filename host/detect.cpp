@@ -226,6 +226,12 @@ bool PlausibleFileName(const std::string& given) {
   while (first < name.size() && stray("([<'\"", name[first])) ++first;
   name.erase(0, first);
   if (name.empty() || name.size() > 260) return false;
+  // A field of a key=value report («file=/src/A.scala»): the name follows.
+  if (const size_t eq = name.find('='); eq != std::string::npos && eq > 0) {
+    bool key = true;
+    for (size_t i = 0; i < eq; ++i) key = key && (AlphaNumeric(name[i]) || name[i] == '_' || name[i] == '-');
+    if (key) return false;
+  }
   size_t base = name.find_last_of("/\\");
   std::string leaf = base == std::string::npos ? name : name.substr(base + 1);
   // Brackets only in a directory, in pairs («C:\Program Files (x86)\»): in
@@ -338,6 +344,17 @@ bool LevelWord(const std::string& word) {
   for (const char* level : {"", "error", "warning", "note", "info", "fatal", "remark", "hint"})
     if (EqualNoCase(word, level)) return true;
   return false;
+}
+
+// A text that starts with a severity word and a colon («error: x»).
+bool LevelInText(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size() && Blank(text[at])) ++at;
+  size_t end = at;
+  while (end < text.size() && ((text[end] >= 'a' && text[end] <= 'z') || (text[end] >= 'A' && text[end] <= 'Z'))) ++end;
+  if (end == at || end >= text.size() || text[end] != ':') return false;
+  const std::string word = text.substr(at, end - at);
+  return !word.empty() && LevelWord(word);
 }
 
 std::string Leaf(const std::string& name) {
@@ -461,6 +478,10 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
       // A source file of the tool's language (".erl" for erlc): many tools
       // print file:line: text, few read that language.
       if (signature && has_file && NamesOwnFile(*signature, *r.file)) weight += kFilePoints;
+      // The severity word still in front of the text: the reading took the
+      // line apart before it, where the tool's own reader would not («a.py:3:
+      // error: x» read as file, line and the text «error: x»).
+      if (located && LevelInText(r.text)) weight -= 20;
       // A column of 1 is what many parsers give when they find none.
       if (r.column > 1) weight += 15;
       // The severity agrees with what the lines say; a disagreement weighs
@@ -507,7 +528,11 @@ Verdict Judge(const std::vector<Evidence>& ranking,
     if ((e.same_as_best && !best.own) || e.score >= 0.9 * best.score) v.apart.push_back(e.tool);
   }
   const double second = ranking.size() > 1 ? ranking[1].score : 0;
-  v.level = !v.apart.empty()                          ? Verdict::kUnsure
+  // A tool that declares nothing of its own (no code, name, word or file)
+  // is told by the shape of its lines alone, which many tools share.
+  const Signature* declared = best.own ? nullptr : signature_of(best.tool);
+  v.shape_only = !best.own && (!declared || declared->empty());
+  v.level = !v.apart.empty() || v.shape_only          ? Verdict::kUnsure
             : best.own && second < 0.75 * best.score ? Verdict::kCertain
                                                       : Verdict::kLikely;
   if (!v.apart.empty()) {

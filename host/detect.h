@@ -90,11 +90,15 @@ bool SameReports(const std::vector<Report>& a, const std::vector<Report>& b);
 // How sure the ranking is: certain when the best has evidence of its own
 // (its code shape or its name) and the next is well behind; unsure when the
 // next ones are close or report the very same messages (`apart`), with a
-// kind of line that would tell them apart (`telling`).
+// kind of line that would tell them apart (`telling`), or when the best's
+// descriptor declares no evidence at all (`shape_only`).
 struct Verdict {
   enum Level { kCertain, kLikely, kUnsure } level = kUnsure;
   std::vector<std::string> apart;
   std::vector<std::string> telling;
+  // Unsure for the first declares no evidence of its own: only the shape of
+  // its lines tells it.
+  bool shape_only = false;
 };
 Verdict Judge(const std::vector<Evidence>& ranking,
               const std::function<const Signature*(const std::string&)>& signature_of);

@@ -441,6 +441,43 @@ TEST_F(CliDetectTest, FileNamesAsCompilersPrintThem) {
       << prose.out;
 }
 
+// Logs whose lines have a generic shape (tests/data/detect-shapes): the
+// tool that reads them first, or, where none of ours does, no tool or an
+// unsure verdict: a parser that matches the shape alone is never "likely".
+TEST_F(CliDetectTest, GenericShapesDoNotWin) {
+  const fs::path dir = fs::path(DOVIRIVA_SOURCE_DIR) / "tests/data/detect-shapes";
+  std::ifstream in(dir / "table.tsv");
+  ASSERT_TRUE(in);
+  std::vector<std::pair<std::string, std::string>> rows;
+  std::string command = "detect --format json";
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    rows.emplace_back((dir / line.substr(0, tab)).string(), line.substr(tab + 1));
+    command += " " + Quote(rows.back().first);
+  }
+  ASSERT_GE(rows.size(), 10u);
+  Outcome run = Cli(command);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::map<std::string, nlohmann::json> docs;
+  for (const std::string& line : Lines(run.out)) {
+    nlohmann::json doc = nlohmann::json::parse(line);
+    docs[doc["log"].get<std::string>()] = doc;
+  }
+  for (const auto& [log, want] : rows) {
+    ASSERT_TRUE(docs.count(log)) << log << "\n" << run.out;
+    const nlohmann::json& doc = docs[log];
+    const std::string first = doc["tools"].empty() ? "" : doc["tools"][0].get<std::string>();
+    const std::string level = doc["verdict"].is_object() ? doc["verdict"]["level"].get<std::string>() : "";
+    if (want == "-") {
+      EXPECT_TRUE(first.empty() || level == "unsure") << log << ": " << first << " " << level;
+    } else {
+      EXPECT_NE(("|" + want + "|").find("|" + first + "|"), std::string::npos) << log << ": " << first;
+    }
+  }
+}
+
 TEST_F(CliDetectTest, StandardInputAndUnreadableLogs) {
   File("watcom.log", "foo.c(7): Warning! W201: unreachable code\n");
   Outcome run = Cli("detect missing.log - watcom.log", "x.c:1: error: y\n");
