@@ -140,10 +140,8 @@ void DetectToolSets(const Tools& tools, int jobs, const LogWalker& walk, std::ve
     log.tools.clear();
     const Verdict& verdict = detection.verdict;
     // Gcc, first among equals by design, walks without a note.
-    if (log.tool && verdict.level == Verdict::kUnsure && verdict.apart.empty()) {
-      std::fprintf(stderr, "doviriva: %s: walked with %s, told by the shape of its lines alone\n", shown.c_str(),
-                   ranking[0].tool.c_str());
-    } else if (log.tool && verdict.level == Verdict::kUnsure && ranking[0].tool != "Gcc") {
+    // Unsure with no tool to name (the shape of the lines alone): detect says so.
+    if (log.tool && verdict.level == Verdict::kUnsure && !verdict.apart.empty() && ranking[0].tool != "Gcc") {
       std::fprintf(stderr, "doviriva: %s: walked with %s, which could not be told apart from %s\n", shown.c_str(),
                    ranking[0].tool.c_str(), Join(verdict.apart, ", ").c_str());
     }
