@@ -250,6 +250,23 @@ GCC = {
 }
 
 
+def detect_tools(log, expected, ninja_build):
+    """The tools --tool auto should pick, first first: the compiler, and
+    CMake where its configure step printed warnings of its own; none for a
+    log without a message (nothing to tell). A ninja build's log that shows ninja's own
+    lines (its name, a `FAILED:` edge, its stop) goes to Ninja instead of
+    the compiler: its format hands the compiler's lines to Gcc and reads its
+    own besides, and ranks before Gcc on the same messages (README, "Which
+    tool?")."""
+    detect = []
+    if expected:
+        ninja = ninja_build and re.search(rb"(?i)(?<![\w-])ninja(?![\w-])|FAILED:", log)
+        detect.append("Ninja" if ninja else "Gcc")
+    if re.search(rb"^CMake (?:Deprecation )?Warning", log, re.M):
+        detect.append("CMake")
+    return detect
+
+
 def reexpect_case(project, variant, work, family=GCC):
     """The expectations of a case made again from its committed log and the
     records its build left in work (after a change of expect.py), with no
@@ -271,6 +288,7 @@ def reexpect_case(project, variant, work, family=GCC):
         case = json.load(f)
     expected = family["expectations"](recs, log)
     case["files"] = sorted({m["file"] for m in expected if m["file"]})
+    case["detect"] = detect_tools(log, expected, variant.endswith("ninja"))
     expect.write_case(family["out"], f"{project['name']}-{variant}", log, expected, case)
     print(f"{os.path.basename(family['generator'])}: {project['name']}-{variant}: {len(expected)} messages again")
 
@@ -311,14 +329,8 @@ def make_case(project, variant, work, seed, family=GCC, mutations=MUTATIONS, dro
     expected = family["expectations"](recs, log)
     oracle = family["oracle"][project["lang"]]
     version = subprocess.run(family["version"], capture_output=True, text=True).stdout.strip()
-    # The tools --tool auto should pick: the compiler, and CMake where its
-    # configure step printed warnings of its own; none for a log without a
-    # message (nothing to tell).
-    detect = ["Gcc"] if expected else []
-    if re.search(rb"^CMake (?:Deprecation )?Warning", log, re.M):
-        detect.append("CMake")
     case = {
-        "tool": "gcc", "oracle": oracle, "detect": detect,
+        "tool": "gcc", "oracle": oracle, "detect": detect_tools(log, expected, variant.endswith("ninja")),
         "package": project["package"], "version": project["version"],
         "compiler": f"{oracle} {version}",
         "files": sorted({m["file"] for m in expected if m["file"]}),
