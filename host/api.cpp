@@ -350,18 +350,21 @@ dv_buffer dv_buffer_from_file(const char* name, const char* path, int flags) {
 
 dv_buffer dv_buffer_from_text_cut(const char* name, const char* text, size_t length, int flags,
                                   const char* strip_prefix) {
-  if (!CheckPrefix(strip_prefix)) return 0;
+  if (Refused("dv_buffer_from_text_cut") || !CheckPrefix(strip_prefix)) return 0;
   return MakeBuffer(name, std::string(text ? text : "", text ? length : 0), flags, strip_prefix);
 }
 
 dv_buffer dv_buffer_from_file_cut(const char* name, const char* path, int flags, const char* strip_prefix) {
-  if (!CheckPrefix(strip_prefix)) return 0;
-  std::string text, error;
-  if (!path || !host::LoadFile(path, &text, &error)) {
+  if (Refused("dv_buffer_from_file_cut") || !CheckPrefix(strip_prefix)) return 0;
+  std::string text, error, short_read;
+  if (!path || !host::LoadFile(path, &text, &error, &short_read)) {
     Fail(DV_E_INPUT, path ? error : "no file given");
     return 0;
   }
-  return MakeBuffer(name ? name : path, std::move(text), flags, strip_prefix);
+  dv_buffer b = MakeBuffer(name ? name : path, std::move(text), flags, strip_prefix);
+  // Past the read bound or cut while read: the walk says so at its end.
+  if (b && !short_read.empty()) A().short_reads[b] = std::move(short_read);
+  return b;
 }
 
 const char* dv_buffer_ci_cut(dv_buffer buffer, int* lines_cut, int* lines) {
@@ -695,6 +698,8 @@ void dv_set_bounds(size_t log_bytes, size_t parser_bytes) {
   host::internal::SetLogByteMax(log_bytes);
   host::internal::SetParserTextMax(std::min<size_t>(parser_bytes, INT32_MAX));
 }
+
+size_t dv_log_bound(void) { return host::internal::LogByteMax(); }
 
 void dv_defer_structure(int on) { A().defer_structure = on != 0; }
 

@@ -1138,6 +1138,9 @@ int MisuseInCallback(const dv_record* r, void* user) {
   m->refused.push_back(dv_begin(1));
   m->refused.push_back(dv_set_strip_prefix("x"));
   m->refused.push_back(dv_add_formats("/tmp"));
+  // The loads that cut a prefix make buffers as well.
+  m->refused.push_back(static_cast<int>(dv_buffer_from_text_cut("x", "a.c:1: error: y\n", 16, DV_SYSTEM, "")));
+  m->refused.push_back(static_cast<int>(dv_buffer_from_file_cut("x", "/dev/null", DV_SYSTEM, "")));
   return 0;
 }
 
@@ -1153,7 +1156,7 @@ TEST_F(Api, CallsDuringAWalkAreRefusedAsBusy) {
     EXPECT_EQ(m.seen[2].file, "c.c");
     EXPECT_EQ(m.seen[2].output_line, 3);
     EXPECT_NE(m.said.find("dv_reset: a walk is in progress"), std::string::npos) << m.said;
-    const std::vector<int> busy = {0, DV_E_BUSY, DV_E_BUSY, DV_E_BUSY, DV_E_BUSY};
+    const std::vector<int> busy = {0, DV_E_BUSY, DV_E_BUSY, DV_E_BUSY, DV_E_BUSY, 0, 0};
     for (size_t i = 0; i < m.refused.size(); i += busy.size())
       EXPECT_EQ(std::vector<int>(m.refused.begin() + i, m.refused.begin() + i + busy.size()), busy);
     // Free again: the same walk runs as usual.
@@ -1221,19 +1224,24 @@ TEST_F(ApiBound, ALogPastTheReadBoundIsWalkedThenRefused) {
   for (const Case& c : {Case{1000, DV_OK, 3}, Case{40, DV_E_LIMIT, 2}, Case{10, DV_E_LIMIT, 0}}) {
     SCOPED_TRACE(c.max);
     dv_reset();
-    dv_set_bounds(c.max, 0);
-    dv_buffer out = dv_buffer_from_file("build.log", path.c_str(), DV_DECODE | DV_SYSTEM);
-    dv_set_bounds(0, 0);
-    ASSERT_NE(out, 0u) << dv_last_error();
-    for (const char* tool : {"Gcc", "GccFormat"}) {
-      std::vector<Seen> seen;
-      EXPECT_EQ(dv_walk(tool, out, Collect, &seen), c.rc) << tool;
-      EXPECT_EQ(seen.size(), c.messages) << tool;
-      if (c.rc != DV_OK) {
-        EXPECT_NE(std::string(dv_last_error()).find("dv_read_bound.log: longer than the " + std::to_string(c.max) +
-                                                    " bytes a log may take"),
-                  std::string::npos)
-            << dv_last_error();
+    // Both loads of a file, with and without a prefix to cut.
+    for (int cut = 0; cut < 2; ++cut) {
+      SCOPED_TRACE(cut);
+      dv_set_bounds(c.max, 0);
+      dv_buffer out = cut ? dv_buffer_from_file_cut("build.log", path.c_str(), DV_DECODE | DV_SYSTEM, "")
+                          : dv_buffer_from_file("build.log", path.c_str(), DV_DECODE | DV_SYSTEM);
+      dv_set_bounds(0, 0);
+      ASSERT_NE(out, 0u) << dv_last_error();
+      for (const char* tool : {"Gcc", "GccFormat"}) {
+        std::vector<Seen> seen;
+        EXPECT_EQ(dv_walk(tool, out, Collect, &seen), c.rc) << tool;
+        EXPECT_EQ(seen.size(), c.messages) << tool;
+        if (c.rc != DV_OK) {
+          EXPECT_NE(std::string(dv_last_error())
+                        .find("dv_read_bound.log: longer than the " + std::to_string(c.max) + " bytes a log may take"),
+                    std::string::npos)
+              << dv_last_error();
+        }
       }
     }
   }
