@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/detect.h"
 #include "cli/errors.h"
+#include "cli/input.h"
 #include "cli/interrupt.h"
 #include "cli/jobs.h"
 #include "cli/live.h"
@@ -57,7 +58,7 @@ int RunLive(const RunArgs& args, const Tool* tool, const std::string& dir, Outpu
   dv_set_current_dir(dir.c_str());
   CommandResult command;
   std::thread runner([&] {
-    command = RunCommand(args.command, args.cwd.empty() ? "" : dir, fds[1]);
+    command = RunCommand(args.command, args.cwd.empty() ? "" : dir, fds[1], false, LogBound());
     ::close(fds[1]);
   });
   LiveSource source;
@@ -84,7 +85,8 @@ int RunLive(const RunArgs& args, const Tool* tool, const std::string& dir, Outpu
     code = WalkLogs({log}, 1, walker, *out);
   }
   code = FinishOutput(*out, output, code);
-  return command.status != 0 ? command.status : code;
+  // Stopped at the bound, its status is this program's doing.
+  return command.status != 0 && !command.past_bound ? command.status : code;
 }
 
 }  // namespace
@@ -105,7 +107,7 @@ int Run(const RunArgs& args, const Tools& tools) {
                     (output.kind == OutputKind::kGnu || output.kind == OutputKind::kJson ||
                      output.kind == OutputKind::kGithub || output.kind == OutputKind::kRdjsonl);
   if (live) return RunLive(args, chosen[0], dir, output);
-  CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO);
+  CommandResult command = RunCommand(args.command, args.cwd.empty() ? "" : dir, STDERR_FILENO, true, LogBound());
   if (!command.started) return Complain(command.problem, command.status);
   if (!command.note.empty()) Complain("note: " + command.note, kExitOk);
 
@@ -126,6 +128,7 @@ int Run(const RunArgs& args, const Tools& tools) {
     log.text = &command.output;
   else
     log.path = command.output_path;
+  if (command.past_bound) log.past_bound = PastBound(log, command.kept);
   std::vector<LogTask> logs{log};
   const LogWalker walker = Walker(walk);
   if (args.tool.detect) {
@@ -140,7 +143,7 @@ int Run(const RunArgs& args, const Tools& tools) {
   int code = WalkLogs(logs, 1, walker, *out);
   // --fail-on can fail a build that succeeded, never pass one that failed.
   code = EndIfInterrupted(FinishOutput(*out, output, code));
-  return command.status != 0 ? command.status : code;
+  return command.status != 0 && !command.past_bound ? command.status : code;
 }
 
 }  // namespace cli::commands

@@ -19,16 +19,26 @@ namespace {
 
 constexpr char kStdinName[] = "<stdin>";
 
-bool ReadAll(int fd, std::string* bytes) {
+// Reads `fd` to its end, or until it has given more than `bound` bytes
+// (*past then, and the rest is not read).
+bool ReadAll(int fd, std::string* bytes, size_t bound, bool* past) {
   char chunk[65536];
   for (;;) {
     ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
+    const size_t room = bound - bytes->size();
+    if (static_cast<size_t>(n) > room) {
+      bytes->append(chunk, room);
+      *past = true;
+      return true;
+    }
     bytes->append(chunk, static_cast<size_t>(n));
   }
 }
+
+size_t log_bound = 0;  // --max-log-bytes; 0: the library's
 
 std::string Plural(size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
@@ -85,17 +95,53 @@ std::vector<std::string> NotesOn(std::string_view text, size_t nuls, size_t firs
 
 const std::string* StandardInput::Text() {
   if (given) return given;
-  if (!read_ && !ReadAll(STDIN_FILENO, &text_))
-    Fail(std::string("cannot read the log from standard input: ") + std::strerror(errno));
+  if (!read_) {
+    bool past = false;
+    if (!ReadAll(STDIN_FILENO, &text_, LogBound(), &past))
+      Fail(std::string("cannot read the log from standard input: ") + std::strerror(errno));
+    if (past) {
+      // A line cut in two would read as a message of its own.
+      text_.resize(WholeLines(text_.data(), text_.size()));
+      text_.shrink_to_fit();
+      LogTask log;
+      log.name = "-";
+      past_bound_ = PastBound(log, text_.size());
+    }
+  }
   read_ = true;
   return &text_;
+}
+
+size_t LogBound() { return log_bound ? log_bound : dv_log_bound(); }
+
+void SetLogBound(size_t bytes) {
+  log_bound = bytes;
+  dv_set_bounds(bytes, 0);
+}
+
+std::string PastBound(const LogTask& log, size_t kept) {
+  const std::string what = log.command_output ? "the output of " + log.name
+                           : log.name == "-"  ? std::string("standard input")
+                                              : log.name;
+  return what + ": longer than the " + std::to_string(LogBound()) + " bytes a log may take (" +
+         (log_bound ? "--max-log-bytes" : "half of this machine's memory") + "): the walk read only its first " +
+         std::to_string(kept) + " bytes (its whole lines within the bound)" +
+         (log.command_output ? "; the command was stopped there" : "");
+}
+
+size_t WholeLines(const char* text, size_t size) {
+  const void* lf = size ? memrchr(text, '\n', size) : nullptr;
+  return lf ? static_cast<size_t>(static_cast<const char*>(lf) - text) + 1 : 0;
 }
 
 LogTask LogToWalk(const std::string& name, const Tool* tool, StandardInput& standard_input) {
   LogTask log;
   log.name = name;
   log.tool = tool;
-  if (name == "-") log.text = standard_input.Text();
+  if (name == "-") {
+    log.text = standard_input.Text();
+    log.past_bound = standard_input.past_bound();
+  }
   return log;
 }
 

@@ -19,13 +19,29 @@ class StandardInput {
   // stands for standard input here (cli/library.cpp); null: fd 0 is read.
   static inline const std::string* given = nullptr;
 
-  // A usage error when it cannot be read.
+  // A usage error when it cannot be read. No more than LogBound() bytes
+  // are kept: past it, its whole lines within the bound (past_bound says so).
   const std::string* Text();
+  const std::string& past_bound() const { return past_bound_; }
 
  private:
   bool read_ = false;
   std::string text_;
+  std::string past_bound_;
 };
+
+// The most bytes of a log read (--max-log-bytes, else the library's bound).
+size_t LogBound();
+// --max-log-bytes N (0: the library's bound), for every log from here on.
+void SetLogBound(size_t bytes);
+
+// The problem of a log whose text went past LogBound(), `kept` bytes (its
+// whole lines within the bound) kept: "standard input: longer than the N
+// bytes a log may take (...): the walk read only its first M bytes ...".
+std::string PastBound(const LogTask& log, size_t kept);
+
+// The length of `text`'s whole lines (up to its last line feed).
+size_t WholeLines(const char* text, size_t size);
 
 // A log as given on the command line, to walk with `tool`.
 LogTask LogToWalk(const std::string& name, const Tool* tool, StandardInput& standard_input);

@@ -15,6 +15,7 @@
 
 #include "cli/errors.h"
 #include "cli/fd_io.h"
+#include "cli/input.h"
 #include "cli/interrupt.h"
 #include "cli/jobs.h"
 #include "cli/pool.h"
@@ -54,8 +55,15 @@ class LiveWalk {
     if (spool_ >= 0) ::close(spool_);
   }
 
-  // New bytes of the text (written to the spool when there is one).
+  // New bytes of the text (written to the spool when there is one). No
+  // more than a log may hold: past it, the text is its whole lines within
+  // the bound (past() says so) and nothing more is added.
   void Add(const char* data, size_t size) {
+    if (past_) return;
+    if (size > bound_ - size_) {
+      size = bound_ - size_;
+      past_ = true;
+    }
     if (spool_ >= 0 && !WriteAll(spool_, data, size))
       Fail(std::string("cannot keep the log in a temporary file: ") + std::strerror(errno));
     for (size_t i = 0; i < size; ++i)
@@ -64,7 +72,17 @@ class LiveWalk {
         complete_ = size_ + i + 1;
       }
     size_ += size;
+    if (past_ && spool_ >= 0) {
+      // A line cut in two would read as a message of its own.
+      if (::ftruncate(spool_, static_cast<off_t>(complete_)) != 0)
+        Fail(std::string("cannot keep the log in a temporary file: ") + std::strerror(errno));
+      size_ = complete_;
+    }
   }
+
+  bool past() const { return past_; }
+  // The bytes of the text kept.
+  size_t size() const { return size_; }
 
   // Walks the text so far when it has new complete lines and the pace
   // allows; `quiet`: no input for a while; `ended`: the input is at its end.
@@ -140,6 +158,8 @@ class LiveWalk {
   const LogWalker& walk_;
   Output& out_;
   int spool_ = -1;        // the temporary file a pipe's text is kept in
+  const size_t bound_ = LogBound();
+  bool past_ = false;     // more came than a log may hold
   size_t size_ = 0;       // bytes so far
   size_t complete_ = 0;   // bytes up to the end of the last complete line
   size_t lines_ = 0;      // complete lines
@@ -161,6 +181,7 @@ bool IsPipe(int fd) {
 int WalkLive(const LiveSource& source, LogTask log, const LogWalker& walk, Output& out) {
   const std::string log_name = log.name;
   const std::string tool_name = log.tool ? log.tool->base : "";
+  const bool command_output = log.command_output;
   LiveWalk live(std::move(log), walk, out, source.follow ? source.path : "");
   // A followed file: its writer's close ends it.
   int watch = -1;
@@ -216,6 +237,8 @@ int WalkLive(const LiveSource& source, LogTask log, const LogWalker& walk, Outpu
     }
     const Clock::time_point now = Clock::now();
     if (got) last_data = now;
+    // Past the bound: the last walk now, of what was kept.
+    if (live.past()) ended = true;
     if (source.follow &&
         now - last_data >= std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(source.timeout_s)))
       ended = true;
@@ -234,6 +257,16 @@ int WalkLive(const LiveSource& source, LogTask log, const LogWalker& walk, Outpu
     Complain(problem, kExitOk);
     if (live.begun()) out.Problem(log_name, tool_name, problem);
     return 128 + signal;
+  }
+  if (live.past() && !source.follow) {
+    // A followed file is read by each walk, which says where it stopped.
+    LogTask log_task;
+    log_task.name = log_name;
+    log_task.command_output = command_output;
+    const std::string problem = PastBound(log_task, live.size());
+    Complain(problem, kExitOk);
+    out.Problem(log_name, tool_name, problem);
+    return std::max(live.code(), kExitUsage);
   }
   return live.empty() ? kLiveEmpty : live.code();
 }

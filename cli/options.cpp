@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <sstream>
 #include <tuple>
 
@@ -160,9 +161,25 @@ struct OutputFlags {
   }
 };
 
+// --max-log-bytes: a whole number of bytes, with K, M or G (1024, 1024^2,
+// 1024^3) after it; 0 (or none) when it is not one.
+size_t ByteCount(const std::string& text) {
+  const size_t end = text.find_first_not_of("0123456789");
+  const size_t digits = end == std::string::npos ? text.size() : end;
+  if (digits == 0 || digits > 15) return 0;
+  const std::string unit = text.substr(digits);
+  const size_t scale = unit.empty()  ? 1
+                       : unit == "K" ? size_t{1} << 10
+                       : unit == "M" ? size_t{1} << 20
+                       : unit == "G" ? size_t{1} << 30
+                                     : 0;
+  const size_t count = std::stoull(text.substr(0, digits));
+  return scale && count <= SIZE_MAX / scale ? count * scale : 0;
+}
+
 struct WalkFlags {
   WalkOptions options;  // --buffer, --set and --strip-prefix land here
-  std::string source, other, exec_dir;
+  std::string source, other, exec_dir, max_log_bytes;
   CLI::Option* source_given = nullptr;
   CLI::Option* other_given = nullptr;
   CLI::Option* exec_dir_given = nullptr;
@@ -173,6 +190,7 @@ struct WalkFlags {
     if (source_given->count()) typed.source = source;
     if (other_given->count()) typed.other = other;
     if (exec_dir_given->count()) typed.exec_dir = exec_dir;
+    typed.max_log_bytes = ByteCount(max_log_bytes);
     return typed;
   }
 };
@@ -227,6 +245,15 @@ void DeclareWalkOptions(CLI::App* command, WalkFlags& walk, const char* walks, O
                    "among the logs walked at once)")
       ->type_name("N")
       ->check(Count());
+  command
+      ->add_option("--max-log-bytes", walk.max_log_bytes,
+                   "The most bytes of a log read, of a file, standard input or a command's output (K, M, G: "
+                   "1024, 1024^2, 1024^3; default: half of this machine's memory); past it the whole lines within "
+                   "it are walked, then exit 2")
+      ->type_name("N")
+      ->check([](const std::string& value) {
+        return ByteCount(value) ? std::string() : "wants a number of bytes above 0 (K, M or G after it), not " + value;
+      });
   if (output) {
     command->add_option("--format", output->format, "Output format")
         ->capture_default_str()

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "cli/fd_io.h"
 
@@ -148,6 +150,14 @@ class Capture {
     if (file_.get() < 0) memory_.append(data, size);
   }
 
+  // The first `size` bytes kept, the rest let go.
+  void Truncate(size_t size) {
+    if (file_.get() >= 0) {
+      if (::ftruncate(file_.get(), static_cast<off_t>(size)) != 0) ToMemory();
+    }
+    if (file_.get() < 0 && memory_.size() > size) memory_.resize(size);
+  }
+
   void Into(CommandResult& result) {
     result.output = std::move(memory_);
     if (file_.get() < 0) return;
@@ -192,7 +202,8 @@ OwnedFd::~OwnedFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& dir, int pass_fd) {
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& dir, int pass_fd, bool keep,
+                         size_t bound) {
   CommandResult result;
   if (argv.empty()) {
     result.status = 127;
@@ -249,16 +260,25 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
 
   command_pid = pid;
   bool passing = pass_fd >= 0;
-  Capture capture;
+  std::optional<Capture> capture;
+  if (keep) capture.emplace();
   char chunk[65536];
   int status = 0;
   bool ended = false;
   using Clock = std::chrono::steady_clock;
-  Clock::time_point ended_at{}, last_data{};
+  Clock::time_point ended_at{}, last_data{}, stopped_at{};
+  size_t read_total = 0;  // bytes taken, bound + 1 at most
+  size_t whole = 0;       // bytes kept up to the last line feed
+  bool past = false, killed = false;
   for (;;) {
     if (!ended && ::waitpid(pid, &status, WNOHANG) == pid) {
       ended = true;
       ended_at = last_data = Clock::now();
+    }
+    // Stopped at the bound and still running: killed.
+    if (past && !ended && !killed && Clock::now() - stopped_at >= kLast) {
+      ::kill(pid, SIGKILL);
+      killed = true;
     }
     if (ended) {
       const Clock::time_point now = Clock::now();
@@ -277,11 +297,32 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const std::string
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     last_data = Clock::now();
-    capture.Append(chunk, static_cast<size_t>(n));
-    if (passing) passing = WriteAll(pass_fd, chunk, static_cast<size_t>(n));
+    // Past the bound the command is stopped, and what it prints on is read
+    // and let go.
+    size_t take = past ? 0 : std::min(static_cast<size_t>(n), bound + 1 - read_total);
+    if (!past && read_total + take > bound) {
+      past = true;
+      stopped_at = Clock::now();
+      ::kill(pid, SIGTERM);
+    }
+    const size_t keep_now = std::min(take, bound - std::min(bound, read_total));
+    if (capture && keep_now) {
+      capture->Append(chunk, keep_now);
+      if (const void* lf = memrchr(chunk, '\n', keep_now))
+        whole = read_total + static_cast<size_t>(static_cast<const char*>(lf) - chunk) + 1;
+    }
+    read_total += take;
+    if (passing && take) passing = WriteAll(pass_fd, chunk, take);
+    // The line that says so comes on a line of its own.
+    if (passing && past && take && chunk[take - 1] != '\n') passing = WriteAll(pass_fd, "\n", 1);
   }
   ::close(out[0]);
-  capture.Into(result);
+  if (capture) {
+    if (past) capture->Truncate(whole);
+    capture->Into(result);
+  }
+  result.past_bound = past;
+  result.kept = whole;
 
   int failure[2] = {0, 0};
   ssize_t got;

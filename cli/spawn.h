@@ -2,6 +2,8 @@
 // output and error through one pipe (so their order is kept), passed on as
 // they come and captured for the walk.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ struct CommandResult {
   std::string problem;   // one line when it could not be started
   std::string note;      // one line when its output was not read to its end
   OwnedFd capture;       // the temporary file
+  // It printed more than the bound: it was stopped (SIGTERM, SIGKILL 5 s
+  // later), and the output kept is its whole lines within the bound.
+  bool past_bound = false;
+  size_t kept = 0;  // past_bound: the bytes kept
 };
 
 // Runs argv[0] (looked up on PATH when it has no '/') with its arguments in
@@ -43,6 +49,12 @@ struct CommandResult {
 // when pass_fd is closed, capturing goes on. While the command runs this
 // process ignores SIGINT and SIGQUIT, so that an interrupt from the terminal
 // ends the command and its status is still reported.
-CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& dir, int pass_fd);
+//
+// `keep`: the output is captured (else only passed on). Once the command
+// has printed more than `bound` bytes it is stopped; at most bound + 1
+// bytes are passed on (so that the reader sees it went past) and the
+// capture holds the whole lines within the bound.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::string& dir, int pass_fd, bool keep = true,
+                         size_t bound = SIZE_MAX - 1);
 
 }  // namespace cli

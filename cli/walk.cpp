@@ -198,6 +198,7 @@ void CheckExecDir(const std::optional<std::string>& dir) {
 }  // namespace
 
 void PrepareWalks(const WalkOptions& options) {
+  if (options.max_log_bytes) SetLogBound(options.max_log_bytes);
   CheckSideFiles(options);
   CheckExecDir(options.exec_dir);
   ApplySettings(options.settings);
@@ -299,6 +300,9 @@ LogOutcome WalkLog(const WalkOptions& options, const LogTask& log, LogEvents& ev
                      "; " + hint,
                  kExitOk);
     }
+    // The text was cut at the bound: what it held is walked, and the walk
+    // fails for the rest.
+    if (outcome.code == 0 && !log.past_bound.empty()) outcome = {kExitUsage, log.past_bound};
     return outcome;
   } catch (const UsageError& e) {
     return {kExitUsage, e.message};

@@ -35,6 +35,10 @@ struct WalkOptions {
   // searching ahead, writing); 1 walks on the one thread. 0: the processors,
   // shared among the logs walked at once.
   int threads = 0;
+  // --max-log-bytes: the most bytes of a log read, of a file, standard
+  // input or a command's output; 0: the library's bound (half of the
+  // machine's memory).
+  size_t max_log_bytes = 0;
 };
 
 // --strip-prefix when it was given (even as ""); else none.
@@ -53,6 +57,9 @@ struct LogTask {
   // The prefix its load cuts, when detection chose it (a candidate's walk
   // of a sample); unset: --strip-prefix, or a CI timestamp the library cuts.
   std::optional<std::string> strip_prefix;
+  // Set when the text was longer than a log may be and only its whole
+  // lines within the bound were kept: the walk of those ends with it.
+  std::string past_bound;
   std::string problem;                // set when the log cannot be walked at all (not walked then)
   int problem_code = 0;               // exit code for that problem
 };

@@ -119,6 +119,7 @@ size_t LogByteMax() {
   return pages > 0 && page > 0 ? static_cast<size_t>(pages) / 2 * static_cast<size_t>(page) : SIZE_MAX;
 }
 void SetLogByteMax(size_t max) { log_byte_max = max; }
+std::string LogBoundName() { return log_byte_max ? "the bound set for a log" : "half of this machine's memory"; }
 
 size_t ParserTextMax() { return parser_text_max ? parser_text_max : static_cast<size_t>(INT32_MAX); }
 void SetParserTextMax(size_t max) { parser_text_max = max; }
@@ -326,7 +327,7 @@ bool LoadFile(const std::string& path, std::string* text, std::string* error, st
   }
   if (short_read && cut)
     *short_read = path + ": longer than the " + std::to_string(max) +
-                  " bytes a log may take (half of this machine's memory): the walk read only its first " +
+                  " bytes a log may take (" + LogBoundName() + "): the walk read only its first " +
                   std::to_string(data.size()) + " bytes (its whole lines within the bound)";
   if (short_read && shrank)
     *short_read = path + ": shrank from " + std::to_string(st.st_size) + " to " + std::to_string(data.size()) +

@@ -340,6 +340,11 @@ int dv_walk(const char* parser, dv_buffer output, dv_callback callback, void* us
  * budget; they apply to buffers made from then on. */
 void dv_set_bounds(size_t log_bytes, size_t parser_bytes);
 
+/* The most bytes of a log in force (dv_set_bounds, else half of the
+ * machine's memory): a host that reads a stream (a pipe, a command's
+ * output) keeps no more of it than this, as dv_buffer_from_file does. */
+size_t dv_log_bound(void);
+
 /* Detection: which tool wrote a log. Every candidate tool walks a sample of
  * the log (its first 2000 lines, at most 256 KB, and when it goes on its
  * last 500, at most 64 KB; a UTF-16 log its first 256 KB) and is weighed by

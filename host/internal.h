@@ -64,6 +64,8 @@ size_t ParserTextMax();
 // Tests lower it; 0 puts it back.
 size_t LogByteMax();
 void SetLogByteMax(size_t max);
+// What the bound is, for the line that says a log passed it.
+std::string LogBoundName();
 void SetParserTextMax(size_t max);
 Buffer* Find(BufferHandle handle);
 Buffer* Cur();  // current buffer, or null
