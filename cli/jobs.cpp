@@ -99,7 +99,12 @@ void BatchSmallWalks(const std::vector<LogTask>& logs, PoolOptions* options) {
   // parsers of another library get a worker each). The buffers of the walk
   // before are dropped first.
   if (!ShippedParsers()) return;
-  options->batch = 64;
+  // A fork copies the parent's page tables, and the parent holds every
+  // log's task: with a batch of fixed size the forks of N logs cost N^2.
+  // Many logs make larger batches instead, about 32 a worker, so the forks
+  // stay few whatever the count.
+  const size_t workers = static_cast<size_t>(std::max(1, options->jobs));
+  options->batch = std::max<size_t>(64, logs.size() / (workers * 32));
   options->batch_bytes = 4 << 20;
   options->weigh = [&logs](size_t i) -> uint64_t {
     const LogTask& log = logs[i];
