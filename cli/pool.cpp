@@ -456,6 +456,9 @@ class Pool {
         t.finished = true;
         ++c.at;
         c.started = Clock::now();
+        // A task that threw ends its child's batch: the tasks after it were
+        // not begun, and go to another child.
+        if (!t.end.completed) GiveBackRest(c);
       } else {
         t.waiting.push_back(std::move(f));
       }
@@ -474,11 +477,16 @@ class Pool {
     t.end.timed_out = c.timed_out;
     if (WIFSIGNALED(status)) t.end.signal = WTERMSIG(status);
     t.finished = true;
-    std::vector<size_t> rest(c.tasks.begin() + static_cast<std::ptrdiff_t>(c.at) + 1, c.tasks.end());
+    ++c.at;
+    GiveBackRest(c);
+  }
+
+  // The tasks of the child's batch from c.at on, which it will not run, go
+  // to another child.
+  void GiveBackRest(Child& c) {
+    std::vector<size_t> rest(c.tasks.begin() + static_cast<std::ptrdiff_t>(c.at), c.tasks.end());
     c.at = c.tasks.size();
-    // Lowest first: the head of the line is among them.
-    for (size_t k = rest.size(); k > 0; --k) requeued_.push_front(rest[k - 1]);
-    std::sort(requeued_.begin(), requeued_.end());
+    GiveBack(rest);
   }
 
   // Waits for the child to end and reaps it: its slot is free then, and a

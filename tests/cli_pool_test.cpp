@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ TEST(CliPool, ACrashOrAHangEndsOnlyItsTaskAndTheRestOfTheBatchRunsElsewhere) {
       // An abort, which the sanitizers leave to the signal (a SIGSEGV they would catch and turn into an exit).
       {"crash", 0, [](size_t i) { if (i == 3) std::abort(); }, false, SIGABRT},
       {"hang", 300, [](size_t i) { if (i == 3) ::pause(); }, true, SIGKILL},
+      // A task that throws ends its child's batch, though the child exits by itself.
+      {"throw", 0, [](size_t i) { if (i == 3) throw std::runtime_error("x"); }, false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
