@@ -307,11 +307,12 @@ int dv_detection_rank(dv_detection* d) {
   std::vector<host::detect::Evidence> evidence;
   std::vector<size_t> order;
   std::vector<Described> described;
+  const host::detect::SeenSample seen(d->seen);  // read once for every candidate
   for (size_t i = 0; i < d->walked.size(); ++i) {
     const dv_detection::Walked& w = d->walked[i];
     described.push_back(DescriptorOf(w.tool));
     const Described& t = described.back();
-    host::detect::Evidence e = host::detect::Weigh(w.tool, d->seen, w.reports, w.stalled, t.aliases,
+    host::detect::Evidence e = host::detect::Weigh(w.tool, seen, w.reports, w.stalled, t.aliases,
                                                    t.has_signature ? &t.signature : nullptr);
     if (w.failed) {
       e.failed = true;

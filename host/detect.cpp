@@ -392,13 +392,22 @@ bool NamedInLog(const std::string& tool, const std::vector<std::string>& aliases
 
 }  // namespace
 
+SeenSample::SeenSample(const std::string& seen)
+    : text(seen), lines(SplitLines(seen)), lower(Lower(seen)), non_empty(NonEmptyLines(seen)) {}
+
 Evidence Weigh(const std::string& tool, const std::string& seen, const std::vector<Report>& reports, bool stalled,
                const std::vector<std::string>& aliases, const Signature* signature) {
+  return Weigh(tool, SeenSample(seen), reports, stalled, aliases, signature);
+}
+
+Evidence Weigh(const std::string& tool, const SeenSample& sample, const std::vector<Report>& reports, bool stalled,
+               const std::vector<std::string>& aliases, const Signature* signature) {
+  const std::string& seen = sample.text;
   Evidence e;
   e.tool = tool;
-  e.sample_lines = NonEmptyLines(seen);
+  e.sample_lines = sample.non_empty;
   e.stalled = stalled;
-  const std::vector<std::string> lines = SplitLines(seen);
+  const std::vector<std::string>& lines = sample.lines;
   // Per sample line the best report that stands on it: a report that repeats
   // a line adds nothing. Weights in hundredths, so that equal evidence gives
   // equal scores exactly.
@@ -496,7 +505,7 @@ Evidence Weigh(const std::string& tool, const std::string& seen, const std::vect
   e.located_lines.assign(located_at.begin(), located_at.end());
   int points = 0;
   for (const auto& [line, weight] : best) points += weight;
-  const std::string lower_seen = Lower(seen);
+  const std::string& lower_seen = sample.lower;
   if (points > 0 && NamedInLog(tool, aliases, lower_seen)) points += 50;
   if (points > 0 && signature) {
     bool named = false;

@@ -78,9 +78,21 @@ struct Evidence {
 // or a build file named without one ("Dockerfile", "BUILD").
 bool PlausibleFileName(const std::string& name);
 
-// The evidence of one candidate's reports on `seen`, the sample as the walk
-// saw it (decoded, prefixes cut); `aliases` are the tool's further names,
-// `signature` its evidence (null: none).
+// The sample as the walks saw it (decoded, prefixes cut), with what every
+// candidate's weighing reads of it made once: its lines, its lower-case
+// copy, its non-empty lines.
+struct SeenSample {
+  explicit SeenSample(const std::string& seen);
+  const std::string& text;
+  std::vector<std::string> lines;
+  std::string lower;
+  int non_empty = 0;
+};
+
+// The evidence of one candidate's reports on the sample; `aliases` are the
+// tool's further names, `signature` its evidence (null: none).
+Evidence Weigh(const std::string& tool, const SeenSample& seen, const std::vector<Report>& reports, bool stalled,
+               const std::vector<std::string>& aliases, const Signature* signature);
 Evidence Weigh(const std::string& tool, const std::string& seen, const std::vector<Report>& reports, bool stalled,
                const std::vector<std::string>& aliases, const Signature* signature);
 
