@@ -247,12 +247,12 @@ const char* LevelName(Level l) {
   return nullptr;
 }
 
-// A pattern matched at the end of a message. Where its shape ends in a
-// closing bracket, a message whose last byte but trailing blanks is none
-// cannot match, and the engine is not asked.
+// A pattern matched at the end of a message. Where its shape ends in an
+// escaped character («\]», «Stop\.»), a message whose last byte but
+// trailing blanks is another cannot match, and the engine is not asked.
 struct AtEnd {
   std::unique_ptr<RE2> re;
-  bool bracket = false;
+  char last = 0;  // the character the shape ends in, 0 when not one
   bool gnu_option = false;  // kGnuOptionTail
 };
 
@@ -291,8 +291,12 @@ struct Tables {
   }
 
   static AtEnd CompileAtEnd(std::string_view shape) {
-    const bool bracket = shape.ends_with("\\]") || shape.ends_with("\\])");
-    return {Compile("(?:" + std::string(shape) + R"()\s*$)"), bracket, shape == kGnuOptionTail};
+    std::string_view tail = shape;
+    // Groups closed at the end, not an escaped parenthesis.
+    while (tail.ends_with(")") && !tail.ends_with("\\)")) tail.remove_suffix(1);
+    const bool escaped =
+        tail.size() >= 2 && tail[tail.size() - 2] == '\\' && std::ispunct(static_cast<unsigned char>(tail.back()));
+    return {Compile("(?:" + std::string(shape) + R"()\s*$)"), escaped ? tail.back() : '\0', shape == kGnuOptionTail};
   }
 
   static std::string Lower(std::string_view s) {
@@ -430,10 +434,10 @@ bool GnuOptionAtEnd(std::string_view s, size_t p, size_t* end, std::optional<std
 // Cuts a match of the pattern at the end of s[p, *end); the match, or false.
 bool CutAtEnd(const AtEnd& at_end, std::string_view s, size_t p, size_t* end, std::optional<std::string>* code) {
   if (at_end.gnu_option && *end == s.size()) return GnuOptionAtEnd(s, p, end, code);
-  if (at_end.bracket) {
+  if (at_end.last) {
     size_t last = *end;
     while (last > p && IsSpace(s[last - 1])) --last;
-    if (last == p || s[last - 1] != ']') return false;
+    if (last == p || s[last - 1] != at_end.last) return false;
   }
   const RE2& re = *at_end.re;
   re2::StringPiece g[2];
